@@ -1,0 +1,39 @@
+// Every blocking call of the layer (object waits, Sleep, GetMessage, sent messages) waits here: one
+// kernel lock guards the state of all waitable objects and one condition wakes every waiter when any
+// of it changes or the manual clock moves. Simple, free of lost wake-ups, and cheap at the suite's
+// scale of a handful of threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace platform {
+
+using Deadline = uint64_t; // a time on the layer clock, in ms
+constexpr Deadline kNoDeadline = UINT64_MAX;
+
+// Deadline `ms` from now; INFINITE (0xFFFFFFFF) means none.
+Deadline deadlineAfter(uint32_t ms);
+
+std::mutex& kernelMutex();
+using KernelLock = std::unique_lock<std::mutex>;
+inline KernelLock lockKernel() { return KernelLock(kernelMutex()); }
+
+// Wakes all waiters so they re-check their conditions; call after changing waitable state (with or
+// without the kernel lock held).
+void wakeWaiters();
+
+// Waits with the kernel lock held until ready() is true or the deadline passes on the layer clock.
+// ready() runs with the lock held. Returns the last value of ready().
+bool waitUntil(KernelLock& lock, Deadline deadline, const std::function<bool()>& ready);
+
+// A thread that must keep another event source running while it waits (the GUI thread pumps its
+// toolkit events) installs a pump. waitUntil then calls pump(lock, deadline) instead of sleeping on
+// the condition; the pump returns after a short while or once it is woken through wakeWaiters().
+using WaitPump = std::function<void(KernelLock& lock, Deadline deadline)>;
+void setThreadWaitPump(WaitPump pump);
+// Called by wakeWaiters() after notifying the condition, so pumping threads wake too.
+void setPumpWaker(std::function<void()> waker);
+
+} // namespace platform
