@@ -1,0 +1,9 @@
+// The framework library's exported interface: every program, plug-in and module includes this.
+#pragma once
+
+#include <windows.h>
+
+#include "veklist.h"
+#include "vekutil.h"
+#include "vekreg.h"
+#include "../gui/vekscript.h"
