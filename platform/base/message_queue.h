@@ -1,0 +1,92 @@
+// Per-thread message queues: posted messages, messages sent from other threads, timers and the quit
+// request. A thread gets its queue the first time it calls a queue or window function and loses it
+// when it ends; senders waiting on it are then released with a failure.
+//
+// All state is guarded by the kernel lock; whoever changes it calls wakeWaiters().
+#pragma once
+
+#include "wait.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+struct ThreadQueue;
+
+// A message sent to a window of another thread, waiting there to be run.
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    bool notify = false;   // SendNotifyMessage: nobody waits for the result
+    bool taken = false;    // the receiver has begun to run it
+    bool done = false;     // result is final (replied, finished or failed)
+    bool failed = false;   // the receiver ended before answering
+    LRESULT result = 0;
+};
+using SentPtr = std::shared_ptr<SentMessage>;
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    TIMERPROC proc = nullptr;
+    uint64_t interval = 0;
+    uint64_t due = 0; // on the layer clock
+};
+
+struct ThreadQueue {
+    DWORD threadId = 0;
+    bool alive = true;
+    std::deque<MSG> posted;
+    std::deque<SentPtr> incoming;       // sent here by other threads, oldest first
+    std::vector<SentPtr> running;       // being run by this thread, innermost last
+    std::vector<Timer> timers;
+    bool quitPending = false;
+    int quitCode = 0;
+    uint64_t changes = 0;     // counts arrivals, so WaitMessage can tell new from seen
+    uint64_t seenChanges = 0; // value of `changes` when the thread last looked at its queue
+    uint64_t lastLookMs = 0;  // when the thread last looked at its queue (hang detection)
+    DWORD lastMessageTime = 0;
+    POINT lastMessagePos{};
+};
+using QueuePtr = std::shared_ptr<ThreadQueue>;
+
+// The calling thread's queue, created on first use. Call with the kernel lock held.
+ThreadQueue& currentQueue();
+// Another thread's queue, or null when it has none (or has ended). Kernel lock held.
+QueuePtr queueOf(DWORD threadId);
+
+// Records an arrival in `queue` and wakes its thread. Kernel lock held.
+void queueChanged(ThreadQueue& queue);
+
+// Appends a posted message. Kernel lock held.
+void postToQueue(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Runs every message other threads have sent to the calling thread. Called with the kernel lock
+// held; releases it while window procedures run. Returns true if any ran.
+bool runIncomingSent(KernelLock& lock, ThreadQueue& queue);
+
+// Whether `hwnd` passes a message filter: null takes all, (HWND)-1 only thread messages, a window
+// takes itself and its descendants. Kernel lock held.
+bool matchesWindowFilter(HWND filter, HWND hwnd);
+bool matchesRange(UINT message, UINT first, UINT last);
+
+// Timer queries used by the message fetch. Kernel lock held.
+// The earliest timer that is due and passes the filter, or null.
+Timer* dueTimer(ThreadQueue& queue, HWND filter, UINT first, UINT last, uint64_t now);
+// When the next timer passing the filter falls due, or kNoDeadline.
+Deadline nextTimerDue(const ThreadQueue& queue, HWND filter, UINT first, UINT last);
+// Drops the timers of a window that is going away. Kernel lock held.
+void killWindowTimers(HWND hwnd);
+
+// Calls the WH_GETMESSAGE hooks that apply to the calling thread; without the kernel lock.
+void callGetMessageHooks(bool removed, MSG* msg);
+// Forgets the hooks a thread installed. Kernel lock held.
+void dropThreadHooks(DWORD threadId);
+
+} // namespace platform
