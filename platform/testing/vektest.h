@@ -10,4 +10,19 @@ void VekTestClockManual(BOOL manual);
 // Advances manual time; sleeps, timers and timed waits that fall due run as if that much time passed.
 void VekTestClockAdvance(DWORD ms);
 
+// Message boxes: a test's own policy answers every MessageBox (its answer is what MessageBox
+// returns) and hears every MessageBeep; passing NULL for `box` restores the usual policy.
+typedef int(CALLBACK* VEKTEST_MSGBOX_PROC)(void* context, HWND owner, LPCSTR text, LPCSTR caption,
+                                           UINT type);
+typedef void(CALLBACK* VEKTEST_BEEP_PROC)(void* context, UINT type);
+void VekTestSetMessageBoxPolicy(VEKTEST_MSGBOX_PROC box, VEKTEST_BEEP_PROC beep, void* context);
+
+// A ready-made recording policy: forgets earlier boxes, then records each box and answers it with
+// `answer` (0: the box's default button). VekTestMessageBoxGet copies box `index` (0 = first);
+// FALSE when there is no such box. Buffers may be NULL.
+void VekTestMessageBoxRecord(int answer);
+int VekTestMessageBoxCount(void);
+BOOL VekTestMessageBoxGet(int index, LPSTR caption, int captionSize, LPSTR text, int textSize,
+                          UINT* type);
+
 VEK_END_DECLS

@@ -1,0 +1,79 @@
+#include "vektest.h"
+
+#include "../base/message_box.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using platform::MessageBoxPolicy;
+
+namespace {
+
+struct RecordedBox {
+    std::string caption;
+    std::string text;
+    UINT type;
+};
+
+std::mutex gRecordMutex;
+std::vector<RecordedBox> gRecorded;
+
+void copyOut(const std::string& from, LPSTR to, int size) {
+    if (!to || size <= 0) return;
+    size_t count = std::min(from.size(), static_cast<size_t>(size - 1));
+    memcpy(to, from.data(), count);
+    to[count] = '\0';
+}
+
+} // namespace
+
+void VekTestSetMessageBoxPolicy(VEKTEST_MSGBOX_PROC box, VEKTEST_BEEP_PROC beep, void* context) {
+    if (!box) {
+        platform::setTestMessageBoxPolicy(MessageBoxPolicy{});
+        return;
+    }
+    MessageBoxPolicy policy;
+    policy.box = [box, context](HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+        return box(context, owner, text, caption, type);
+    };
+    if (beep) {
+        policy.beep = [beep, context](UINT type) {
+            beep(context, type);
+            return TRUE;
+        };
+    }
+    platform::setTestMessageBoxPolicy(std::move(policy));
+}
+
+void VekTestMessageBoxRecord(int answer) {
+    {
+        std::lock_guard<std::mutex> lock(gRecordMutex);
+        gRecorded.clear();
+    }
+    MessageBoxPolicy policy;
+    policy.box = [answer](HWND, LPCSTR text, LPCSTR caption, UINT type) {
+        std::lock_guard<std::mutex> lock(gRecordMutex);
+        gRecorded.push_back(RecordedBox{caption, text, type});
+        return answer ? answer : platform::messageBoxDefaultButton(type);
+    };
+    policy.beep = [](UINT) { return TRUE; };
+    platform::setTestMessageBoxPolicy(std::move(policy));
+}
+
+int VekTestMessageBoxCount(void) {
+    std::lock_guard<std::mutex> lock(gRecordMutex);
+    return static_cast<int>(gRecorded.size());
+}
+
+BOOL VekTestMessageBoxGet(int index, LPSTR caption, int captionSize, LPSTR text, int textSize,
+                          UINT* type) {
+    std::lock_guard<std::mutex> lock(gRecordMutex);
+    if (index < 0 || static_cast<size_t>(index) >= gRecorded.size()) return FALSE;
+    const RecordedBox& box = gRecorded[index];
+    copyOut(box.caption, caption, captionSize);
+    copyOut(box.text, text, textSize);
+    if (type) *type = box.type;
+    return TRUE;
+}
