@@ -45,7 +45,13 @@ bool waitUntil(KernelLock& lock, Deadline deadline, const std::function<bool()>&
     }
 }
 
-void setThreadWaitPump(WaitPump pump) { tPump = std::move(pump); }
+void waitBriefly(KernelLock& lock, uint32_t realMs) {
+    gKernelChanged.wait_for(lock, std::chrono::milliseconds(realMs));
+}
+
+void setThreadWaitPump(WaitPump pump) {
+    tPump = std::move(pump);
+}
 
 void setPumpWaker(std::function<void()> waker) {
     auto lock = lockKernel();

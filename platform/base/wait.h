@@ -1,7 +1,7 @@
 // Every blocking call of the layer (object waits, Sleep, GetMessage, sent messages) waits here: one
-// kernel lock guards the state of all waitable objects and one condition wakes every waiter when any
-// of it changes or the manual clock moves. Simple, free of lost wake-ups, and cheap at the suite's
-// scale of a handful of threads.
+// kernel lock guards the state of all waitable objects and one condition wakes every waiter when
+// any of it changes or the manual clock moves. Simple, free of lost wake-ups, and cheap at the
+// suite's scale of a handful of threads.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,9 @@ Deadline deadlineAfter(uint32_t ms);
 
 std::mutex& kernelMutex();
 using KernelLock = std::unique_lock<std::mutex>;
-inline KernelLock lockKernel() { return KernelLock(kernelMutex()); }
+inline KernelLock lockKernel() {
+    return KernelLock(kernelMutex());
+}
 
 // Wakes all waiters so they re-check their conditions; call after changing waitable state (with or
 // without the kernel lock held).
@@ -27,6 +29,10 @@ void wakeWaiters();
 // Waits with the kernel lock held until ready() is true or the deadline passes on the layer clock.
 // ready() runs with the lock held. Returns the last value of ready().
 bool waitUntil(KernelLock& lock, Deadline deadline, const std::function<bool()>& ready);
+
+// Waits on the kernel condition for at most `realMs` of real time, whatever the layer clock does:
+// for waits that must also notice changes made by other processes, which wake no one here.
+void waitBriefly(KernelLock& lock, uint32_t realMs);
 
 // A thread that must keep another event source running while it waits (the GUI thread pumps its
 // toolkit events) installs a pump. waitUntil then calls pump(lock, deadline) instead of sleeping on

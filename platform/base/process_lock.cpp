@@ -1,0 +1,126 @@
+#include "process_lock.h"
+
+#include "last_error.h"
+
+#include <winbase.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr char kHeld = 'H';
+constexpr char kFree = 'F';
+
+std::string runtimeFolder() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder = xdg && *xdg && access(xdg, W_OK) == 0
+                             ? std::string(xdg) + "/vek2"
+                             : "/tmp/vek2-" + std::to_string(getuid());
+    mkdir(folder.c_str(), 0700);
+    return folder + "/mutex-";
+}
+
+// Object names may hold any character; file names get the safe ones as they are and the rest as
+// %XX. The session prefixes of Windows mean nothing on one desktop.
+std::string fileStem(std::string name) {
+    for (const char* prefix : {"Global\\", "Local\\"})
+        if (name.rfind(prefix, 0) == 0) name.erase(0, std::char_traits<char>::length(prefix));
+    std::string stem = runtimeFolder();
+    for (unsigned char c : name) {
+        bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '.';
+        if (safe) {
+            stem += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            stem += hex;
+        }
+    }
+    return stem;
+}
+
+int openLockFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) failWithErrno();
+    return fd;
+}
+
+void writeMarker(int fd, char marker) {
+    if (pwrite(fd, &marker, 1, 0) != 1) return;
+}
+
+void closeFd(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+} // namespace
+
+std::unique_ptr<ProcessLock> ProcessLock::open(const std::string& name, bool* existed) {
+    std::string stem = fileStem(name);
+    // The guard makes "is it open anywhere, then open it" one step for all processes.
+    int guard = openLockFile(stem + ".guard");
+    if (guard < 0) return nullptr;
+    flock(guard, LOCK_EX);
+    int openFd = openLockFile(stem + ".open");
+    int ownFd = openFd >= 0 ? openLockFile(stem + ".own") : -1;
+    std::unique_ptr<ProcessLock> lock;
+    if (ownFd >= 0) {
+        *existed = flock(openFd, LOCK_EX | LOCK_NB) != 0;
+        flock(openFd, LOCK_SH);
+        lock.reset(new ProcessLock(openFd, ownFd));
+    } else {
+        closeFd(openFd);
+    }
+    flock(guard, LOCK_UN);
+    ::close(guard);
+    return lock;
+}
+
+bool ProcessLock::exists(const std::string& name) {
+    int fd = ::open((fileStem(name) + ".open").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool open = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return open;
+}
+
+ProcessLock::~ProcessLock() {
+    if (locked_) unlock(false);
+    closeFd(ownFd_);
+    closeFd(openFd_);
+}
+
+bool ProcessLock::tryLock() {
+    if (locked_) return true;
+    if (flock(ownFd_, LOCK_EX | LOCK_NB) != 0) return false;
+    char marker = kFree;
+    abandoned_ = pread(ownFd_, &marker, 1, 0) == 1 && marker == kHeld;
+    // Should the marker not be written, a later owner merely misses an abandonment.
+    writeMarker(ownFd_, kHeld);
+    locked_ = true;
+    return true;
+}
+
+bool ProcessLock::takeAbandoned() {
+    bool was = abandoned_;
+    abandoned_ = false;
+    return was;
+}
+
+void ProcessLock::unlock(bool clean) {
+    if (!locked_) return;
+    if (clean) writeMarker(ownFd_, kFree);
+    flock(ownFd_, LOCK_UN);
+    locked_ = false;
+    abandoned_ = false;
+}
+
+} // namespace platform
