@@ -5,9 +5,11 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include <pthread.h>
 #include <pwd.h>
@@ -19,6 +21,7 @@ namespace {
 
 // How long a call waits for another process's write to finish before it gives up.
 constexpr int kBusyTimeoutMs = 10'000;
+constexpr std::chrono::milliseconds kBusyTimeout(kBusyTimeoutMs);
 constexpr int64_t kSchemaVersion = 1;
 
 // Keys form a tree of rows; a root has parent 0, and HKEY_CLASSES_ROOT is row 4 (Software\Classes
@@ -98,6 +101,15 @@ void prepareSchema(sqlite3* db) {
     transaction.commit();
 }
 
+void configure(sqlite3* db) {
+    // The write-ahead log lets readers run beside a writer and keeps every committed transaction
+    // when a process dies; NORMAL syncing is enough for that (only a power cut may cost the last
+    // few changes, as Windows' own lazy registry flush would).
+    exec(db, "PRAGMA journal_mode=WAL");
+    exec(db, "PRAGMA synchronous=NORMAL");
+    prepareSchema(db);
+}
+
 void openConnection(const std::string& path) {
     createParentFolders(path);
     sqlite3* db = nullptr;
@@ -107,12 +119,18 @@ void openConnection(const std::string& path) {
     gConnection.db = db;
     if (rc != SQLITE_OK) throw DbError{rc};
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // The write-ahead log lets readers run beside a writer and keeps every committed transaction
-    // when a process dies; NORMAL syncing is enough for that (only a power cut may cost the last
-    // few changes, as Windows' own lazy registry flush would).
-    exec(db, "PRAGMA journal_mode=WAL");
-    exec(db, "PRAGMA synchronous=NORMAL");
-    prepareSchema(db);
+    // While another process is switching a new database to its log, the switch here can fail as
+    // busy without waiting; it is simply tried again.
+    for (auto start = std::chrono::steady_clock::now();;) {
+        try {
+            configure(db);
+            return;
+        } catch (const DbError& error) {
+            bool busy = (error.sqliteCode & 0xff) == SQLITE_BUSY;
+            if (!busy || std::chrono::steady_clock::now() - start > kBusyTimeout) throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void ensureOpen() {
