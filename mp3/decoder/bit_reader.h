@@ -1,0 +1,48 @@
+// MSB-first bit reader over a byte range. Reads past the end yield zero bits, so a corrupt frame
+// can never make the decoder read outside its input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vek::mp3::detail {
+
+class BitReader {
+public:
+    BitReader(const uint8_t* data, size_t bytes) : data_(data), bitEnd_(bytes * 8) {}
+
+    uint32_t Read(int n)
+    {
+        uint32_t v = Peek(n);
+        pos_ += n;
+        return v;
+    }
+    bool ReadBit() { return Read(1) != 0; }
+
+    // Up to 24 bits without moving.
+    uint32_t Peek(int n) const
+    {
+        if (n == 0) return 0;
+        uint32_t word = 0;
+        size_t byte = pos_ >> 3;
+        for (int i = 0; i < 4; ++i) {
+            size_t b = byte + i;
+            word = (word << 8) | (b * 8 < bitEnd_ ? data_[b] : 0);
+        }
+        word <<= (pos_ & 7);
+        return word >> (32 - n);
+    }
+
+    void Skip(size_t n) { pos_ += n; }
+    size_t Position() const { return pos_; }
+    void SetPosition(size_t p) { pos_ = p; }
+    size_t BitsLeft() const { return pos_ < bitEnd_ ? bitEnd_ - pos_ : 0; }
+    bool Overrun() const { return pos_ > bitEnd_; }
+
+private:
+    const uint8_t* data_;
+    size_t bitEnd_;
+    size_t pos_ = 0;
+};
+
+}  // namespace vek::mp3::detail

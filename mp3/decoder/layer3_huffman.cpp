@@ -1,0 +1,163 @@
+// Lookup tables are built once from the code books: a first level indexed by up to 8 bits, and
+// sub-tables for longer code words. An entry is a leaf (value and its length) or a link.
+#include "layer3_huffman.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "layer3_huffman_codes.h"
+
+namespace vek::mp3::detail {
+namespace {
+
+constexpr uint32_t kLink = 0x80000000u;
+constexpr int kLevelBits = 8;
+
+struct Code {
+    uint32_t word;
+    int length;
+    int value;
+};
+
+class LookupTable {
+public:
+    std::vector<uint32_t> entries;
+    int firstBits = 0;
+
+    void Build(std::vector<Code> codes)
+    {
+        int maxLen = 0;
+        for (const Code& c : codes) maxLen = std::max(maxLen, c.length);
+        firstBits = std::min(maxLen, kLevelBits);
+        Fill(codes, 0, firstBits);
+    }
+
+private:
+    // Places the codes sharing `prefixLen` leading bits into a new level of `bits` bits.
+    size_t Fill(const std::vector<Code>& codes, int prefixLen, int bits)
+    {
+        size_t base = entries.size();
+        entries.resize(base + (size_t(1) << bits), 0);
+        std::vector<std::vector<Code>> deeper(size_t(1) << bits);
+        for (const Code& c : codes) {
+            int rest = c.length - prefixLen;
+            uint32_t tail = c.word & ((1u << rest) - 1);
+            if (rest <= bits) {
+                uint32_t first = tail << (bits - rest);
+                for (uint32_t i = 0; i < (1u << (bits - rest)); ++i)
+                    entries[base + first + i] = uint32_t(c.value) | uint32_t(rest) << 8;
+            } else {
+                deeper[tail >> (rest - bits)].push_back(c);
+            }
+        }
+        for (size_t i = 0; i < deeper.size(); ++i) {
+            if (deeper[i].empty()) continue;
+            int maxRest = 0;
+            for (const Code& c : deeper[i]) maxRest = std::max(maxRest, c.length - prefixLen - bits);
+            int subBits = std::min(maxRest, kLevelBits);
+            size_t sub = Fill(deeper[i], prefixLen + bits, subBits);
+            entries[base + i] = kLink | uint32_t(subBits) << 24 | uint32_t(sub);
+        }
+        return base;
+    }
+};
+
+std::vector<Code> CodesOf(const HuffmanCodeBook& book, bool quad)
+{
+    std::vector<Code> codes;
+    int count = quad ? 16 : book.dim * book.dim;
+    for (int i = 0; i < count; ++i) {
+        uint32_t c = book.codes[i];
+        int value = quad ? i : ((i / book.dim) << 4 | (i % book.dim));
+        codes.push_back({c & 0xFFFFFF, int(c >> 24), value});
+    }
+    return codes;
+}
+
+struct Tables {
+    LookupTable pairs[32];
+    LookupTable quads[2];
+    Tables()
+    {
+        for (int t = 0; t < 32; ++t)
+            if (kPairCodeBooks[t].codes) pairs[t].Build(CodesOf(kPairCodeBooks[t], false));
+        for (int t = 0; t < 2; ++t) quads[t].Build(CodesOf(kQuadCodeBooks[t], true));
+    }
+};
+
+const Tables& GetTables()
+{
+    static const Tables tables;
+    return tables;
+}
+
+inline int DecodeSymbol(MainDataReader& br, const LookupTable& t)
+{
+    const uint32_t* e = t.entries.data();
+    int bits = t.firstBits;
+    uint32_t v = e[br.Peek24() >> (24 - bits)];
+    while (v & kLink) {
+        br.Skip(bits);
+        bits = (v >> 24) & 0x7F;
+        v = e[(v & 0xFFFFFF) + (br.Peek24() >> (24 - bits))];
+    }
+    br.Skip((v >> 8) & 0xFF);
+    return v & 0xFF;
+}
+
+inline int WithSign(MainDataReader& br, int v) { return (v && br.Read(1)) ? -v : v; }
+
+}  // namespace
+
+int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int is[576])
+{
+    const Tables& tables = GetTables();
+    const int bigLines = std::min(r.bigValues * 2, 576);
+    const int bounds[3] = {std::min(r.region1Start, bigLines), std::min(r.region2Start, bigLines),
+                           bigLines};
+    int i = 0;
+    for (int region = 0; region < 3; ++region) {
+        const int t = r.tables[region];
+        const HuffmanCodeBook& book = kPairCodeBooks[t];
+        if (!book.codes) {
+            // Table 0 (and the unused 4 and 14) code all zeros without bits.
+            for (; i < bounds[region]; ++i) is[i] = 0;
+            continue;
+        }
+        const LookupTable& lt = tables.pairs[t];
+        const int linbits = book.linbits;
+        for (; i < bounds[region]; i += 2) {
+            if (br.Position() > end) {
+                is[i] = is[i + 1] = 0;
+                continue;
+            }
+            int xy = DecodeSymbol(br, lt);
+            int x = xy >> 4, y = xy & 15;
+            if (x == 15 && linbits) x += br.Read(linbits);
+            x = WithSign(br, x);
+            if (y == 15 && linbits) y += br.Read(linbits);
+            y = WithSign(br, y);
+            is[i] = x;
+            is[i + 1] = y;
+        }
+    }
+    const LookupTable& quad = tables.quads[r.count1Table];
+    while (i + 4 <= 576 && br.Position() < end) {
+        int v;
+        if (r.count1Table == 0) {
+            v = DecodeSymbol(br, quad);
+        } else {
+            v = 15 - int(br.Read(4));
+        }
+        int q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
+        for (int k = 0; k < 4; ++k) q[k] = WithSign(br, q[k]);
+        if (br.Position() > end) break;  // the last quadruple ran past the granule: drop it
+        for (int k = 0; k < 4; ++k) is[i + k] = q[k];
+        i += 4;
+    }
+    const int nonzero = i;
+    for (; i < 576; ++i) is[i] = 0;
+    return nonzero;
+}
+
+}  // namespace vek::mp3::detail

@@ -1,0 +1,53 @@
+// Table-driven Huffman decoding of Layer III spectral values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace vek::mp3::detail {
+
+// Bit reader over main data. The buffer must have at least 4 readable bytes past `bytes`; the
+// caller bounds every loop by the granule's end, so reads stay within that slack.
+class MainDataReader {
+public:
+    MainDataReader(const uint8_t* data, size_t bytes) : data_(data), limit_(bytes * 8) {}
+    uint32_t Peek24() const
+    {
+        size_t p = pos_ < limit_ ? pos_ : limit_;
+        uint32_t w;
+        std::memcpy(&w, data_ + (p >> 3), 4);
+        w = __builtin_bswap32(w);
+        return (w << (p & 7)) >> 8;
+    }
+    uint32_t Read(int n)
+    {
+        if (n == 0) return 0;
+        uint32_t v = Peek24() >> (24 - n);
+        pos_ += n;
+        return v;
+    }
+    void Skip(int n) { pos_ += n; }
+    size_t Position() const { return pos_; }
+    void SetPosition(size_t p) { pos_ = p; }
+
+private:
+    const uint8_t* data_;
+    size_t limit_;
+    size_t pos_ = 0;
+};
+
+// Decodes the big-value region and the count1 region of one granule into is[576].
+struct HuffmanRegions {
+    int bigValues;      // pairs
+    int tables[3];      // table_select per region
+    int region1Start;   // lines
+    int region2Start;   // lines
+    int count1Table;    // 0 table A, 1 table B
+};
+
+// Returns the number of lines after the last one that may be non-zero. `end` is the bit position
+// where the granule's Huffman data stops.
+int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int is[576]);
+
+}  // namespace vek::mp3::detail

@@ -1,0 +1,24 @@
+// Polyphase synthesis filter bank: 32 sub-band samples in, 32 PCM samples out, per channel.
+#pragma once
+
+#include <cstddef>
+
+namespace vek::mp3::detail {
+
+class Synthesis {
+public:
+    void Reset();
+    // Runs one step: 32 sub-band samples in `bands`, 32 samples (scaled to 16-bit range) written
+    // to out[0], out[stride], ...
+    void Step(const float bands[32], float* out, size_t stride);
+
+private:
+    // Each V vector is stored twice (slots i and i + 16) so the 16 newest are contiguous.
+    alignas(16) float v_[32][64] = {};
+    int slot_ = 0;
+};
+
+// 32-point DCT-II without scaling: out[k] = sum in[n] cos((2n + 1) k pi / 64).
+void Dct32(const float in[32], float out[32]);
+
+}  // namespace vek::mp3::detail
