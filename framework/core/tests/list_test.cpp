@@ -302,6 +302,23 @@ TEST_F(ListTest, LockIsRecursiveAndHeldAcrossACallerWalk) {
     EXPECT_EQ(values(), (std::vector<int>{1, 2, 3, 4}));
 }
 
+DWORD WINAPI lockAndQuit(LPVOID list) {
+    vekListLock((PVEK_LIST)list);
+    return 0; // ends holding the lock
+}
+
+TEST_F(ListTest, ALockAbandonedByAThreadFailsOnceThenWorksAgain) {
+    HANDLE thread = CreateThread(NULL, 0, lockAndQuit, list_, 0, NULL);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), (DWORD)WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_EQ(add(1), nullptr); // the list may be half-changed: this operation fails
+    // ... but the lock is not left held, so other threads are not shut out for good.
+    std::thread other([this] { EXPECT_NE(add(2), nullptr); });
+    other.join();
+    EXPECT_EQ(values(), std::vector<int>{2});
+}
+
 TEST_F(ListTest, ALockHeldElsewhereTimesOutAfterTenSeconds) {
     addAll({1});
     VekTestClockManual(TRUE);
