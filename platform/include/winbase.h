@@ -183,7 +183,101 @@ static inline PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PV
     return comparand;
 }
 
-// ---- Paths -------------------------------------------------------------------------------------
+// ---- Files -------------------------------------------------------------------------------------
+
+#define GENERIC_READ 0x80000000
+#define GENERIC_WRITE 0x40000000
+#define GENERIC_EXECUTE 0x20000000
+#define GENERIC_ALL 0x10000000
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_SHARE_DELETE 0x00000004
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+
+#define FILE_ATTRIBUTE_READONLY 0x00000001
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_ATTRIBUTE_TEMPORARY 0x00000100
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#define FILE_FLAG_WRITE_THROUGH 0x80000000
+#define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
+
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER ((DWORD)-1)
+#define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
+
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_COPY_ALLOWED 0x00000002
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+
+typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
+
+// Every path these calls take is resolved as VekResolvePath does.
+HANDLE WINAPI CreateFile(LPCSTR name, DWORD access, DWORD shareMode,
+                         LPSECURITY_ATTRIBUTES attributes, DWORD disposition, DWORD flags,
+                         HANDLE templateFile);
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
+                     LPOVERLAPPED overlapped);
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
+                      LPOVERLAPPED overlapped);
+DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
+BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition,
+                             DWORD method);
+BOOL WINAPI SetEndOfFile(HANDLE file);
+BOOL WINAPI FlushFileBuffers(HANDLE file);
+DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh);
+BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess,
+                        LPFILETIME lastWrite);
+BOOL WINAPI SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
+                        const FILETIME* lastWrite);
+
+BOOL WINAPI DeleteFile(LPCSTR name);
+BOOL WINAPI MoveFile(LPCSTR from, LPCSTR to);
+BOOL WINAPI MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags);
+BOOL WINAPI CopyFile(LPCSTR from, LPCSTR to, BOOL failIfExists);
+BOOL WINAPI CreateDirectory(LPCSTR name, LPSECURITY_ATTRIBUTES attributes);
+BOOL WINAPI RemoveDirectory(LPCSTR name);
+DWORD WINAPI GetFileAttributes(LPCSTR name);
+BOOL WINAPI SetFileAttributes(LPCSTR name, DWORD attributes);
+
+typedef struct _WIN32_FIND_DATA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    CHAR cFileName[MAX_PATH];
+    CHAR cAlternateFileName[14];
+} WIN32_FIND_DATA, *PWIN32_FIND_DATA, *LPWIN32_FIND_DATA;
+
+// Patterns take * and ? in the last component, matched without regard to case; entries come in
+// name order.
+HANDLE WINAPI FindFirstFile(LPCSTR pattern, LPWIN32_FIND_DATA data);
+BOOL WINAPI FindNextFile(HANDLE search, LPWIN32_FIND_DATA data);
+BOOL WINAPI FindClose(HANDLE search);
+
+// ---- Folders and paths -------------------------------------------------------------------------
+
+DWORD WINAPI GetCurrentDirectory(DWORD size, LPSTR buffer);
+BOOL WINAPI SetCurrentDirectory(LPCSTR path);
+DWORD WINAPI GetTempPath(DWORD size, LPSTR buffer);
+UINT WINAPI GetTempFileName(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileName);
+DWORD WINAPI GetFullPathName(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* filePart);
 
 // Resolves a path the way every file call of the layer does (backslashes become '/', components
 // are matched without regard to case) so that it can be handed to the C runtime. Returns the

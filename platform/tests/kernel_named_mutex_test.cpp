@@ -1,0 +1,153 @@
+// Named mutexes between real processes: a forked child creates and owns the mutex, the test
+// process opens it by name and watches what happens when the child releases it or dies.
+#include <winbase.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string uniqueName(const char* what) {
+    return std::string("VEK2 test ") + what + " - " + std::to_string(getpid());
+}
+
+// A child process that owns the named mutex until told otherwise: 'r' releases it, end of input
+// ends the child.
+class OwnerProcess {
+public:
+    explicit OwnerProcess(const std::string& name) {
+        int toChild[2], fromChild[2];
+        EXPECT_EQ(pipe(toChild), 0);
+        EXPECT_EQ(pipe(fromChild), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(toChild[1]);
+            close(fromChild[0]);
+            runChild(name, toChild[0], fromChild[1]);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        commands_ = toChild[1];
+        replies_ = fromChild[0];
+    }
+    ~OwnerProcess() {
+        close(commands_);
+        close(replies_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+
+    char reply() {
+        char c = 0;
+        return read(replies_, &c, 1) == 1 ? c : 0;
+    }
+    void send(char c) { EXPECT_EQ(write(commands_, &c, 1), 1); }
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    [[noreturn]] static void runChild(const std::string& name, int in, int out) {
+        HANDLE mutex = CreateMutex(nullptr, TRUE, name.c_str());
+        char state = mutex && GetLastError() == ERROR_SUCCESS ? 'o' : 'x';
+        if (write(out, &state, 1) != 1) _exit(2);
+        char c;
+        while (read(in, &c, 1) == 1) {
+            if (c == 'r') state = ReleaseMutex(mutex) ? 'r' : 'x';
+            if (write(out, &state, 1) != 1) _exit(2);
+        }
+        _exit(0);
+    }
+
+    pid_t pid_ = -1;
+    int commands_ = -1;
+    int replies_ = -1;
+};
+
+TEST(NamedMutex, SecondCreatorInAnotherProcessSeesAlreadyExists) {
+    std::string name = uniqueName("exists");
+    {
+        OwnerProcess owner(name);
+        ASSERT_EQ(owner.reply(), 'o');
+        HANDLE mutex = CreateMutex(nullptr, FALSE, name.c_str());
+        ASSERT_NE(mutex, nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        HANDLE opened = OpenMutex(SYNCHRONIZE, FALSE, name.c_str());
+        EXPECT_NE(opened, nullptr);
+        CloseHandle(opened);
+        CloseHandle(mutex);
+    }
+    // Once every process has closed it, the name is free again.
+    EXPECT_EQ(OpenMutex(SYNCHRONIZE, FALSE, name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    HANDLE fresh = CreateMutex(nullptr, FALSE, name.c_str());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    CloseHandle(fresh);
+}
+
+TEST(NamedMutex, OwnershipPassesWhenTheOtherProcessReleases) {
+    std::string name = uniqueName("release");
+    OwnerProcess owner(name);
+    ASSERT_EQ(owner.reply(), 'o');
+    HANDLE mutex = CreateMutex(nullptr, TRUE, name.c_str());
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "owned by the other process, and the request for initial ownership was ignored";
+    owner.send('r');
+    EXPECT_EQ(owner.reply(), 'r');
+    EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+}
+
+TEST(NamedMutex, IsAbandonedWhenTheOwnerProcessIsKilled) {
+    std::string name = uniqueName("killed");
+    OwnerProcess owner(name);
+    ASSERT_EQ(owner.reply(), 'o');
+    HANDLE mutex = OpenMutex(SYNCHRONIZE, FALSE, name.c_str());
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    owner.kill();
+    EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0) << "a clean release is not abandoned";
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
+TEST(NamedMutex, SameNameInOneProcessIsOneObject) {
+    std::string name = uniqueName("local");
+    HANDLE a = CreateMutex(nullptr, TRUE, name.c_str());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    HANDLE b = CreateMutex(nullptr, TRUE, name.c_str());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0) << "the owner may take it again";
+    DWORD other = 0;
+    HANDLE handles[] = {b};
+    std::thread([&] { other = WaitForMultipleObjects(1, handles, FALSE, 0); }).join();
+    EXPECT_EQ(other, static_cast<DWORD>(WAIT_TIMEOUT));
+    ReleaseMutex(a);
+    ReleaseMutex(b);
+    CloseHandle(a);
+    CloseHandle(b);
+}
+
+TEST(NamedMutex, NamesWithAnyCharactersAreDistinct) {
+    const char* names[] = {"a/b", "a\\b", "a%2Fb", "..", "Global\\x y"};
+    HANDLE handles[5];
+    for (int i = 0; i < 5; ++i) {
+        std::string name = uniqueName(names[i]);
+        handles[i] = CreateMutex(nullptr, FALSE, name.c_str());
+        ASSERT_NE(handles[i], nullptr) << names[i];
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << names[i];
+    }
+    for (HANDLE h : handles)
+        CloseHandle(h);
+}
+
+} // namespace
