@@ -1,0 +1,73 @@
+// The raster engine: every pixel GDI writes goes through rasterOp, which combines pattern, source
+// and destination with a ternary raster operation, one row at a time, inside the DC's clip. It
+// applies GDI's monochrome rules: a monochrome device bitmap as source paints its 0 bits in the
+// destination's text colour and its 1 bits in the destination's background colour; a colour source
+// written to a monochrome device bitmap gives 1 (white) where it equals the source DC's background
+// colour and 0 elsewhere. DIB sections of one bit use their colour tables instead.
+#pragma once
+
+#include "ui/dc.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::gdi {
+
+// A brush (or plain colour) made ready for one destination.
+struct Pattern {
+    bool tiled = false;
+    uint32_t color = 0;
+    const Surface* tile = nullptr;
+    bool monoTile = false;     // tile bits pick `zero` or `one`
+    uint32_t zero = 0;
+    uint32_t one = 0xFFFFFF;
+    bool toMono = false;       // colours are reduced to black or white
+    int originX = 0;           // brush origin in target coordinates
+    int originY = 0;
+
+    void row(int x, int y, int count, uint32_t* out) const;
+};
+
+// False for a null or hollow brush, which paints nothing.
+bool realise(const DeviceContext& dc, const Brush* brush, Pattern& out);
+Pattern solidPattern(const DeviceContext& dc, uint32_t rgb);
+
+// Where source pixels come from: for each column and row of the destination area, the source
+// column and row (-1 where there is none: those destination pixels are left alone).
+struct SourceMap {
+    const Surface* surface = nullptr;
+    bool monoDevice = false;   // the monochrome rule applies to this source
+    uint32_t background = 0xFFFFFF;  // the source DC's background colour (colour -> mono rule)
+    std::vector<int> xs;
+    std::vector<int> ys;
+};
+
+// Pixels are drawn where the mask's alpha is at least half; `offset` places the mask's (0,0).
+struct Mask {
+    const QImage* image = nullptr;
+    QPoint offset;
+};
+
+// True when the destination DC's surface is a monochrome device bitmap.
+bool monoDevice(const DeviceContext& dc);
+
+uint8_t rop3Code(DWORD rop);
+uint8_t rop3FromRop2(int rop2);
+bool ropUsesSource(uint8_t code);
+bool ropUsesPattern(uint8_t code);
+uint32_t applyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d);
+
+// `area` is in target coordinates.
+void rasterOp(DeviceContext& dc, const QRect& area, uint8_t code, const Pattern* pattern,
+              const SourceMap* source, const Mask* mask);
+
+// Fills a region (DC coordinates) with the DC's or a given brush under a raster operation.
+void fillRegion(DeviceContext& dc, const QRegion& area, const Brush* brush, uint8_t code);
+
+// Logical (DC) rectangle to target coordinates.
+inline QRect toTarget(const DeviceContext& dc, const QRect& r) { return r.translated(dc.origin); }
+
+} // namespace platform::gdi
