@@ -84,9 +84,11 @@ int SideInfoBytes(const FrameInfo& f)
     return f.channels == 1 ? 9 : 17;
 }
 
-void ReadSideInfo(const FrameInfo& f, BitReader& br, SideInfo* si)
+// Returns false for side information no encoder can produce.
+bool ReadSideInfo(const FrameInfo& f, BitReader& br, SideInfo* si)
 {
     const int nch = f.channels;
+    bool valid = true;
     si->mainDataBegin = br.Read(f.mpeg1 ? 9 : 8);
     br.Skip(f.mpeg1 ? (nch == 1 ? 5 : 3) : (nch == 1 ? 1 : 2));
     if (f.mpeg1)
@@ -96,7 +98,11 @@ void ReadSideInfo(const FrameInfo& f, BitReader& br, SideInfo* si)
         for (int ch = 0; ch < nch; ++ch) {
             GranuleChannel& gc = si->gr[gr][ch];
             gc.part23Length = br.Read(12);
-            gc.bigValues = std::min<int>(br.Read(9), 288);
+            gc.bigValues = br.Read(9);
+            if (gc.bigValues > 288) {
+                valid = false;
+                gc.bigValues = 288;
+            }
             gc.globalGain = br.Read(8);
             gc.scalefacCompress = br.Read(f.mpeg1 ? 4 : 9);
             if (br.ReadBit()) {
@@ -106,7 +112,7 @@ void ReadSideInfo(const FrameInfo& f, BitReader& br, SideInfo* si)
                 gc.tables[1] = br.Read(5);
                 gc.tables[2] = 0;
                 for (int w = 0; w < 3; ++w) gc.subblockGain[w] = br.Read(3);
-                if (gc.blockType == 0) gc.blockType = 1;  // not allowed with switching; be lenient
+                if (gc.blockType == 0) valid = false;
                 gc.region0Count = (gc.blockType == 2 && !gc.mixed) ? 8 : 7;
                 gc.region1Count = 36;
             } else {
@@ -122,6 +128,7 @@ void ReadSideInfo(const FrameInfo& f, BitReader& br, SideInfo* si)
             gc.count1Table = br.Read(1);
         }
     }
+    return valid;
 }
 
 // |i|^(4/3) for every value the Huffman codes can produce.
@@ -375,12 +382,22 @@ void Layer3::Impl::Stereo(const FrameInfo& f, const GranuleChannel& right)
             if (ms) midSide(from, to);
             continue;
         }
-        // The top band carries no scale factor of its own: it follows the band below.
+        // The top band carries no scale factor of its own: it follows the band below when that
+        // one is intensity coded too, else it takes the neutral position.
+        const bool top = band.window < 0 ? band.sfb == 21 : band.sfb == 12;
+        const int below = b - (band.window < 0 ? 1 : 3);
+        int pos;
         int src = b;
-        if (band.window < 0 && band.sfb == 21) src = b - 1;
-        if (band.window >= 0 && band.sfb == 12) src = b - 3;
-        if (src < 0) src = b;
-        const int pos = scf[1][src];
+        if (!top) {
+            pos = scf[1][b];
+        } else if (below >= 0 && (band.window < 0 ? below > lastLong && !shortCoded
+                                                   : lay.bands[below].sfb > lastShort[band.window])) {
+            src = below;
+            pos = scf[1][below];
+        } else {
+            pos = f.mpeg1 ? 3 : 0;
+            src = -1;
+        }
         float kl, kr;
         if (f.mpeg1) {
             if (pos >= 7) {
@@ -390,7 +407,7 @@ void Layer3::Impl::Stereo(const FrameInfo& f, const GranuleChannel& right)
             kl = factors.mpeg1[pos][0];
             kr = factors.mpeg1[pos][1];
         } else {
-            if (pos == isMax[src] || isMax[src] < 0) {
+            if (src >= 0 && pos == isMax[src]) {
                 if (ms) midSide(from, to);
                 continue;
             }
@@ -406,6 +423,20 @@ void Layer3::Impl::Stereo(const FrameInfo& f, const GranuleChannel& right)
     }
     // The right channel now holds values wherever the left one does.
     nonzero[0] = nonzero[1] = both;
+}
+
+// Sub-bands a short block reaches: a band's lines sit in all of its frequencies, so the last
+// coded line's whole band counts.
+int ShortSubbands(const BandLayout& lay, int nonzero, int rateIndex)
+{
+    const uint8_t* sw = kShortBandWidths[rateIndex];
+    int reach = 0;
+    for (int b = lay.firstShort; b < lay.count && lay.bands[b].start < nonzero; ++b) {
+        int end = 0;
+        for (int s = 0; s <= lay.bands[b].sfb; ++s) end += sw[s];
+        reach = std::max(reach, end);
+    }
+    return std::min(32, (reach + 5) / 6 + 1);
 }
 
 void Layer3::Impl::Hybrid(const FrameInfo& f, const GranuleChannel& gc, int ch, int gr,
@@ -432,6 +463,7 @@ void Layer3::Impl::Hybrid(const FrameInfo& f, const GranuleChannel& gc, int ch, 
         }
     }
     int nsb = std::min(32, (nonzero[ch] + 17) / 18 + 1);
+    if (gc.blockType == 2) nsb = std::max(nsb, ShortSubbands(lay, nonzero[ch], f.rateIndex));
     nsb = std::min(nsb, f.sblimit);
     // Alias reduction between long sub-bands.
     const int aliasBands = gc.blockType != 2 ? nsb : (gc.mixed ? 2 : 0);
@@ -517,9 +549,17 @@ int Layer3::Decode(const FrameInfo& f, const uint8_t* data, size_t size, Subband
     }
     SideInfo si{};
     BitReader sbr(data, sideBytes);
-    ReadSideInfo(f, sbr, &si);
+    const bool valid = ReadSideInfo(f, sbr, &si);
     const uint8_t* frameMain = data + sideBytes;
     const int frameMainSize = std::min<int>(int(size) - sideBytes, kMaxFrameMain);
+    int codedBits = 0;
+    for (int gr = 0; gr < (f.mpeg1 ? 2 : 1); ++gr)
+        for (int ch = 0; ch < f.channels; ++ch) codedBits += si.gr[gr][ch].part23Length;
+    if (!valid || codedBits > (si.mainDataBegin + frameMainSize) * 8) {
+        // A broken frame: its data cannot be trusted, nor can the reservoir it points into.
+        s.Reset();
+        return -1;
+    }
     const bool available = si.mainDataBegin <= s.reservoirSize;
     const int begin = available ? si.mainDataBegin : 0;
     std::memcpy(s.mainData, s.reservoir + s.reservoirSize - begin, begin);

@@ -203,7 +203,11 @@ DecodeResult MpegDecoder::DecodeFrame(const uint8_t* in, size_t inSize, uint8_t*
     case 2: slots = detail::DecodeLayer2(f, data, size, &s.samples); break;
     default: slots = s.layer3.Decode(f, data, size, &s.samples); break;
     }
-    if (slots == 0) return {DecodeStatus::kSkipped, size_t(frameBytes), 0};
+    if (slots < 0) {
+        s.synth[0].Reset();
+        s.synth[1].Reset();
+    }
+    if (slots <= 0) return {DecodeStatus::kSkipped, size_t(frameBytes), 0};
     const size_t written = s.Output(f, slots, out, outCapacity);
     return {DecodeStatus::kDecoded, size_t(frameBytes), written};
 }
