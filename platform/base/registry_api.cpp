@@ -13,7 +13,9 @@ namespace {
 
 using namespace platform::registry;
 
-std::string_view nameOrDefault(LPCSTR name) { return name ? name : ""; }
+std::string_view nameOrDefault(LPCSTR name) {
+    return name ? name : "";
+}
 
 // Byte counts follow RegQueryValueEx: with no buffer the size alone is reported; a buffer too
 // small gets ERROR_MORE_DATA and the size it needs.
@@ -107,8 +109,7 @@ template <typename Body> LONG onKey(HKEY hKey, Transaction::Kind kind, Body body
 } // namespace
 
 LONG WINAPI RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, REGSAM,
-                           struct _SECURITY_ATTRIBUTES*, PHKEY phkResult,
-                           LPDWORD lpdwDisposition) {
+                           struct _SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
     return openKey(hKey, lpSubKey, lpClass, true, phkResult, lpdwDisposition);
 }
 
@@ -124,7 +125,9 @@ LONG WINAPI RegOpenKey(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
     return openKeyOld(hKey, lpSubKey, false, phkResult);
 }
 
-LONG WINAPI RegCloseKey(HKEY hKey) { return closeHandle(hKey); }
+LONG WINAPI RegCloseKey(HKEY hKey) {
+    return closeHandle(hKey);
+}
 
 LONG WINAPI RegFlushKey(HKEY hKey) {
     return onKey(hKey, Transaction::Read, [](sqlite3*, int64_t) { return ERROR_SUCCESS; });
@@ -232,9 +235,8 @@ LONG WINAPI RegEnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
 
 LONG WINAPI RegQueryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD,
                             LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
-                            LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
-                            LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
-                            PFILETIME lpftLastWriteTime) {
+                            LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
+                            LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
     if (lpClass && !lpcchClass) return ERROR_INVALID_PARAMETER;
     return onKey(hKey, Transaction::Read, [&](sqlite3* db, int64_t key) -> LONG {
         KeyInfo info = keyInfo(db, key);

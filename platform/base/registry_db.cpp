@@ -83,7 +83,9 @@ void check(sqlite3* db, int rc) {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError{rc};
 }
 
-void exec(sqlite3* db, const char* sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
+void exec(sqlite3* db, const char* sql) {
+    check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+}
 
 void closeConnection() {
     if (gConnection.db) sqlite3_close_v2(gConnection.db);
@@ -113,9 +115,9 @@ void configure(sqlite3* db) {
 void openConnection(const std::string& path) {
     createParentFolders(path);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     gConnection.db = db;
     if (rc != SQLITE_OK) throw DbError{rc};
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -156,11 +158,11 @@ struct ErrorMapping {
 };
 
 constexpr ErrorMapping kErrorMap[] = {
-    {SQLITE_NOTADB, ERROR_BADDB},        {SQLITE_CORRUPT, ERROR_BADDB},
-    {SQLITE_CANTOPEN, ERROR_CANTOPEN},   {SQLITE_PERM, ERROR_CANTOPEN},
-    {SQLITE_NOMEM, ERROR_OUTOFMEMORY},   {SQLITE_BUSY, ERROR_CANTWRITE},
-    {SQLITE_LOCKED, ERROR_CANTWRITE},    {SQLITE_READONLY, ERROR_CANTWRITE},
-    {SQLITE_FULL, ERROR_CANTWRITE},      {SQLITE_IOERR, ERROR_CANTWRITE},
+    {SQLITE_NOTADB, ERROR_BADDB},         {SQLITE_CORRUPT, ERROR_BADDB},
+    {SQLITE_CANTOPEN, ERROR_CANTOPEN},    {SQLITE_PERM, ERROR_CANTOPEN},
+    {SQLITE_NOMEM, ERROR_OUTOFMEMORY},    {SQLITE_BUSY, ERROR_CANTWRITE},
+    {SQLITE_LOCKED, ERROR_CANTWRITE},     {SQLITE_READONLY, ERROR_CANTWRITE},
+    {SQLITE_FULL, ERROR_CANTWRITE},       {SQLITE_IOERR, ERROR_CANTWRITE},
     {SQLITE_CONSTRAINT, ERROR_CANTWRITE}, {SQLITE_TOOBIG, ERROR_INVALID_PARAMETER},
 };
 
@@ -179,7 +181,9 @@ void lockForFork() {
     gLock.lock();
     closeConnection();
 }
-void unlockAfterFork() { gLock.unlock(); }
+void unlockAfterFork() {
+    gLock.unlock();
+}
 
 [[maybe_unused]] const int gForkHandlers =
     pthread_atfork(lockForFork, unlockAfterFork, unlockAfterFork);
@@ -198,7 +202,9 @@ Statement::Statement(sqlite3* db, const char* sql) : db_(db) {
     check(db_, sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr));
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 Statement& Statement::bind(int index, int64_t value) {
     check(db_, sqlite3_bind_int64(stmt_, index, value));
@@ -225,7 +231,9 @@ bool Statement::step() {
     return rc == SQLITE_ROW;
 }
 
-int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+int64_t Statement::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
 
 std::string Statement::text(int column) const {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));

@@ -48,7 +48,9 @@ HKEY openHandle(const Session& session, int64_t key) {
     return handle;
 }
 
-bool isPredefinedHandle(HKEY handle) { return findRoot(handle) != nullptr; }
+bool isPredefinedHandle(HKEY handle) {
+    return findRoot(handle) != nullptr;
+}
 
 LONG keyOfHandle(const Session& session, HKEY handle, int64_t& key) {
     if (const RootKey* root = findRoot(handle)) {

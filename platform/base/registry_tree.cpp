@@ -148,8 +148,9 @@ KeyInfo keyInfo(sqlite3* db, int64_t key) {
         info.className = self.text(0);
         info.written = static_cast<uint64_t>(self.integer(1));
     }
-    Statement subkeys(db, "SELECT count(*), ifnull(max(length(CAST(name AS BLOB))), 0), "
-                          "ifnull(max(length(CAST(class AS BLOB))), 0) FROM keys WHERE parent = ?1");
+    Statement subkeys(db,
+                      "SELECT count(*), ifnull(max(length(CAST(name AS BLOB))), 0), "
+                      "ifnull(max(length(CAST(class AS BLOB))), 0) FROM keys WHERE parent = ?1");
     subkeys.bind(1, key).step();
     info.subkeys = clampedSize(subkeys.integer(0));
     info.maxSubkeyName = clampedSize(subkeys.integer(1));

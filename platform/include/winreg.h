@@ -83,9 +83,8 @@ LONG WINAPI RegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchNa
                          PFILETIME lpftLastWriteTime);
 LONG WINAPI RegEnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName);
 LONG WINAPI RegQueryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
-                            LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen,
-                            LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
-                            LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
+                            LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
+                            LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                             LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime);
 
 VEK_END_DECLS

@@ -21,14 +21,15 @@ protected:
         setenv("VEK2_HOME", home_.c_str(), 1);
     }
     void TearDown() override {
-        for (HKEY key : opened_) RegCloseKey(key);
+        for (HKEY key : opened_)
+            RegCloseKey(key);
         std::filesystem::remove_all(home_);
     }
 
     HKEY create(HKEY parent, const char* path, DWORD* disposition = nullptr) {
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyEx(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 KEY_ALL_ACCESS, nullptr, &key, disposition),
+        EXPECT_EQ(RegCreateKeyEx(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                 nullptr, &key, disposition),
                   ERROR_SUCCESS)
             << path;
         opened_.push_back(key);
@@ -50,8 +51,8 @@ protected:
     static std::string text(HKEY key, const char* name) {
         char buffer[256] = {};
         DWORD size = sizeof buffer - 1;
-        LONG rc = RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
-                                  &size);
+        LONG rc =
+            RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
         return rc == ERROR_SUCCESS ? buffer : "<" + std::to_string(rc) + ">";
     }
 
@@ -115,11 +116,13 @@ TEST_F(RegistryKeys, BadPathsAreRefused) {
     };
     for (const auto& c : cases) {
         HKEY key = nullptr;
-        LONG rc = RegCreateKeyEx(HKEY_CURRENT_USER, c.path.c_str(), 0, nullptr, 0,
-                                 KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        LONG rc = RegCreateKeyEx(HKEY_CURRENT_USER, c.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, nullptr);
         EXPECT_EQ(rc, c.expected) << c.path.substr(0, 20);
-        if (rc == ERROR_SUCCESS) opened_.push_back(key);
-        else EXPECT_EQ(key, nullptr);
+        if (rc == ERROR_SUCCESS)
+            opened_.push_back(key);
+        else
+            EXPECT_EQ(key, nullptr);
     }
 }
 
@@ -151,10 +154,10 @@ TEST_F(RegistryKeys, PathsResolveRelativeToAnOpenKey) {
 }
 
 TEST_F(RegistryKeys, RootsAreSeparateTreesAndClassesRootIsLocalMachineClasses) {
-    setText(create(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
-            "VEK2", "machine");
-    setText(create(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
-            "VEK2", "user");
+    setText(create(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"), "VEK2",
+            "machine");
+    setText(create(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"), "VEK2",
+            "user");
     HKEY run = nullptr;
     ASSERT_EQ(open(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", &run),
               ERROR_SUCCESS);
@@ -184,7 +187,8 @@ TEST_F(RegistryKeys, EmptySubkeyOnARootGivesTheRootBack) {
 
 TEST_F(RegistryKeys, SubkeysEnumerateInNameOrderUntil259) {
     HKEY list = create(HKEY_LOCAL_MACHINE, "Software\\VEK2\\1000\\List");
-    for (const char* name : {"b", "A", "c10", "C2"}) create(list, name);
+    for (const char* name : {"b", "A", "c10", "C2"})
+        create(list, name);
     EXPECT_EQ(subkeys(list), std::vector<std::string>({"A", "b", "c10", "C2"}));
 
     char name[4];

@@ -36,8 +36,10 @@ public:
         if (const char* value = std::getenv(name)) value_ = value;
     }
     ~SavedEnv() {
-        if (value_) setenv(name_, value_->c_str(), 1);
-        else unsetenv(name_);
+        if (value_)
+            setenv(name_, value_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -115,8 +117,10 @@ TEST_F(RegistryStore, DatabaseLivesWhereTheEnvironmentSays) {
         {nullptr, "", "/h2", "/h2/.config/vek2/registry.db"},
     };
     auto put = [&](const char* name, const char* value) {
-        if (value) setenv(name, value[0] ? (base + value).c_str() : "", 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value[0] ? (base + value).c_str() : "", 1);
+        else
+            unsetenv(name);
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -199,7 +203,8 @@ TEST_F(RegistryStore, ConcurrentThreadsShareOneConnectionSafely) {
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(countValues("Software\\VEK2\\Threads"), 400u);
 }
@@ -235,7 +240,8 @@ TEST_F(RegistryStore, AWriterKilledMidWayLosesNothingItCommitted) {
         ++received;
     }
     kill(pid, SIGKILL);
-    while (read(confirmations[0], &committed, sizeof committed) == 4) ++received;
+    while (read(confirmations[0], &committed, sizeof committed) == 4)
+        ++received;
     close(confirmations[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -263,7 +269,8 @@ TEST_F(RegistryStore, AWriterKilledMidWayLosesNothingItCommitted) {
 TEST_F(RegistryStore, ADamagedDatabaseIsReportedAndLeftAlone) {
     std::string file = home_ + "/registry.db";
     std::string garbage;
-    for (int i = 0; i < 200; ++i) garbage += "this is not a settings database\n";
+    for (int i = 0; i < 200; ++i)
+        garbage += "this is not a settings database\n";
     std::ofstream(file, std::ios::binary) << garbage;
 
     HKEY key = nullptr;

@@ -38,9 +38,9 @@ protected:
         DWORD size = 0;
         EXPECT_EQ(RegQueryValueEx(key, name, nullptr, type, nullptr, &size), ERROR_SUCCESS);
         Bytes data(size, '\x7f');
-        EXPECT_EQ(RegQueryValueEx(key, name, nullptr, type, reinterpret_cast<BYTE*>(data.data()),
-                                  &size),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(
+            RegQueryValueEx(key, name, nullptr, type, reinterpret_cast<BYTE*>(data.data()), &size),
+            ERROR_SUCCESS);
         EXPECT_EQ(size, data.size());
         return data;
     }
@@ -57,7 +57,8 @@ struct RoundTrip {
 
 TEST_F(RegistryValues, EveryTypeComesBackWithItsTypeAndBytes) {
     Bytes userRecord(604, '\0');
-    for (size_t i = 0; i < userRecord.size(); ++i) userRecord[i] = static_cast<char>(i * 7);
+    for (size_t i = 0; i < userRecord.size(); ++i)
+        userRecord[i] = static_cast<char>(i * 7);
     const RoundTrip cases[] = {
         {"Theme", REG_SZ, Bytes("Default\0", 8)},
         {"Path", REG_EXPAND_SZ, Bytes("%TEMP%\\vek\0", 11)},
@@ -70,7 +71,8 @@ TEST_F(RegistryValues, EveryTypeComesBackWithItsTypeAndBytes) {
         {"Count", REG_QWORD, Bytes("\x01\x02\x03\x04\x05\x06\x07\x08", 8)},
         {"Raw", REG_NONE, Bytes("\x00\x01", 2)},
     };
-    for (const RoundTrip& c : cases) ASSERT_EQ(set(c.name, c.type, c.data), ERROR_SUCCESS);
+    for (const RoundTrip& c : cases)
+        ASSERT_EQ(set(c.name, c.type, c.data), ERROR_SUCCESS);
     HKEY again = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "software\\vek2\\1000", 0, KEY_READ, &again),
               ERROR_SUCCESS);
@@ -88,17 +90,20 @@ TEST_F(RegistryValues, TooSmallABufferGetsMoreDataAndTheSizeItNeeds) {
     struct Case {
         DWORD offered;
         LONG result;
-    } cases[] = {{0, ERROR_MORE_DATA}, {4, ERROR_MORE_DATA}, {9, ERROR_MORE_DATA},
-                 {10, ERROR_SUCCESS},  {64, ERROR_SUCCESS}};
+    } cases[] = {{0, ERROR_MORE_DATA},
+                 {4, ERROR_MORE_DATA},
+                 {9, ERROR_MORE_DATA},
+                 {10, ERROR_SUCCESS},
+                 {64, ERROR_SUCCESS}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offered);
         char buffer[64];
         std::fill(std::begin(buffer), std::end(buffer), '#');
         DWORD size = c.offered;
         DWORD type = 0;
-        EXPECT_EQ(RegQueryValueEx(key_, "Pos", nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                                  &size),
-                  c.result);
+        EXPECT_EQ(
+            RegQueryValueEx(key_, "Pos", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size),
+            c.result);
         EXPECT_EQ(size, 10u);
         EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
         if (c.result == ERROR_SUCCESS) {
@@ -157,9 +162,9 @@ TEST_F(RegistryValues, NullAndEmptyNameBothMeanTheDefaultValue) {
 TEST_F(RegistryValues, MissingValuesAreNotFoundAndDeletingIsFinal) {
     DWORD size = 4;
     DWORD data = 0;
-    EXPECT_EQ(RegQueryValueEx(key_, "Dialup", nullptr, nullptr, reinterpret_cast<BYTE*>(&data),
-                              &size),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(
+        RegQueryValueEx(key_, "Dialup", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size),
+        ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegDeleteValue(key_, "Dialup"), ERROR_FILE_NOT_FOUND);
     ASSERT_EQ(set("Dialup", REG_DWORD, Bytes("\x02\0\0\0", 4)), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteValue(key_, "DIALUP"), ERROR_SUCCESS);
@@ -218,8 +223,7 @@ TEST_F(RegistryValues, EnumerationBufferRules) {
 
     length = sizeof name;
     size = 0;
-    EXPECT_EQ(RegEnumValue(key_, 0, name, &length, nullptr, &type, nullptr, &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegEnumValue(key_, 0, name, &length, nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(length, 4u);
     EXPECT_STREQ(name, "Name");
     EXPECT_EQ(size, 6u);
@@ -267,15 +271,15 @@ TEST_F(RegistryValues, BadArgumentsAndHandlesAreRefused) {
         {"closed handle", RegQueryValueEx(closed, "x", nullptr, nullptr, data, &size),
          ERROR_INVALID_HANDLE},
         {"closed twice", RegCloseKey(closed), ERROR_INVALID_HANDLE},
-        {"foreign handle", RegSetValueEx(never, "x", 0, REG_BINARY, data, 4),
-         ERROR_INVALID_HANDLE},
+        {"foreign handle", RegSetValueEx(never, "x", 0, REG_BINARY, data, 4), ERROR_INVALID_HANDLE},
         {"null handle", RegDeleteValue(nullptr, "x"), ERROR_INVALID_HANDLE},
         {"enumerate without a name buffer",
          RegEnumValue(key_, 0, nullptr, &size, nullptr, nullptr, nullptr, nullptr),
          ERROR_INVALID_PARAMETER},
         {"closing a root", RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.result, c.expected) << c.what;
 }
 
 } // namespace
