@@ -1,0 +1,204 @@
+// The MP3 library: reads an MPEG audio file's tag and first frame, decodes it in large chunks of
+// 16-bit PCM for the player, and keeps the player's play-list.
+//
+// The caller owns one zero-filled VEK_MP3 per playing file and passes it to every call; the
+// library fills it. Calls return 0 on success or one of the VEK_MP3_ codes below.
+#pragma once
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "veklist.h"
+
+// The wave format record of the documented multimedia API, for the one the library builds.
+#ifndef _WAVEFORMATEX_
+#define _WAVEFORMATEX_
+#pragma pack(push, 1)
+typedef struct tWAVEFORMATEX {
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+    WORD wBitsPerSample;
+    WORD cbSize;
+} WAVEFORMATEX, *PWAVEFORMATEX, *LPWAVEFORMATEX;
+#pragma pack(pop)
+#endif
+#ifndef WAVE_FORMAT_PCM
+#define WAVE_FORMAT_PCM 1
+#endif
+
+// Result codes; 0 is success.
+#define VEK_MP3_OK 0
+#define VEK_MP3_E_OPEN 1       // the file cannot be opened
+#define VEK_MP3_E_MEMORY 2     // out of memory
+#define VEK_MP3_E_FORMAT 3     // the wave output cannot take the format
+#define VEK_MP3_E_NOHEADER 4   // no frame header found
+#define VEK_MP3_E_READ 5       // read error
+#define VEK_MP3_E_HEADER 6     // header error while initialising
+#define VEK_MP3_E_PAUSE 7      // pausing the output failed
+#define VEK_MP3_E_PREPARE 8    // preparing a wave buffer failed
+#define VEK_MP3_E_WRITE 9      // writing a wave buffer failed
+#define VEK_MP3_E_RESTART 10   // restarting the output failed
+#define VEK_MP3_END (-1)       // no more data, or the output is closed
+
+// Sizes the engine works with.
+#define VEK_MP3_INPUT_SIZE 60000  // input buffer
+#define VEK_MP3_PCM_SIZE 60000    // PCM buffer
+#define VEK_MP3_REFILL 2500       // refill the input when fewer bytes than this remain
+#define VEK_MP3_PCM_TARGET 55000  // PCM bytes that make a chunk complete
+#define VEK_MP3_TAG_SIZE 128      // the ID3v1 block at the end of a file
+
+// Layer codes as the frame header carries them.
+#define VEK_MP3_LAYER_III 1
+#define VEK_MP3_LAYER_II 2
+#define VEK_MP3_LAYER_I 3
+
+// Channel modes.
+#define VEK_MP3_STEREO 0
+#define VEK_MP3_JOINT_STEREO 1
+#define VEK_MP3_DUAL_CHANNEL 2
+#define VEK_MP3_MONO 3
+
+VEK_BEGIN_DECLS
+
+// The ID3v1 tag: texts without their trailing blanks, the genre as its raw number.
+typedef struct VEK_MP3_TAG {
+    CHAR szTitle[31];
+    CHAR szArtist[31];
+    CHAR szAlbum[31];
+    CHAR szYear[5];
+    CHAR szComment[31];
+    BYTE bGenre;
+} VEK_MP3_TAG, *PVEK_MP3_TAG;
+
+// The thirteen fields of the first frame's header.
+typedef struct VEK_MP3_HEADER {
+    DWORD dwSync;          // 1 the MPEG-1/2 sync, 2 the extended 0xFFE sync
+    DWORD dwVersion;       // 1 MPEG-1, 0 the lower rates
+    DWORD dwLayer;         // layer code
+    DWORD dwProtection;    // 0 when a CRC follows the header
+    DWORD dwBitrateIndex;  // 0 free format
+    DWORD dwSamplingIndex;
+    DWORD dwPadding;
+    DWORD dwPrivate;
+    DWORD dwMode;
+    DWORD dwModeExtension;
+    DWORD dwCopyright;
+    DWORD dwOriginal;
+    DWORD dwEmphasis;
+} VEK_MP3_HEADER, *PVEK_MP3_HEADER;
+
+// One playing file. Two threads share it: the caller's window thread and the decoding thread.
+typedef struct VEK_MP3 {
+    DWORD dwLayer;         // layer code of the first frame
+    DWORD dwMode;          // channel mode
+    DWORD dwRate;          // sampling rate in Hz
+    DWORD dwBitrate;       // bits per second (measured for free format)
+    DWORD dwFrameSize;     // bytes of the first frame without its padding slot
+    DWORD dwSkip;          // bytes before the first frame in the input; taken once by decoding
+    VEK_MP3_TAG tag;
+    BOOL bTag;             // the file has an ID3v1 tag
+    LPBYTE pInput;         // input buffer, VEK_MP3_INPUT_SIZE bytes
+    DWORD dwInputPos;      // read position in it
+    DWORD dwInputAvail;    // bytes available from the read position
+    DWORD dwRefill;        // refill threshold
+    LPBYTE pPCM;           // PCM buffer, VEK_MP3_PCM_SIZE bytes
+    DWORD dwPCMBytes;      // PCM bytes in it
+    DWORD dwPCMTarget;     // PCM bytes per chunk
+    DWORD dwFrameIn;       // input bytes the last decoded frame consumed
+    DWORD dwFrameOut;      // PCM bytes it produced
+    LPSTR szPath;          // the file
+    DWORD dwFileOffset;    // file offset of the next read
+    HANDLE hWaveOut;       // wave output
+    DWORD dwUser;          // kept for the caller
+    VEK_MP3_HEADER header; // the first frame's header
+    LPWAVEFORMATEX pFormat; // the PCM format the decoder produces
+    HWND hWnd;             // receives the wave output's and the library's notifications
+    PVEK_LIST pChunks;     // PCM chunks queued to the wave output, newest first
+    BOOL bOutputClosed;    // set when the output closes; decoding then stops
+    BOOL bUser1;           // kept for the caller
+    BOOL bUser2;           // kept for the caller
+    DWORD dwFrames;        // frames in the file
+    DWORD dwFrame;         // current frame
+    FLOAT fTotalTime;      // playing time in seconds
+    FLOAT fFrameMs;        // milliseconds per frame
+    DWORD dwLowRange;      // the caller's queue depths, kept for it
+    DWORD dwOptimalRange;
+    HANDLE hMixer;         // mixer of the wave output, while the peak meter runs
+    LPVOID pMixerControls; // the mixer's line-controls request
+    LPVOID pMeterControl;  // the peak-meter control description
+    UINT_PTR uPeakTimer;   // peak timer identifier
+    volatile BOOL bFlush;  // set by the caller while it drains the queue
+    // The library's own bookkeeping.
+    LPVOID pDecoder;       // this file's decoder
+    DWORD dwDataStart;     // file offset of the first frame
+    DWORD dwDataEnd;       // file offset where the audio ends (before an ID3v1 tag)
+    DWORD dwYieldMs;       // pause after each frame while playing (0: decode flat out)
+} VEK_MP3, *PVEK_MP3;
+
+// Reads the file's ID3v1 tag into pTag (zeroed first). TRUE when the file has one.
+BOOL vekMP3TagGet(LPCSTR szPath, PVEK_MP3_TAG pTag);
+
+// Prepares the context for a file without touching any audio device: cleans it, reads the tag,
+// allocates the buffers, finds the first frame, starts the decoder and works out the frame count
+// and playing time. 0, or VEK_MP3_E_OPEN, _MEMORY, _NOHEADER, _READ.
+int vekMP3Load(LPCSTR szPath, PVEK_MP3 pMP3);
+
+// Reads the start of the file, finds the first frame and starts the decoder for it.
+// 0, or VEK_MP3_E_OPEN, _NOHEADER, _READ.
+int vekMP3HeaderGet(PVEK_MP3 pMP3);
+
+// Refills the input buffer when it runs low. 0, or VEK_MP3_E_OPEN, _READ.
+int vekMP3ReadChunk(PVEK_MP3 pMP3);
+
+// Decodes frames into the PCM buffer until it holds a chunk (0). VEK_MP3_END when nothing more
+// can be decoded; the last, shorter chunk of a file still comes back with 0.
+int vekMP3DecodeChunk(PVEK_MP3 pMP3);
+
+// Moves decoding to the given frame. TRUE, or FALSE for a frame outside the file.
+BOOL vekMP3SeekRaw(PVEK_MP3 pMP3, int nFrame);
+
+// The wave output volume word for volumes in percent: left in the low, right in the high 16 bits.
+DWORD vekMP3VolumeValue(int nLeft, int nRight);
+
+void vekMP3SetLowRange(PVEK_MP3 pMP3, DWORD dwRange);
+void vekMP3SetOptimalRange(PVEK_MP3 pMP3, DWORD dwRange);
+
+// Frees the buffers, the path, the wave format and the chunk list.
+void vekMP3Close(PVEK_MP3 pMP3);
+// Returns the context to its state after loading nothing: an empty chunk list, everything else
+// zeroed and freed.
+void vekMP3Clean(PVEK_MP3 pMP3);
+
+// Play-lists: an ordered list of paths with a playing mode and a current position.
+#define VEK_PLAYLIST_STRAIGHT 0
+#define VEK_PLAYLIST_LOOP 1
+#define VEK_PLAYLIST_SHUFFLE 2
+
+typedef struct VEK_PLAYLIST {
+    PVEK_LIST pList; // each record a path text; created on first use
+    DWORD dwMode;    // VEK_PLAYLIST_ mode
+    LONG lIndex;     // current entry
+} VEK_PLAYLIST, *PVEK_PLAYLIST;
+
+// Inserts a path at nPos (0..count); a ".m3u" path loads that play-list instead.
+BOOL vekPlayListAdd(PVEK_PLAYLIST pPL, LPCSTR szPath, int nPos);
+BOOL vekPlayListDel(PVEK_PLAYLIST pPL, int nIndex);
+BOOL vekPlayListLoad(PVEK_PLAYLIST pPL, LPCSTR szPath);
+BOOL vekPlayListSave(PVEK_PLAYLIST pPL, LPCSTR szPath);
+void vekPlayListClose(PVEK_PLAYLIST pPL);
+void vekPlayListLoop(PVEK_PLAYLIST pPL);
+void vekPlayListShuffle(PVEK_PLAYLIST pPL);
+// The entry chosen, or null when there is none.
+LPCSTR vekPlayListCurrent(PVEK_PLAYLIST pPL);
+LPCSTR vekPlayListNext(PVEK_PLAYLIST pPL);
+LPCSTR vekPlayListPrev(PVEK_PLAYLIST pPL);
+
+VEK_END_DECLS
+
+#ifdef __cplusplus
+static_assert(sizeof(VEK_MP3_TAG) == 130, "the tag block is 130 bytes");
+static_assert(sizeof(VEK_MP3_HEADER) == 52, "the header record is thirteen 32-bit fields");
+#endif
