@@ -27,7 +27,8 @@ struct SubbandSamples {
 };
 
 // Layers I and II: read the frame's audio data (after header and CRC) into sub-band samples.
-// Returns the number of time slots (12 or 36), 0 when the frame cannot be used.
+// Returns the number of time slots (12 or 36), or -1 when the frame's allocation needs more bits
+// than it holds (a broken frame).
 int DecodeLayer1(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSamples* out);
 int DecodeLayer2(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSamples* out);
 

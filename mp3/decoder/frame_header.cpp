@@ -109,21 +109,22 @@ int MeasureFreeFormatSize(const uint8_t* data, size_t size, size_t limit)
     for (size_t next = 24; next < 2000 && next + 4 <= limit; ++next) {
         if (data[next] != data[0] || data[next + 1] != data[1]) continue;
         const int candidate = static_cast<int>(next) - firstPad;
-        // The size holds when every following frame (within the limit) starts where it says.
+        // The size holds when the following frames start where it says, up to the end of the
+        // window or up to a header of another kind (streams may change).
         size_t pos = next;
         int matched = 0;
         bool fits = true;
         while (pos + 4 <= limit) {
             FrameHeader h;
-            if (!ParseFrameHeader(data + pos, &h) || !SameStream(first, h)) {
+            if (!ParseFrameHeader(data + pos, &h)) {
                 fits = false;
                 break;
             }
+            if (!SameStream(first, h)) break;
             ++matched;
             pos += candidate + (h.padding ? slot : 0);
         }
-        // A chain that runs to the end of the window, or that several frames confirm, holds.
-        if (matched > 0 && (fits || matched >= 3)) return candidate;
+        if (matched > 0 && (fits || matched >= 2)) return candidate;
     }
     return 0;
 }

@@ -135,6 +135,7 @@ int DecodeLayer1(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSa
             }
         }
     }
+    if (br.Overrun()) return -1;  // the allocation asks for more bits than the frame holds
     ClearAbove(f, f.sblimit, 12, out);
     return 12;
 }
@@ -204,6 +205,7 @@ int DecodeLayer2(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSa
             }
         }
     }
+    if (br.Overrun()) return -1;  // the allocation asks for more bits than the frame holds
     ClearAbove(f, f.sblimit, 36, out);
     return 36;
 }

@@ -24,22 +24,60 @@ uint32_t BigEndian32(const uint8_t* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-// A Layer III frame that carries a VBR information tag ("Xing", "Info" or "VBRI") holds no
-// audio. The tag only counts when the fields it announces fit in the frame.
-bool IsInfoFrame(const FrameInfo& f, const uint8_t* frame, size_t size)
+}  // namespace
+
+// A Layer III frame that carries a VBR information tag holds no audio. The tag only counts when
+// the fields it announces fit in the frame.
+bool ReadInfoTag(const uint8_t* frame, size_t size, InfoTag* out)
 {
-    if (f.layer != 3) return false;
-    const size_t side = f.mpeg1 ? (f.channels == 1 ? 17 : 32) : (f.channels == 1 ? 9 : 17);
-    const size_t at = 4 + (f.header.protection ? 0 : 2) + side;
-    if (at + 8 <= size && (std::memcmp(frame + at, "Xing", 4) == 0 ||
-                           std::memcmp(frame + at, "Info", 4) == 0)) {
+    FrameHeader h;
+    if (size < 4 || !ParseFrameHeader(frame, &h) || HeaderLayerNumber(h) != 3) return false;
+    const bool mpeg1 = h.sync == 1 && h.version == 1;
+    const bool mono = h.mode == 3;
+    const size_t side = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    const size_t at = 4 + (h.protection ? 0 : 2) + side;
+    InfoTag tag{-1, -1, -1, -1};
+    if (at + 8 <= size &&
+        (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0)) {
         const uint32_t flags = BigEndian32(frame + at + 4);
+        size_t p = at + 8;
         const size_t need = 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) +
                             ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
-        return at + need <= size;
+        if (at + need > size) return false;
+        if (flags & 1) tag.frames = int(BigEndian32(frame + p)), p += 4;
+        if (flags & 2) tag.bytes = int(BigEndian32(frame + p)), p += 4;
+        if (flags & 4) p += 100;
+        if (flags & 8) p += 4;
+        // LAME extension: version string, then the delay and padding as two 12-bit fields.
+        if (p + 24 <= size && std::memcmp(frame + p, "LAME", 4) == 0) {
+            const uint8_t* d = frame + p + 21;
+            tag.encoderDelay = d[0] << 4 | d[1] >> 4;
+            tag.encoderPadding = (d[1] & 15) << 8 | d[2];
+        }
+    } else {
+        const size_t vbri = 4 + 32;
+        if (vbri + 26 > size || std::memcmp(frame + vbri, "VBRI", 4) != 0) return false;
+        tag.bytes = int(BigEndian32(frame + vbri + 10));
+        tag.frames = int(BigEndian32(frame + vbri + 14));
     }
-    const size_t vbri = 4 + 32;
-    return vbri + 26 <= size && std::memcmp(frame + vbri, "VBRI", 4) == 0;
+    if (out) *out = tag;
+    return true;
+}
+
+namespace {
+
+// What may follow a sound frame: another frame header (of any kind: streams do change) or a tag.
+bool PlausibleFollower(const uint8_t* p, size_t available)
+{
+    if (available < 4) return true;  // cannot tell yet: the input ends here
+    FrameHeader h;
+    if (ParseFrameHeader(p, &h)) return true;
+    static const char* const kTags[] = {"TAG", "ID3", "APETAGEX", "LYRICSBEGIN"};
+    for (const char* tag : kTags) {
+        const size_t n = std::strlen(tag);
+        if (std::memcmp(p, tag, std::min(n, available)) == 0) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -74,6 +112,12 @@ struct MpegDecoder::State {
         return f->bitrate > 0;
     }
 
+    int OutputChannels(const FrameInfo& f) const
+    {
+        if (conversion & kChannelMask) return 1;
+        return (conversion & kChannelsPerFrame) ? f.channels : codedChannels;
+    }
+
     // Runs the synthesis and writes the PCM in the output format. Returns bytes written.
     size_t Output(const FrameInfo& f, int slots, uint8_t* out, size_t capacity);
 };
@@ -87,8 +131,10 @@ size_t MpegDecoder::State::Output(const FrameInfo& f, int slots, uint8_t* out, s
     }
     // A frame whose channel count differs from the stream's start is mapped onto the output.
     if (f.channels == 1) std::memcpy(pcm[1], pcm[0], sizeof(float) * perFrame);
-    const int mode = conversion & kChannelMask;
-    const int outChannels = mode ? 1 : codedChannels;
+    int mode = conversion & kChannelMask;
+    const int outChannels = OutputChannels(f);
+    // A stereo frame in a stream that began as mono is mixed down.
+    if (mode == kChannelsAsCoded && outChannels == 1 && f.channels == 2) mode = kMonoMix;
     const bool eightBit = conversion & kEightBit;
     const int count = perFrame / step;
     const size_t bytes = size_t(count) * outChannels * (eightBit ? 1 : 2);
@@ -138,7 +184,7 @@ bool MpegDecoder::Start(const FrameHeader& first, int frameSize, int reduction, 
     State& s = *state_;
     s.started = false;
     if (reduction < kRateFull || reduction > kRateQuarter) return false;
-    if (conversion & ~(kChannelMask | kEightBit)) return false;
+    if (conversion & ~(kChannelMask | kChannelsPerFrame | kEightBit)) return false;
     if (frequencyLimit < kMinFrequencyLimit) return false;
     uint8_t bytes[4] = {uint8_t(0xFF),
                         uint8_t(0xE0 | (first.sync == 1 ? 0x10 : 0) | (first.version & 1) << 3 |
@@ -175,25 +221,32 @@ DecodeResult MpegDecoder::DecodeFrame(const uint8_t* in, size_t inSize, uint8_t*
                                       size_t outCapacity)
 {
     State& s = *state_;
-    if (!s.started) return {DecodeStatus::kNotStarted, 0, 0};
-    if (inSize < 4) return {DecodeStatus::kNeedMore, 0, 0};
+    if (!s.started) return {DecodeStatus::kNotStarted, 0, 0, 0};
+    if (inSize < 4) return {DecodeStatus::kNeedMore, 0, 0, 0};
+    // A frame counts when its header belongs to this stream and it is followed by something a
+    // stream may hold; otherwise its length is not to be trusted and we look further on.
+    auto frameAt = [&](size_t p, FrameHeader* h) -> int {
+        if (!ParseFrameHeader(in + p, h) || !SameStream(s.first, *h)) return 0;
+        const int bytes = HeaderFrameSize(*h, s.freeSize);
+        if (bytes <= 0) return 0;
+        const size_t end = p + size_t(bytes);
+        if (end <= inSize && !PlausibleFollower(in + end, inSize - end)) return 0;
+        return bytes;
+    };
     FrameHeader h;
-    int frameBytes = 0;
-    if (ParseFrameHeader(in, &h) && SameStream(s.first, h))
-        frameBytes = HeaderFrameSize(h, s.freeSize);
+    const int frameBytes = frameAt(0, &h);
     if (frameBytes <= 0) {
-        // Not a frame of this stream: skip to the next candidate header.
         size_t p = 1;
         FrameHeader c;
-        while (p + 4 <= inSize && !(ParseFrameHeader(in + p, &c) && SameStream(s.first, c))) ++p;
+        while (p + 4 <= inSize && frameAt(p, &c) <= 0) ++p;
         if (p + 4 > inSize) p = std::max<size_t>(1, inSize - 3);
-        return {DecodeStatus::kSkipped, p, 0};
+        return {DecodeStatus::kSkipped, p, 0, 0};
     }
-    if (size_t(frameBytes) > inSize) return {DecodeStatus::kNeedMore, 0, 0};
+    if (size_t(frameBytes) > inSize) return {DecodeStatus::kNeedMore, 0, 0, 0};
 
     FrameInfo f;
-    if (!s.FillInfo(h, frameBytes, &f)) return {DecodeStatus::kSkipped, size_t(frameBytes), 0};
-    if (IsInfoFrame(f, in, frameBytes)) return {DecodeStatus::kSkipped, size_t(frameBytes), 0};
+    if (!s.FillInfo(h, frameBytes, &f)) return {DecodeStatus::kSkipped, size_t(frameBytes), 0, 0};
+    if (ReadInfoTag(in, frameBytes, nullptr)) return {DecodeStatus::kSkipped, size_t(frameBytes), 0, 0};
     const size_t offset = 4 + (h.protection ? 0 : 2);
     const uint8_t* data = in + offset;
     const size_t size = frameBytes > int(offset) ? frameBytes - offset : 0;
@@ -207,9 +260,9 @@ DecodeResult MpegDecoder::DecodeFrame(const uint8_t* in, size_t inSize, uint8_t*
         s.synth[0].Reset();
         s.synth[1].Reset();
     }
-    if (slots <= 0) return {DecodeStatus::kSkipped, size_t(frameBytes), 0};
+    if (slots <= 0) return {DecodeStatus::kSkipped, size_t(frameBytes), 0, 0};
     const size_t written = s.Output(f, slots, out, outCapacity);
-    return {DecodeStatus::kDecoded, size_t(frameBytes), written};
+    return {DecodeStatus::kDecoded, size_t(frameBytes), written, s.OutputChannels(f)};
 }
 
 }  // namespace vek::mp3

@@ -55,9 +55,23 @@ bool SameStream(const FrameHeader& h, const FrameHeader& b);
 // within the first `limit` bytes. 0 when no size fits.
 int MeasureFreeFormatSize(const uint8_t* data, size_t size, size_t limit = 10000);
 
+// The information frame an encoder may put first ("Xing" or "Info", or "VBRI"): it holds no audio
+// and the decoder skips it. Fields are -1 when the tag does not carry them; the encoder delay and
+// padding (in samples) come from the LAME extension.
+struct InfoTag {
+    int frames;
+    int bytes;
+    int encoderDelay;
+    int encoderPadding;
+};
+// True when the whole frame at frame[0..size) is such an information frame.
+bool ReadInfoTag(const uint8_t* frame, size_t size, InfoTag* out);
+
 // Output options: rate reduction 0 full, 1 half, 2 quarter. Conversion bits 0-1 pick the channels
 // (0 as coded, 1 a mono mix, 2 the left channel only, 3 the right only); adding 8 gives unsigned
-// 8-bit samples instead of signed 16-bit ones.
+// 8-bit samples instead of signed 16-bit ones. With 0, the channel count is the first frame's
+// and later frames of another mode are mapped onto it; adding 4 instead writes every frame with
+// its own channel count (for tools that dump raw PCM of streams that switch modes).
 enum RateReduction : int { kRateFull = 0, kRateHalf = 1, kRateQuarter = 2 };
 enum Conversion : int {
     kChannelsAsCoded = 0,
@@ -65,6 +79,7 @@ enum Conversion : int {
     kLeftOnly = 2,
     kRightOnly = 3,
     kChannelMask = 3,
+    kChannelsPerFrame = 4,
     kEightBit = 8,
 };
 constexpr int kDefaultFrequencyLimit = 24000;
@@ -91,6 +106,8 @@ struct DecodeResult {
     DecodeStatus status;
     size_t bytesConsumed;  // input bytes used (at least 1 unless kNeedMore or kNotStarted)
     size_t bytesWritten;   // PCM bytes written
+    int channels;          // channels of the PCM written (differs from Output() only with
+                           // kChannelsPerFrame)
 };
 
 class MpegDecoder {
