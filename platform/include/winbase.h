@@ -183,6 +183,58 @@ static inline PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PV
     return comparand;
 }
 
+// ---- Processes and environment -----------------------------------------------------------------
+
+#define STARTF_USESHOWWINDOW 0x00000001
+#define STARTF_USESTDHANDLES 0x00000100
+#define CREATE_NEW_CONSOLE 0x00000010
+#define DETACHED_PROCESS 0x00000008
+#define NORMAL_PRIORITY_CLASS 0x00000020
+
+typedef struct _STARTUPINFO {
+    DWORD cb;
+    LPSTR lpReserved;
+    LPSTR lpDesktop;
+    LPSTR lpTitle;
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwXSize;
+    DWORD dwYSize;
+    DWORD dwXCountChars;
+    DWORD dwYCountChars;
+    DWORD dwFillAttribute;
+    DWORD dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    LPBYTE lpReserved2;
+    HANDLE hStdInput;
+    HANDLE hStdOutput;
+    HANDLE hStdError;
+} STARTUPINFO, *LPSTARTUPINFO;
+
+typedef struct _PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+} PROCESS_INFORMATION, *PPROCESS_INFORMATION, *LPPROCESS_INFORMATION;
+
+// The program is the application name, else the command line's first word: "x.exe" names "x",
+// and a bare name is looked for in this program's folder, the current folder and then PATH.
+// Standard handles given in the start-up information must be file handles.
+BOOL WINAPI CreateProcess(LPCSTR applicationName, LPSTR commandLine,
+                          LPSECURITY_ATTRIBUTES processAttributes,
+                          LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles,
+                          DWORD creationFlags, LPVOID environment, LPCSTR currentDirectory,
+                          LPSTARTUPINFO startupInfo, LPPROCESS_INFORMATION processInformation);
+BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+BOOL WINAPI TerminateProcess(HANDLE process, UINT exitCode);
+void WINAPI ExitProcess(UINT exitCode);
+
+LPSTR WINAPI GetCommandLine(void);
+DWORD WINAPI GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size);
+BOOL WINAPI SetEnvironmentVariable(LPCSTR name, LPCSTR value);
+
 // ---- Files -------------------------------------------------------------------------------------
 
 #define GENERIC_READ 0x80000000
