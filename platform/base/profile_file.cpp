@@ -95,7 +95,7 @@ std::string folderOf(const std::string& path) {
 }
 
 // Writes text to a new file beside path and renames it over path.
-bool replaceFile(const std::string& path, int folderFd, const std::string& text) {
+bool replaceFile(const std::string& path, const std::string& text) {
     size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temp = folderOf(path) + "/." + name + ".XXXXXX";
@@ -110,7 +110,6 @@ bool replaceFile(const std::string& path, int folderFd, const std::string& text)
         errno = err;
         return false;
     }
-    fsync(folderFd);
     return true;
 }
 
@@ -146,7 +145,7 @@ BOOL update(const char* fileName, const std::function<bool(Document&)>& edit) {
     if (!readFile(path, text, error) && error != ERROR_FILE_NOT_FOUND) return fail(error);
     Document document = Document::parse(error == ERROR_FILE_NOT_FOUND ? "" : text);
     if (!edit(document)) return TRUE;
-    if (!replaceFile(path, folder.get(), document.text())) return failWithErrno();
+    if (!replaceFile(path, document.text())) return failWithErrno();
     return TRUE;
 }
 
