@@ -91,9 +91,12 @@ HANDLE WINAPI FindFirstFile(LPCSTR patternPath, LPWIN32_FIND_DATA data) {
     }
     std::string resolved = platform::resolvePath(patternPath);
     size_t slash = resolved.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : resolved.substr(0, slash);
-    if (slash == 0) folder = "/";
-    std::string pattern = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+    std::string folder(".");
+    std::string pattern = resolved;
+    if (slash != std::string::npos) {
+        folder = resolved.substr(0, slash ? slash : 1);
+        pattern = resolved.substr(slash + 1);
+    }
 
     DIR* dir = pattern.empty() ? nullptr : opendir(folder.c_str());
     if (!dir) {
