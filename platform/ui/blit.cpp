@@ -2,12 +2,10 @@
 
 #include <winbase.h>
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 
-using namespace platform::gdi;
-
+namespace platform::gdi {
 namespace {
 
 struct Axis {
@@ -16,7 +14,8 @@ struct Axis {
     bool flip;
 };
 
-// Normalises a start and signed length; a negative length mirrors.
+// Normalises a start and signed length; a negative length covers [start + length, start) and
+// mirrors.
 Axis axis(int start, int length) {
     if (length < 0) {
         return Axis{start + length, -length, true};
@@ -51,6 +50,51 @@ std::unique_ptr<Surface> snapshot(const Surface& s) {
     return copy;
 }
 
+} // namespace
+
+bool stretchSurface(DeviceContext& dc, const QRect& dest, const Surface& source, bool monoSource,
+                    uint32_t sourceBackground, QPoint sourceOrigin, const QRect& from, DWORD rop) {
+    uint8_t code = rop3Code(rop);
+    Axis dx = axis(dest.x(), dest.width());
+    Axis dy = axis(dest.y(), dest.height());
+    if (dx.length == 0 || dy.length == 0) {
+        return true;
+    }
+    Pattern pattern;
+    bool havePattern = realise(dc, dc.state.brush, pattern);
+    if (ropUsesPattern(code) && !havePattern) {
+        return true;
+    }
+    Axis sx = axis(from.x(), from.width());
+    Axis sy = axis(from.y(), from.height());
+    if (sx.length == 0 || sy.length == 0) {
+        return false;
+    }
+    SourceMap map;
+    std::unique_ptr<Surface> copy;
+    map.surface = &source;
+    if (&source == dc.target) {
+        copy = snapshot(source);
+        if (!copy) {
+            return false;
+        }
+        map.surface = copy.get();
+    }
+    map.monoDevice = monoSource;
+    map.background = sourceBackground;
+    map.xs = mapAxis(dx, sx, sourceOrigin.x(), source.width());
+    map.ys = mapAxis(dy, sy, sourceOrigin.y(), source.height());
+    QRect area = toTarget(dc, QRect(dx.start, dy.start, dx.length, dy.length));
+    rasterOp(dc, area, code, havePattern ? &pattern : nullptr, &map, nullptr);
+    return true;
+}
+
+} // namespace platform::gdi
+
+using namespace platform::gdi;
+
+namespace {
+
 BOOL stretch(HDC hdc, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
              int wSrc, int hSrc, DWORD rop) {
     Guard guard(lock());
@@ -59,46 +103,25 @@ BOOL stretch(HDC hdc, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, in
         return FALSE;
     }
     uint8_t code = rop3Code(rop);
-    Axis dx = axis(xDest, wDest);
-    Axis dy = axis(yDest, hDest);
-    if (dx.length == 0 || dy.length == 0) {
+    QRect dest(xDest, yDest, wDest, hDest);
+    if (!ropUsesSource(code)) {
+        Pattern pattern;
+        bool havePattern = realise(*dc, dc->state.brush, pattern);
+        if (ropUsesPattern(code) && !havePattern) {
+            return TRUE;
+        }
+        QRect area(std::min(xDest, xDest + wDest), std::min(yDest, yDest + hDest), std::abs(wDest),
+                   std::abs(hDest));
+        rasterOp(*dc, toTarget(*dc, area), code, havePattern ? &pattern : nullptr, nullptr,
+                 nullptr);
         return TRUE;
     }
-    QRect area = toTarget(*dc, QRect(dx.start, dy.start, dx.length, dy.length));
-
-    Pattern pattern;
-    bool havePattern = realise(*dc, dc->state.brush, pattern);
-    if (ropUsesPattern(code) && !havePattern) {
-        return TRUE;
+    DeviceContext* src = dcFrom(hdcSrc);
+    if (src == nullptr || src->target == nullptr) {
+        return FALSE;
     }
-    SourceMap source;
-    std::unique_ptr<Surface> copy;
-    if (ropUsesSource(code)) {
-        DeviceContext* src = dcFrom(hdcSrc);
-        if (src == nullptr || src->target == nullptr) {
-            return FALSE;
-        }
-        Axis sx = axis(xSrc, wSrc);
-        Axis sy = axis(ySrc, hSrc);
-        if (sx.length == 0 || sy.length == 0) {
-            return FALSE;
-        }
-        source.surface = src->target;
-        if (src->target == dc->target) {
-            copy = snapshot(*src->target);
-            if (!copy) {
-                return FALSE;
-            }
-            source.surface = copy.get();
-        }
-        source.monoDevice = monoDevice(*src);
-        source.background = src->rgb(src->state.bkColor);
-        source.xs = mapAxis(dx, sx, src->origin.x(), src->target->width());
-        source.ys = mapAxis(dy, sy, src->origin.y(), src->target->height());
-    }
-    rasterOp(*dc, area, code, havePattern ? &pattern : nullptr,
-             ropUsesSource(code) ? &source : nullptr, nullptr);
-    return TRUE;
+    return stretchSurface(*dc, dest, *src->target, monoDevice(*src), src->rgb(src->state.bkColor),
+                          src->origin, QRect(xSrc, ySrc, wSrc, hSrc), rop);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/gdi_object.h"
 
+#include "ui/dc.h"
+
 #include <wingdi.h>
 #include <winbase.h>
 
@@ -77,6 +79,10 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle) {
 
 DWORD WINAPI GetObjectType(HGDIOBJ handle) {
     Guard guard(lock());
+    HDC hdc = static_cast<HDC>(handle);
+    if (isDc(hdc)) {
+        return dcFrom(hdc)->memory ? OBJ_MEMDC : OBJ_DC;
+    }
     GdiObject* object = lookup(handle);
     return object != nullptr ? static_cast<DWORD>(object->kind) : 0;
 }

@@ -67,6 +67,11 @@ void rasterOp(DeviceContext& dc, const QRect& area, uint8_t code, const Pattern*
 // Fills a region (DC coordinates) with the DC's or a given brush under a raster operation.
 void fillRegion(DeviceContext& dc, const QRegion& area, const Brush* brush, uint8_t code);
 
+// StretchBlt's work for any source surface. Rectangles are given as (x, y, signed width, signed
+// height): a negative extent mirrors. `sourceOrigin` places the source rectangle in its surface.
+bool stretchSurface(DeviceContext& dc, const QRect& dest, const Surface& source, bool monoSource,
+                    uint32_t sourceBackground, QPoint sourceOrigin, const QRect& from, DWORD rop);
+
 // Logical (DC) rectangle to target coordinates.
 inline QRect toTarget(const DeviceContext& dc, const QRect& r) { return r.translated(dc.origin); }
 
