@@ -14,15 +14,12 @@ constexpr size_t kPathMax = 512;
 
 bool buildPath(char* out, DWORD user, LPCSTR section, LPCSTR subKey) {
     // The number is written as a signed 32-bit value, as existing settings were named.
-    int length = section ? snprintf(out, kPathMax, VEK_REG_PRODUCT "\\%ld\\%s", (long)(LONG)user,
-                                    section)
-                         : snprintf(out, kPathMax, VEK_REG_PRODUCT "\\%ld", (long)(LONG)user);
-    if (length < 0 || (size_t)length >= kPathMax)
-        return false;
-    if (!subKey)
-        return true;
-    if ((size_t)length + strlen(subKey) >= kPathMax)
-        return false;
+    int length =
+        section ? snprintf(out, kPathMax, VEK_REG_PRODUCT "\\%ld\\%s", (long)(LONG)user, section)
+                : snprintf(out, kPathMax, VEK_REG_PRODUCT "\\%ld", (long)(LONG)user);
+    if (length < 0 || (size_t)length >= kPathMax) return false;
+    if (!subKey) return true;
+    if ((size_t)length + strlen(subKey) >= kPathMax) return false;
     strcpy(out + length, subKey);
     return true;
 }
@@ -32,8 +29,7 @@ bool buildPath(char* out, DWORD user, LPCSTR section, LPCSTR subKey) {
 bool loggedInUser(DWORD* user) {
     HWND main = vekMainGet();
     const DWORD* record = main ? (const DWORD*)SendMessage(main, WM_PLUG_GETUIS, 0, 0) : NULL;
-    if (!record)
-        return false;
+    if (!record) return false;
     *user = record[0];
     return true;
 }
@@ -41,11 +37,9 @@ bool loggedInUser(DWORD* user) {
 } // namespace
 
 DWORD vekRegIDGet(DWORD dwUser, LPCSTR szName, LPVOID pBuffer, DWORD dwSize, LPCSTR szSubKey) {
-    if (dwUser == 0 && !loggedInUser(&dwUser))
-        return 0;
+    if (dwUser == 0 && !loggedInUser(&dwUser)) return 0;
     char path[kPathMax];
-    if (!buildPath(path, dwUser, NULL, szSubKey))
-        return 0;
+    if (!buildPath(path, dwUser, NULL, szSubKey)) return 0;
     PVEK_REGKEY key = vekRegOpen(path, HKEY_LOCAL_MACHINE);
     DWORD read = vekRegGetValue(key, szName, pBuffer, dwSize);
     vekRegClose(key);
@@ -55,8 +49,7 @@ DWORD vekRegIDGet(DWORD dwUser, LPCSTR szName, LPVOID pBuffer, DWORD dwSize, LPC
 BOOL vekRegIDSet(DWORD dwUser, LPCSTR szName, LPCVOID pData, DWORD dwSize, DWORD dwType,
                  LPCSTR szSubKey) {
     char path[kPathMax];
-    if (!buildPath(path, dwUser, NULL, szSubKey))
-        return FALSE;
+    if (!buildPath(path, dwUser, NULL, szSubKey)) return FALSE;
     PVEK_REGKEY key = vekRegOpen(path, HKEY_LOCAL_MACHINE);
     BOOL written = vekRegSetValue(key, szName, pData, dwSize, dwType);
     vekRegClose(key);
@@ -65,11 +58,9 @@ BOOL vekRegIDSet(DWORD dwUser, LPCSTR szName, LPCVOID pData, DWORD dwSize, DWORD
 
 BOOL vekRegIDDel(DWORD dwUser, LPCSTR szSection, LPCSTR szName, LPCSTR szSubKey) {
     char path[kPathMax];
-    if (!szSection || !buildPath(path, dwUser, szSection, szSubKey))
-        return FALSE;
+    if (!szSection || !buildPath(path, dwUser, szSection, szSubKey)) return FALSE;
     PVEK_REGKEY key = vekRegOpen(path, HKEY_LOCAL_MACHINE);
-    if (!key)
-        return FALSE;
+    if (!key) return FALSE;
     vekRegDelValue(key, szName);
     vekRegClose(key);
     return TRUE;

@@ -36,8 +36,8 @@ LONG vekRegEnumValue(PVEK_REGKEY pKey, DWORD dwIndex, LPVOID pBuffer, DWORD dwSi
 DWORD vekRegIDGet(DWORD dwUser, LPCSTR szName, LPVOID pBuffer, DWORD dwSize, LPCSTR szSubKey);
 BOOL vekRegIDSet(DWORD dwUser, LPCSTR szName, LPCVOID pData, DWORD dwSize, DWORD dwType,
                  LPCSTR szSubKey);
-// Deletes a value in "Software\VEK2\<user>\<section>" plus szSubKey: 1 once the key could be opened,
-// whether or not the value existed.
+// Deletes a value in "Software\VEK2\<user>\<section>" plus szSubKey: 1 once the key could be
+// opened, whether or not the value existed.
 BOOL vekRegIDDel(DWORD dwUser, LPCSTR szSection, LPCSTR szName, LPCSTR szSubKey);
 
 VEK_END_DECLS

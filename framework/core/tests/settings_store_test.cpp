@@ -21,8 +21,7 @@ using Bytes = std::string;
 class SettingsStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = getenv("VEK2_HOME"))
-            savedHome_ = old;
+        if (const char* old = getenv("VEK2_HOME")) savedHome_ = old;
         setenv("VEK2_HOME", home_.path("").c_str(), 1);
     }
     void TearDown() override {
@@ -51,8 +50,7 @@ protected:
         DWORD size = sizeof data;
         LONG rc = RegQueryValueEx(key, name, NULL, type, (LPBYTE)data, &size);
         RegCloseKey(key);
-        if (rc != ERROR_SUCCESS)
-            return std::nullopt;
+        if (rc != ERROR_SUCCESS) return std::nullopt;
         return Bytes(data, size);
     }
 
@@ -209,8 +207,7 @@ TEST_F(SettingsStore, ReadingAMissingSettingLeavesTheEmptyKeyBehind) {
 // 32-bit field is the user number, or null.
 const DWORD* gAccount = NULL;
 LRESULT CALLBACK accountWindow(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_PLUG_GETUIS)
-        return (LRESULT)gAccount;
+    if (msg == WM_PLUG_GETUIS) return (LRESULT)gAccount;
     return DefWindowProc(hWnd, msg, wParam, lParam);
 }
 
