@@ -25,4 +25,9 @@ int VekTestMessageBoxCount(void);
 BOOL VekTestMessageBoxGet(int index, LPSTR caption, int captionSize, LPSTR text, int textSize,
                           UINT* type);
 
+// Pictures: saves what a device context draws on (a memory DC's bitmap, or the surface another
+// DC targets) or a bitmap's pixels as a PNG file. FALSE on a bad handle or an unwritable path.
+BOOL VekTestSaveDCImage(HDC hdc, LPCSTR path);
+BOOL VekTestSaveBitmapImage(HGDIOBJ bitmap, LPCSTR path);
+
 VEK_END_DECLS
