@@ -210,7 +210,7 @@ BOOL WINAPI PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!hwnd) return PostThreadMessage(GetCurrentThreadId(), message, wParam, lParam);
     auto lock = lockKernel();
     if (hwnd == HWND_BROADCAST) {
-        for (HWND target : topLevelWindows()) {
+        for (HWND target : broadcastTargets()) {
             auto window = findWindow(target);
             if (auto queue = queueOf(window->threadId))
                 postToQueue(*queue, target, message, wParam, lParam);

@@ -94,7 +94,7 @@ LRESULT WINAPI SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         std::vector<HWND> targets;
         {
             auto lock = lockKernel();
-            targets = topLevelWindows();
+            targets = broadcastTargets();
         }
         for (HWND target : targets)
             SendMessageTimeout(target, message, wParam, lParam, flags, timeout, nullptr);
@@ -131,7 +131,7 @@ BOOL WINAPI SendNotifyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         std::vector<HWND> targets;
         {
             auto lock = lockKernel();
-            targets = topLevelWindows();
+            targets = broadcastTargets();
         }
         for (HWND target : targets) SendNotifyMessage(target, message, wParam, lParam);
         return TRUE;

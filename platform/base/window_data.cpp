@@ -66,7 +66,7 @@ LONG_PTR accessWindow(HWND hwnd, int index, bool write, LONG_PTR value, size_t s
         auto lock = lockKernel();
         auto w = findWindow(hwnd);
         if (!w) return fail(ERROR_INVALID_WINDOW_HANDLE);
-        return static_cast<LONG>(index == GWL_STYLE ? w->style : w->exStyle);
+        return index == GWL_STYLE ? w->style : w->exStyle;
     }
     auto lock = lockKernel();
     auto w = findWindow(hwnd);

@@ -88,6 +88,8 @@ std::vector<WindowPtr> allWindows();
 std::vector<HWND>* childList(HWND parent);
 // Top-level windows (neither children nor message-only), topmost first.
 std::vector<HWND> topLevelWindows();
+// What HWND_BROADCAST reaches: the top-level windows that have no owner.
+std::vector<HWND> broadcastTargets();
 
 // Creation and destruction bookkeeping. Kernel lock held.
 HWND allocateWindowHandle();

@@ -93,6 +93,15 @@ std::vector<HWND>* childList(HWND parent) {
 
 std::vector<HWND> topLevelWindows() { return table().topLevel; }
 
+std::vector<HWND> broadcastTargets() {
+    std::vector<HWND> targets;
+    for (HWND hwnd : table().topLevel) {
+        auto window = findWindow(hwnd);
+        if (window && !window->owner) targets.push_back(hwnd);
+    }
+    return targets;
+}
+
 void dropThreadWindows(DWORD threadId) {
     for (auto& window : allWindows()) {
         if (window->threadId == threadId) eraseWindow(window->handle);
