@@ -1,0 +1,177 @@
+// Message boxes and beeps through their policies: a test's own, the recorder, VEK2_MSGBOX=auto,
+// the UI half's default and the text fallback.
+#include "base/message_box.h"
+
+#include <vektest.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Sets or clears VEK2_MSGBOX for one test and puts the old value back.
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* value) {
+        const char* old = getenv("VEK2_MSGBOX");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value)
+            setenv("VEK2_MSGBOX", value, 1);
+        else
+            unsetenv("VEK2_MSGBOX");
+    }
+    ~EnvGuard() {
+        if (had_)
+            setenv("VEK2_MSGBOX", old_.c_str(), 1);
+        else
+            unsetenv("VEK2_MSGBOX");
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        VekTestSetMessageBoxPolicy(nullptr, nullptr, nullptr);
+        platform::setDefaultMessageBoxPolicy({});
+    }
+};
+
+TEST_F(MessageBoxTest, RecorderKeepsTitleTextAndFlags) {
+    VekTestMessageBoxRecord(0);
+    EXPECT_EQ(MessageBox(nullptr, "Could not connect.\r\nTry again?", "VEK2 Error",
+                         MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2),
+              IDNO);
+    EXPECT_EQ(MessageBox(nullptr, nullptr, nullptr, MB_OK), IDOK);
+    ASSERT_EQ(VekTestMessageBoxCount(), 2);
+    char title[64], text[64];
+    UINT type = 0;
+    ASSERT_TRUE(VekTestMessageBoxGet(0, title, sizeof title, text, sizeof text, &type));
+    EXPECT_STREQ(title, "VEK2 Error");
+    EXPECT_STREQ(text, "Could not connect.\r\nTry again?") << "the exact words";
+    EXPECT_EQ(type, static_cast<UINT>(MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2));
+    ASSERT_TRUE(VekTestMessageBoxGet(1, title, sizeof title, text, sizeof text, nullptr));
+    EXPECT_STREQ(title, "Error") << "an untitled box is titled Error";
+    EXPECT_STREQ(text, "");
+    ASSERT_TRUE(VekTestMessageBoxGet(0, title, 5, nullptr, 0, nullptr));
+    EXPECT_STREQ(title, "VEK2") << "cut to the buffer";
+    EXPECT_FALSE(VekTestMessageBoxGet(2, title, sizeof title, text, sizeof text, &type));
+    EXPECT_FALSE(VekTestMessageBoxGet(-1, title, sizeof title, text, sizeof text, &type));
+
+    VekTestMessageBoxRecord(IDCANCEL);
+    EXPECT_EQ(VekTestMessageBoxCount(), 0) << "a new recording starts empty";
+    EXPECT_EQ(MessageBox(nullptr, "x", "y", MB_OKCANCEL), IDCANCEL) << "the answer given";
+}
+
+TEST_F(MessageBoxTest, DefaultButtonOfEachType) {
+    struct Case {
+        UINT type;
+        int defaultButton;
+        int firstButton;
+    };
+    const Case cases[] = {
+        {MB_OK, IDOK, IDOK},
+        {MB_OK | MB_DEFBUTTON2, IDOK, IDOK}, // no second button: the first
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL, IDOK},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE, IDABORT},
+        {MB_YESNOCANCEL, IDYES, IDYES},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, IDNO, IDYES},
+        {MB_RETRYCANCEL | MB_DEFBUTTON4, IDRETRY, IDRETRY},
+        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON2, IDTRYAGAIN, IDCANCEL},
+    };
+    EnvGuard env("auto");
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBox(nullptr, "t", "c", c.type), c.defaultButton) << std::hex << c.type;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(platform::messageBoxFirstButton(c.type), c.firstButton) << std::hex << c.type;
+    }
+}
+
+TEST_F(MessageBoxTest, AutomationWritesOneLine) {
+    EnvGuard env("auto");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBox(nullptr, "Line one\r\nLine two\nthree\rfour", "VEK2 [Info]",
+                         MB_OKCANCEL | MB_DEFBUTTON2),
+              IDCANCEL);
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "MessageBox: VEK2 [Info]: Line one\\nLine two\\nthree\\nfour\n");
+}
+
+TEST_F(MessageBoxTest, WithoutUiOrAutomationTheFirstButtonAnswers) {
+    EnvGuard env(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBox(nullptr, "Quit now?", "VEK2", MB_YESNO | MB_DEFBUTTON2), IDYES);
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("VEK2"), std::string::npos);
+    EXPECT_NE(out.find("Quit now?"), std::string::npos);
+    EXPECT_TRUE(MessageBeep(MB_ICONASTERISK));
+}
+
+TEST_F(MessageBoxTest, PoliciesTakeTurnsInOrder) {
+    static int uiBoxes;
+    static int uiBeeps;
+    uiBoxes = uiBeeps = 0;
+    platform::setDefaultMessageBoxPolicy(platform::MessageBoxPolicy{
+        [](HWND, LPCSTR, LPCSTR, UINT) { return ++uiBoxes, IDRETRY; },
+        [](UINT) { return ++uiBeeps, TRUE; }});
+    {
+        EnvGuard env(nullptr);
+        EXPECT_EQ(MessageBox(nullptr, "a", "b", MB_RETRYCANCEL), IDRETRY) << "the UI's box";
+        EXPECT_TRUE(MessageBeep(0));
+        EXPECT_EQ(uiBeeps, 1);
+    }
+    {
+        EnvGuard env("auto");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBox(nullptr, "a", "b", MB_RETRYCANCEL | MB_DEFBUTTON2), IDCANCEL)
+            << "automation wins over the UI";
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(uiBoxes, 1);
+    }
+    struct Seen {
+        HWND owner = nullptr;
+        std::string text, caption;
+        UINT type = 0;
+        std::vector<UINT> beeps;
+    } seen;
+    VekTestSetMessageBoxPolicy(
+        [](void* context, HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+            auto* s = static_cast<Seen*>(context);
+            s->owner = owner;
+            s->text = text;
+            s->caption = caption;
+            s->type = type;
+            return IDABORT;
+        },
+        [](void* context, UINT type) { static_cast<Seen*>(context)->beeps.push_back(type); },
+        &seen);
+    EnvGuard env("auto");
+    HWND owner = reinterpret_cast<HWND>(0x1234);
+    EXPECT_EQ(MessageBox(owner, "text", "title", MB_ABORTRETRYIGNORE), IDABORT)
+        << "a test's policy wins over everything";
+    EXPECT_EQ(seen.owner, owner);
+    EXPECT_EQ(seen.text, "text");
+    EXPECT_EQ(seen.caption, "title");
+    EXPECT_EQ(seen.type, static_cast<UINT>(MB_ABORTRETRYIGNORE));
+    MessageBeep(MB_ICONEXCLAMATION);
+    EXPECT_EQ(seen.beeps, (std::vector<UINT>{MB_ICONEXCLAMATION}));
+    EXPECT_EQ(uiBoxes, 1);
+}
+
+TEST_F(MessageBoxTest, UnknownTypeIsRefused) {
+    VekTestMessageBoxRecord(0);
+    EXPECT_EQ(MessageBox(nullptr, "x", "y", 0x0000000F), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(VekTestMessageBoxCount(), 0);
+}
+
+} // namespace
