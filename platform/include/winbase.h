@@ -235,6 +235,16 @@ LPSTR WINAPI GetCommandLine(void);
 DWORD WINAPI GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size);
 BOOL WINAPI SetEnvironmentVariable(LPCSTR name, LPCSTR value);
 
+// ---- Modules -----------------------------------------------------------------------------------
+
+// "x.dll" loads "x.so" (or "libx.so") from the program's folder, "../lib" beside it or the current
+// folder; a name without an extension gets ".so".
+HMODULE WINAPI LoadLibrary(LPCSTR name);
+BOOL WINAPI FreeLibrary(HMODULE module);
+HMODULE WINAPI GetModuleHandle(LPCSTR name);
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
+DWORD WINAPI GetModuleFileName(HMODULE module, LPSTR buffer, DWORD size);
+
 // ---- Files -------------------------------------------------------------------------------------
 
 #define GENERIC_READ 0x80000000
