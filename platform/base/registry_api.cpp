@@ -31,6 +31,16 @@ LONG copyData(const std::string& data, LPBYTE buffer, LPDWORD size) {
     return ERROR_SUCCESS;
 }
 
+// A string stored without its terminating zero gets one on the way out, except in a buffer that
+// holds the stored bytes and no more: that one receives them as stored, as on Windows.
+LONG copyValue(const Value& value, LPBYTE buffer, LPDWORD size) {
+    std::string data = returnedData(value);
+    if (buffer && size && *size < data.size() && *size >= value.data.size()) {
+        return copyData(value.data, buffer, size);
+    }
+    return copyData(data, buffer, size);
+}
+
 // Names come back with their terminating zero and a count without it; a buffer too small gets
 // ERROR_MORE_DATA and keeps its count, as on Windows (RegQueryInfoKey gives the longest name).
 LONG copyName(const std::string& name, LPSTR buffer, LPDWORD count) {
@@ -140,7 +150,7 @@ LONG WINAPI RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpTy
         std::optional<Value> value = findValue(db, key, nameOrDefault(lpValueName));
         if (!value) return ERROR_FILE_NOT_FOUND;
         store<DWORD>(lpType, value->type);
-        return copyData(returnedData(*value), lpData, lpcbData);
+        return copyValue(*value, lpData, lpcbData);
     });
 }
 
@@ -210,7 +220,7 @@ LONG WINAPI RegEnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lp
         if (!value) return ERROR_NO_MORE_ITEMS;
         if (LONG rc = copyName(value->name, lpValueName, lpcchValueName)) return rc;
         store<DWORD>(lpType, value->type);
-        return copyData(returnedData(*value), lpData, lpcbData);
+        return copyValue(*value, lpData, lpcbData);
     });
 }
 

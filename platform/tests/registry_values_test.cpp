@@ -135,6 +135,32 @@ TEST_F(RegistryValues, StringsAreHandedOutTerminatedEvenWhenStoredWithout) {
     }
 }
 
+TEST_F(RegistryValues, AStringStoredUnterminatedStillFitsABufferOfItsStoredSize) {
+    ASSERT_EQ(set("Theme", REG_SZ, Bytes("Default", 7)), ERROR_SUCCESS);
+    const struct {
+        DWORD offered;
+        LONG result;
+        DWORD size;
+        Bytes read;
+    } cases[] = {
+        {6, ERROR_MORE_DATA, 8, ""},
+        {7, ERROR_SUCCESS, 7, "Default"},
+        {8, ERROR_SUCCESS, 8, Bytes("Default\0", 8)},
+    };
+    for (const auto& c : cases) {
+        char buffer[16] = {};
+        DWORD size = c.offered;
+        EXPECT_EQ(RegQueryValueEx(key_, "Theme", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
+                                  &size),
+                  c.result)
+            << c.offered;
+        EXPECT_EQ(size, c.size) << c.offered;
+        if (c.result == ERROR_SUCCESS) {
+            EXPECT_EQ(Bytes(buffer, size), c.read) << c.offered;
+        }
+    }
+}
+
 TEST_F(RegistryValues, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
     ASSERT_EQ(set("LastStatus", REG_BINARY, Bytes("\xf3\x01", 2)), ERROR_SUCCESS);
     ASSERT_EQ(set("LASTSTATUS", REG_BINARY, Bytes("\xf4\x01", 2)), ERROR_SUCCESS);
