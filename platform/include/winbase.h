@@ -5,6 +5,8 @@
 #include "windef.h"
 #include "winerror.h"
 
+#include <stdarg.h>
+
 // INI-file calls live in their own header, kept by the same hands as the registry.
 #include "win/profile.h"
 
@@ -51,7 +53,24 @@ BOOL WINAPI GlobalUnlock(HGLOBAL mem);
 
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD error);
+// Writes to standard error when the environment variable VEK2_DEBUG is set; dropped otherwise.
 void WINAPI OutputDebugString(LPCSTR text);
+
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+#define LANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(primary, sub) ((((WORD)(sub)) << 10) | (WORD)(primary))
+
+// System texts for the file, registry and Windows Sockets codes, ending in "\r\n". With
+// FORMAT_MESSAGE_ALLOCATE_BUFFER, `buffer` receives a block to release with LocalFree.
+DWORD WINAPI FormatMessage(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
+                           LPSTR buffer, DWORD size, va_list* arguments);
 
 // ---- Time --------------------------------------------------------------------------------------
 
@@ -340,6 +359,46 @@ BOOL WINAPI SetCurrentDirectory(LPCSTR path);
 DWORD WINAPI GetTempPath(DWORD size, LPSTR buffer);
 UINT WINAPI GetTempFileName(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileName);
 DWORD WINAPI GetFullPathName(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* filePart);
+
+// ---- System information ------------------------------------------------------------------------
+
+#define VER_PLATFORM_WIN32s 0
+#define VER_PLATFORM_WIN32_WINDOWS 1
+#define VER_PLATFORM_WIN32_NT 2
+#define VER_NT_WORKSTATION 0x0000001
+#define MAX_COMPUTERNAME_LENGTH 15
+#define UNLEN 256
+
+typedef struct _OSVERSIONINFO {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+} OSVERSIONINFO, *POSVERSIONINFO, *LPOSVERSIONINFO;
+
+typedef struct _OSVERSIONINFOEX {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+    WORD wServicePackMajor;
+    WORD wServicePackMinor;
+    WORD wSuiteMask;
+    BYTE wProductType;
+    BYTE wReserved;
+} OSVERSIONINFOEX, *POSVERSIONINFOEX, *LPOSVERSIONINFOEX;
+
+// Reports the Windows NT family (5.1); the service-pack text names the Linux kernel. The size
+// field must be that of OSVERSIONINFO (148) or OSVERSIONINFOEX (156).
+BOOL WINAPI GetVersionEx(LPOSVERSIONINFO info);
+BOOL WINAPI GetComputerName(LPSTR buffer, LPDWORD size);
+BOOL WINAPI GetUserName(LPSTR buffer, LPDWORD size);
+
+// ---- Path resolution ---------------------------------------------------------------------------
 
 // Resolves a path the way every file call of the layer does (backslashes become '/', components
 // are matched without regard to case) so that it can be handed to the C runtime. Returns the

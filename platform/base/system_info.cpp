@@ -1,0 +1,64 @@
+// Operating-system version, computer name and user name.
+#include "last_error.h"
+
+#include <winbase.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <string>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace {
+
+// Copies a name out the way GetComputerName and GetUserName do: `size` is the buffer's size in,
+// the characters written (GetUserName: with the zero) out.
+BOOL copyName(const std::string& name, LPSTR buffer, LPDWORD size, bool countZero) {
+    if (!size) return platform::fail(ERROR_INVALID_PARAMETER);
+    if (!buffer || name.size() + 1 > *size) {
+        *size = static_cast<DWORD>(name.size() + 1);
+        return platform::fail(countZero ? ERROR_INSUFFICIENT_BUFFER : ERROR_BUFFER_OVERFLOW);
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    *size = static_cast<DWORD>(name.size() + (countZero ? 1 : 0));
+    return TRUE;
+}
+
+} // namespace
+
+BOOL WINAPI GetVersionEx(LPOSVERSIONINFO info) {
+    if (!info) return platform::fail(ERROR_INVALID_PARAMETER);
+    DWORD size = info->dwOSVersionInfoSize;
+    if (size != sizeof(OSVERSIONINFO) && size != sizeof(OSVERSIONINFOEX))
+        return platform::fail(ERROR_INSUFFICIENT_BUFFER);
+    std::memset(reinterpret_cast<char*>(info) + sizeof(DWORD), 0, size - sizeof(DWORD));
+    // The layer offers the Windows NT family of calls; the kernel release says which Linux.
+    info->dwMajorVersion = 5;
+    info->dwMinorVersion = 1;
+    info->dwBuildNumber = 2600;
+    info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    struct utsname uts;
+    if (uname(&uts) == 0) {
+        std::string csd = std::string(uts.sysname) + " " + uts.release;
+        std::strncpy(info->szCSDVersion, csd.c_str(), sizeof info->szCSDVersion - 1);
+    }
+    if (size == sizeof(OSVERSIONINFOEX))
+        reinterpret_cast<LPOSVERSIONINFOEX>(info)->wProductType = VER_NT_WORKSTATION;
+    return TRUE;
+}
+
+BOOL WINAPI GetComputerName(LPSTR buffer, LPDWORD size) {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) return platform::failWithErrno();
+    return copyName(host, buffer, size, false);
+}
+
+BOOL WINAPI GetUserName(LPSTR buffer, LPDWORD size) {
+    std::string name;
+    if (struct passwd* pw = getpwuid(getuid())) name = pw->pw_name;
+    if (name.empty())
+        if (const char* user = std::getenv("USER")) name = user;
+    if (name.empty()) return platform::fail(ERROR_NOT_FOUND);
+    return copyName(name, buffer, size, true);
+}
