@@ -205,6 +205,9 @@ int WINAPI DrawText(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) 
         return 0;
     }
     QString s = fromAnsi(text, length < 0 ? -1 : length);
+    if (!(format & DT_EXPANDTABS)) {
+        s.replace('\t', ' ');  // a tab is an ordinary character unless tabs are expanded
+    }
     Font& font = currentFont(*dc);
     FontMetrics m = metricsOf(font);
     Layouter lay{font, format, std::max(1, m.averageWidth * kTabChars)};

@@ -72,6 +72,16 @@ using namespace platform::gdi;
 
 namespace {
 
+// TextOut has no tab stops and no line breaks: such characters take the room of a space.
+QString singleLine(QString text) {
+    for (QChar& c : text) {
+        if (c == '\t' || c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
 QRect cellRect(DeviceContext& dc, int x, int y, int width) {
     FontMetrics m = metricsOf(currentFont(dc));
     return QRect(x, y, width, m.ascent + m.descent);
@@ -145,7 +155,7 @@ BOOL WINAPI GetTextExtentPoint32(HDC hdc, LPCSTR text, int length, LPSIZE size) 
     }
     Font& font = currentFont(*dc);
     FontMetrics m = metricsOf(font);
-    size->cx = length == 0 ? 0 : textWidth(font, fromAnsi(text, length));
+    size->cx = length == 0 ? 0 : textWidth(font, singleLine(fromAnsi(text, length)));
     size->cy = m.ascent + m.descent;
     return TRUE;
 }
@@ -181,7 +191,7 @@ BOOL WINAPI ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LP
     if (dc == nullptr || (text == nullptr && length > 0)) {
         return FALSE;
     }
-    QString run = fromAnsi(text, static_cast<int>(length));
+    QString run = singleLine(fromAnsi(text, static_cast<int>(length)));
     Font& font = currentFont(*dc);
     int width = 0;
     if (dx != nullptr) {
