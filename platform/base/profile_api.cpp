@@ -52,7 +52,7 @@ DWORD copyList(const Names& names, LPSTR buffer, DWORD size) {
 Names keysOf(const Document& document, LPCSTR section) {
     Names keys;
     for (const auto& entry : document.entries(section))
-        keys.push_back(entry.first);
+        keys.push_back(entry.key);
     return keys;
 }
 
@@ -127,8 +127,8 @@ DWORD WINAPI GetPrivateProfileSection(LPCSTR lpAppName, LPSTR lpReturnedString, 
     Document document;
     Names lines;
     if (lpAppName && load(lpFileName, document)) {
-        for (const auto& [key, value] : document.entries(lpAppName))
-            lines.push_back(key + "=" + value);
+        for (const auto& entry : document.entries(lpAppName))
+            lines.push_back(entry.hasEquals ? entry.key + "=" + entry.value : entry.key);
     }
     return copyList(lines, lpReturnedString, nSize);
 }

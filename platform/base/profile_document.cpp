@@ -42,7 +42,8 @@ Document::Line Document::parseLine(std::string_view raw) {
     if (key.empty()) return line;
     line.kind = Kind::Entry;
     line.name = key;
-    if (equals != std::string_view::npos) line.value = trimmed(text.substr(equals + 1));
+    line.hasEquals = equals != std::string_view::npos;
+    if (line.hasEquals) line.value = trimmed(text.substr(equals + 1));
     return line;
 }
 
@@ -107,12 +108,13 @@ bool Document::hasSection(std::string_view section) const {
     return sectionRange(section).has_value();
 }
 
-std::vector<std::pair<std::string, std::string>> Document::entries(std::string_view section) const {
-    std::vector<std::pair<std::string, std::string>> found;
+std::vector<Document::Entry> Document::entries(std::string_view section) const {
+    std::vector<Entry> found;
     auto range = sectionRange(section);
     if (!range) return found;
     for (size_t i = range->first + 1; i < range->second; ++i) {
-        if (lines_[i].kind == Kind::Entry) found.emplace_back(lines_[i].name, lines_[i].value);
+        const Line& line = lines_[i];
+        if (line.kind == Kind::Entry) found.push_back({line.name, line.value, line.hasEquals});
     }
     return found;
 }

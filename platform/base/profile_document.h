@@ -20,8 +20,13 @@ public:
 
     std::vector<std::string> sectionNames() const;
     bool hasSection(std::string_view section) const;
+    struct Entry {
+        std::string key;
+        std::string value;
+        bool hasEquals; // false for a line holding a key alone
+    };
     // The section's entries in file order, with their keys and values as trimmed.
-    std::vector<std::pair<std::string, std::string>> entries(std::string_view section) const;
+    std::vector<Entry> entries(std::string_view section) const;
     // The trimmed value, quotes not yet removed; nothing when the section or key is missing.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
 
@@ -37,6 +42,7 @@ private:
         std::string raw;   // as read, without its line ending
         std::string name;  // section name or key
         std::string value; // entry value
+        bool hasEquals = false;
     };
 
     static Line parseLine(std::string_view raw);

@@ -215,6 +215,13 @@ TEST_P(ProfileRead, SectionEntriesAndNames) {
     EXPECT_EQ(buffer[copied], '\0');
     EXPECT_EQ(buffer[copied - 1], '\0');
 
+    char server[256];
+    copied = GetPrivateProfileSection("Server", server, sizeof server, file_.c_str());
+    std::string tail("Half=\"open\0NoEquals\0\0", 21);
+    ASSERT_GE(copied + 1, tail.size());
+    EXPECT_EQ(std::string(server + copied + 1 - tail.size(), tail.size()), tail)
+        << "a key alone is listed without '='";
+
     copied = GetPrivateProfileSectionNames(buffer, sizeof buffer, file_.c_str());
     EXPECT_EQ(std::string(buffer, copied + 1), std::string("Server\0server\0Other\0\0", 21));
 }
@@ -236,6 +243,38 @@ INSTANTIATE_TEST_SUITE_P(LineEndings, ProfileRead, ::testing::Values("\r\n", "\n
                          [](const auto& info) {
                              return std::string(info.param[0] == '\r' ? "CRLF" : "LF");
                          });
+
+// Files are outside input: whatever they hold, reading gives an answer and writing keeps the rest.
+TEST(ProfileReadDamaged, OddFilesAreReadWithoutHarm) {
+    std::string pattern = (fs::temp_directory_path() / "vek2-ini-XXXXXX").string();
+    std::string folder = mkdtemp(pattern.data());
+    std::string file = folder + "/odd.ini";
+    const std::string contents[] = {
+        std::string("[S]\0\nk=v\0w\n", 12),
+        "[",
+        "]",
+        "[]\nk=v\n",
+        "[S]k=v\n",
+        "\r\r\n\n\r",
+        "=\n==\n[S]\n==\n",
+        "[S]\n" + std::string(100000, 'k') + "=" + std::string(100000, 'v'),
+        std::string(3000, '['),
+        "\xff\xfe[\x80]\n\x81=\x82\n",
+    };
+    for (const std::string& text : contents) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        char buffer[64];
+        GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, file.c_str());
+        GetPrivateProfileString("S", nullptr, "", buffer, sizeof buffer, file.c_str());
+        DWORD copied = GetPrivateProfileString("S", "k", "", buffer, sizeof buffer, file.c_str());
+        EXPECT_LT(copied, sizeof buffer);
+        GetPrivateProfileSection("S", buffer, sizeof buffer, file.c_str());
+        GetPrivateProfileInt("S", "k", 0, file.c_str());
+        EXPECT_TRUE(WritePrivateProfileString("S", "added", "1", file.c_str()));
+        EXPECT_EQ(GetPrivateProfileInt("S", "added", 0, file.c_str()), 1u);
+    }
+    fs::remove_all(folder);
+}
 
 TEST(ProfileReadMarks, AByteOrderMarkIsSkipped) {
     std::string pattern = (fs::temp_directory_path() / "vek2-ini-XXXXXX").string();
