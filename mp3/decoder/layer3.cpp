@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMaxReservoir = 511;
 constexpr int kMaxFrameMain = 8192;
-constexpr int kPadding = 8;
+constexpr int kPadding = kMainDataPadding;
 constexpr double kPi = 3.14159265358979323846;
 
 struct GranuleChannel {

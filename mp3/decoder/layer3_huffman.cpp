@@ -91,27 +91,81 @@ const Tables& GetTables()
     return tables;
 }
 
-inline int DecodeSymbol(MainDataReader& br, const LookupTable& t)
+// A 64-bit window over the main data, refilled 32 bits at a time. The main data buffer has
+// zero padding behind its end, and every loop stops at the granule's end, so refills stay in it.
+class BitCache {
+public:
+    BitCache(const uint8_t* base, size_t bitPos) : base_(base)
+    {
+        next_ = base + (bitPos >> 3);
+        Refill();
+        Drop(int(bitPos & 7));
+    }
+    void Refill()
+    {
+        if (count_ > 32) return;
+        uint32_t w;
+        std::memcpy(&w, next_, 4);
+        w = __builtin_bswap32(w);
+        bits_ |= uint64_t(w) << (32 - count_);
+        next_ += 4;
+        count_ += 32;
+    }
+    uint32_t Top(int n) const { return uint32_t(bits_ >> (64 - n)); }
+    void Drop(int n)
+    {
+        bits_ <<= n;
+        count_ -= n;
+    }
+    uint32_t Take(int n)
+    {
+        if (n == 0) return 0;
+        uint32_t v = Top(n);
+        Drop(n);
+        return v;
+    }
+    size_t Position() const { return size_t(next_ - base_) * 8 - size_t(count_); }
+
+private:
+    const uint8_t* base_;
+    const uint8_t* next_;
+    uint64_t bits_ = 0;
+    int count_ = 0;
+};
+
+// Symbols are at most 19 bits; the cache holds at least 32 after a refill.
+inline int DecodeSymbol(BitCache& bc, const LookupTable& t)
 {
     const uint32_t* e = t.entries.data();
     int bits = t.firstBits;
-    uint32_t v = e[br.Peek24() >> (24 - bits)];
+    uint32_t v = e[bc.Top(bits)];
     while (v & kLink) {
-        br.Skip(bits);
+        bc.Drop(bits);
         bits = (v >> 24) & 0x7F;
-        v = e[(v & 0xFFFFFF) + (br.Peek24() >> (24 - bits))];
+        v = e[(v & 0xFFFFFF) + bc.Top(bits)];
     }
-    br.Skip((v >> 8) & 0xFF);
+    bc.Drop((v >> 8) & 0xFF);
     return v & 0xFF;
 }
 
-inline int WithSign(MainDataReader& br, int v) { return (v && br.Read(1)) ? -v : v; }
+inline int Signed(BitCache& bc, int v) { return (v && bc.Take(1)) ? -v : v; }
+
+// A value of 15 carries linbits more; then its sign.
+inline int BigValue(BitCache& bc, int v, int linbits)
+{
+    if (v == 15 && linbits) {
+        bc.Refill();
+        v += int(bc.Take(linbits));
+    }
+    return Signed(bc, v);
+}
 
 }  // namespace
 
 int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int is[576])
 {
     const Tables& tables = GetTables();
+    BitCache bc(br.Data(), br.Position());
     const int bigLines = std::min(r.bigValues * 2, 576);
     const int bounds[3] = {std::min(r.region1Start, bigLines), std::min(r.region2Start, bigLines),
                            bigLines};
@@ -127,36 +181,29 @@ int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int 
         const LookupTable& lt = tables.pairs[t];
         const int linbits = book.linbits;
         for (; i < bounds[region]; i += 2) {
-            if (br.Position() > end) {
+            if (bc.Position() > end) {
                 is[i] = is[i + 1] = 0;
                 continue;
             }
-            int xy = DecodeSymbol(br, lt);
-            int x = xy >> 4, y = xy & 15;
-            if (x == 15 && linbits) x += br.Read(linbits);
-            x = WithSign(br, x);
-            if (y == 15 && linbits) y += br.Read(linbits);
-            y = WithSign(br, y);
-            is[i] = x;
-            is[i + 1] = y;
+            bc.Refill();
+            const int xy = DecodeSymbol(bc, lt);
+            is[i] = BigValue(bc, xy >> 4, linbits);
+            is[i + 1] = BigValue(bc, xy & 15, linbits);
         }
     }
     const LookupTable& quad = tables.quads[r.count1Table];
-    while (i + 4 <= 576 && br.Position() < end) {
-        int v;
-        if (r.count1Table == 0) {
-            v = DecodeSymbol(br, quad);
-        } else {
-            v = 15 - int(br.Read(4));
-        }
+    while (i + 4 <= 576 && bc.Position() < end) {
+        bc.Refill();
+        const int v = r.count1Table == 0 ? DecodeSymbol(bc, quad) : 15 - int(bc.Take(4));
         int q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
-        for (int k = 0; k < 4; ++k) q[k] = WithSign(br, q[k]);
-        if (br.Position() > end) break;  // the last quadruple ran past the granule: drop it
+        for (int k = 0; k < 4; ++k) q[k] = Signed(bc, q[k]);
+        if (bc.Position() > end) break;  // the last quadruple ran past the granule: drop it
         for (int k = 0; k < 4; ++k) is[i + k] = q[k];
         i += 4;
     }
     const int nonzero = i;
     for (; i < 576; ++i) is[i] = 0;
+    br.SetPosition(bc.Position());
     return nonzero;
 }
 

@@ -7,8 +7,11 @@
 
 namespace vek::mp3::detail {
 
-// Bit reader over main data. The buffer must have at least 4 readable bytes past `bytes`; the
-// caller bounds every loop by the granule's end, so reads stay within that slack.
+constexpr int kMainDataPadding = 64;
+
+// Bit reader over main data. The buffer must have kMainDataPadding readable zero bytes past
+// `bytes`; every loop is bounded by the granule's end, which lies within the data, so reads stay
+// within that slack.
 class MainDataReader {
 public:
     MainDataReader(const uint8_t* data, size_t bytes) : data_(data), limit_(bytes * 8) {}
@@ -30,6 +33,7 @@ public:
     void Skip(int n) { pos_ += n; }
     size_t Position() const { return pos_; }
     void SetPosition(size_t p) { pos_ = p; }
+    const uint8_t* Data() const { return data_; }
 
 private:
     const uint8_t* data_;

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "float_vector.h"
+#include "simd_dispatch.h"
+
 namespace vek::mp3::detail {
 namespace {
 
@@ -31,8 +34,9 @@ double LongWindow(int type, int i)
 }
 
 struct Matrices {
-    // Raw transform rows for outputs 0..8 and 18..26.
-    alignas(16) float cosLong[18][18];
+    // Transform columns: cosLong[k][r] is coefficient k's share of output row r (outputs 0..8 and
+    // 18..26), laid out so the product runs across independent outputs.
+    alignas(32) float cosLong[18][24];
     alignas(16) float window[4][36];
     float cosShort[12][6];
     float windowShort[12];
@@ -41,8 +45,10 @@ struct Matrices {
         for (int r = 0; r < 18; ++r) {
             int i = r < 9 ? r : r + 9;
             for (int k = 0; k < 18; ++k)
-                cosLong[r][k] = static_cast<float>(std::cos(kPi / 72 * (2 * i + 19) * (2 * k + 1)));
+                cosLong[k][r] = static_cast<float>(std::cos(kPi / 72 * (2 * i + 19) * (2 * k + 1)));
         }
+        for (int k = 0; k < 18; ++k)
+            for (int r = 18; r < 24; ++r) cosLong[k][r] = 0.0f;
         for (int t = 0; t < 4; ++t)
             for (int i = 0; i < 36; ++i) window[t][i] = static_cast<float>(LongWindow(t, i));
         for (int i = 0; i < 12; ++i) {
@@ -61,15 +67,23 @@ const Matrices& M()
 
 }  // namespace
 
-void ImdctLong(const float in[18], float overlap[18], float out[18], int blockType)
+VEK_MP3_VECTORISED void ImdctLong(const float in[18], float overlap[18], float out[18],
+                                 int blockType)
 {
     const Matrices& m = M();
-    float y[18];
-    for (int r = 0; r < 18; ++r) {
-        float s = 0.0f;
-        for (int k = 0; k < 18; ++k) s += m.cosLong[r][k] * in[k];
-        y[r] = s;
+    // Eight outputs at a time, their sums kept in registers across the coefficients.
+    alignas(32) float y[24];
+    Float8 a0 = Zero8(), a1 = Zero8(), a2 = Zero8();
+    for (int k = 0; k < 18; ++k) {
+        const float c = in[k];
+        const float* col = m.cosLong[k];
+        a0 += Load8(col) * c;
+        a1 += Load8(col + 8) * c;
+        a2 += Load8(col + 16) * c;
     }
+    Store8(y, a0);
+    Store8(y + 8, a1);
+    Store8(y + 16, a2);
     float x[36];
     for (int i = 0; i < 9; ++i) {
         x[i] = y[i];

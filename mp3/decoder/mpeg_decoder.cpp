@@ -2,6 +2,7 @@
 #include "mpeg_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -122,9 +123,25 @@ struct MpegDecoder::State {
     size_t Output(const FrameInfo& f, int slots, uint8_t* out, size_t capacity);
 };
 
+// Rounds to the nearest 16-bit sample (ties to even) and clips, without branches: adding 1.5 * 2^23
+// leaves the rounded value in the low bits of the sum's mantissa.
+inline int32_t ToSample(float x)
+{
+    x = std::min(std::max(x, -32768.0f), 32767.0f);
+    const float t = x + 12582912.0f;
+    int32_t bits;
+    std::memcpy(&bits, &t, sizeof bits);
+    return bits - 0x4B400000;
+}
+
+void Store16(int32_t s, uint8_t* at)
+{
+    at[0] = static_cast<uint8_t>(s & 0xFF);
+    at[1] = static_cast<uint8_t>((s >> 8) & 0xFF);
+}
+
 size_t MpegDecoder::State::Output(const FrameInfo& f, int slots, uint8_t* out, size_t capacity)
 {
-    const int step = 1 << reduction;
     const int perFrame = slots * 32;
     for (int ch = 0; ch < f.channels; ++ch) {
         for (int t = 0; t < slots; ++t) synth[ch].Step(samples.s[ch][t], pcm[ch] + t * 32, 1);
@@ -136,9 +153,29 @@ size_t MpegDecoder::State::Output(const FrameInfo& f, int slots, uint8_t* out, s
     // A stereo frame in a stream that began as mono is mixed down.
     if (mode == kChannelsAsCoded && outChannels == 1 && f.channels == 2) mode = kMonoMix;
     const bool eightBit = conversion & kEightBit;
+    const int step = 1 << reduction;
     const int count = perFrame / step;
     const size_t bytes = size_t(count) * outChannels * (eightBit ? 1 : 2);
     if (bytes > capacity) return 0;
+
+    // The usual case first: 16-bit, every sample, channels as decoded.
+    if (!eightBit && step == 1 && mode == kChannelsAsCoded) {
+        alignas(16) int16_t buffer[1152 * 2];
+        if (outChannels == 2) {
+            for (int i = 0; i < count; ++i) {
+                buffer[2 * i] = static_cast<int16_t>(ToSample(pcm[0][i]));
+                buffer[2 * i + 1] = static_cast<int16_t>(ToSample(pcm[1][i]));
+            }
+        } else {
+            for (int i = 0; i < count; ++i) buffer[i] = static_cast<int16_t>(ToSample(pcm[0][i]));
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, buffer, bytes);
+        } else {
+            for (size_t i = 0; i < bytes / 2; ++i) Store16(buffer[i], out + 2 * i);
+        }
+        return bytes;
+    }
     for (int i = 0; i < count; ++i) {
         const int t = i * step;
         float v[2];
@@ -146,20 +183,14 @@ size_t MpegDecoder::State::Output(const FrameInfo& f, int slots, uint8_t* out, s
             v[0] = pcm[0][t];
             v[1] = pcm[1][t];
         } else if (mode == kMonoMix) {
-            v[0] = f.channels == 1 ? pcm[0][t] : 0.5f * (pcm[0][t] + pcm[1][t]);
+            v[0] = 0.5f * (pcm[0][t] + pcm[1][t]);
         } else {
             v[0] = pcm[mode == kRightOnly ? 1 : 0][t];
         }
         for (int c = 0; c < outChannels; ++c) {
-            const float clipped = std::clamp(v[c], -32768.0f, 32767.0f);
-            const int s = static_cast<int>(std::lrint(clipped));
-            if (eightBit) {
-                out[i * outChannels + c] = static_cast<uint8_t>((s >> 8) + 128);
-            } else {
-                const size_t at = (size_t(i) * outChannels + c) * 2;
-                out[at] = static_cast<uint8_t>(s & 0xFF);
-                out[at + 1] = static_cast<uint8_t>((s >> 8) & 0xFF);
-            }
+            const int32_t s = ToSample(v[c]);
+            if (eightBit) out[i * outChannels + c] = static_cast<uint8_t>((s >> 8) + 128);
+            else Store16(s, out + (size_t(i) * outChannels + c) * 2);
         }
     }
     return bytes;

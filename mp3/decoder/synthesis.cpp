@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "float_vector.h"
+#include "simd_dispatch.h"
 #include "synthesis_window.h"
 
 namespace vek::mp3::detail {
@@ -24,21 +26,17 @@ struct OddFactors {
 };
 
 template <int N>
-const OddFactors<N>& Factors()
-{
-    static const OddFactors<N> factors;
-    return factors;
-}
+const OddFactors<N> kFactors;
 
 template <int N>
-void Dct(const float* in, float* out)
+[[gnu::always_inline]] inline void Dct(const float* in, float* out)
 {
     if constexpr (N == 1) {
         out[0] = in[0];
     } else {
         constexpr int H = N / 2;
         float even[H], odd[H], evenOut[H], oddOut[H];
-        const auto& k = Factors<N>().f;
+        const auto& k = kFactors<N>.f;
         for (int n = 0; n < H; ++n) {
             float a = in[n], b = in[N - 1 - n];
             even[n] = a + b;
@@ -79,7 +77,7 @@ void Synthesis::Reset()
     slot_ = 0;
 }
 
-void Synthesis::Step(const float bands[32], float* out, size_t stride)
+VEK_MP3_VECTORISED void Synthesis::Step(const float bands[32], float* out, size_t stride)
 {
     float x[32];
     Dct32(bands, x);
@@ -93,12 +91,20 @@ void Synthesis::Step(const float bands[32], float* out, size_t stride)
     std::memcpy(v_[slot_ + 16], v, sizeof(v_[0]));
 
     const float* d = Window().d;
-    alignas(16) float sum[32] = {};
+    Float8 s0 = Zero8(), s1 = Zero8(), s2 = Zero8(), s3 = Zero8();
     for (int age = 0; age < 16; ++age) {
         const float* vv = v_[slot_ + age] + (age & 1) * 32;
         const float* dd = d + 32 * age;
-        for (int j = 0; j < 32; ++j) sum[j] += vv[j] * dd[j];
+        s0 += Load8(vv) * Load8(dd);
+        s1 += Load8(vv + 8) * Load8(dd + 8);
+        s2 += Load8(vv + 16) * Load8(dd + 16);
+        s3 += Load8(vv + 24) * Load8(dd + 24);
     }
+    alignas(32) float sum[32];
+    Store8(sum, s0);
+    Store8(sum + 8, s1);
+    Store8(sum + 16, s2);
+    Store8(sum + 24, s3);
     for (int j = 0; j < 32; ++j) out[j * stride] = sum[j];
 }
 
