@@ -397,6 +397,11 @@ UINT WINAPI RegisterWindowMessage(LPCSTR name);
 #define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
 #define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
 
+// Waits for the handles or for new input of the kinds `wakeMask` names; WAIT_OBJECT_0 + count
+// means the input is there.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                       DWORD milliseconds, DWORD wakeMask);
+
 
 // ---- Timers ------------------------------------------------------------------------------------
 

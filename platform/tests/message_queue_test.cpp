@@ -406,3 +406,50 @@ TEST_F(QueueTest, HooksEndWithTheirThread) {
 }
 
 } // namespace
+
+// ---- Waiting on objects and input at once -----------------------------------------------------
+
+namespace {
+
+TEST_F(QueueTest, MsgWaitEndsOnObjectsOrNewInput) {
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLINPUT),
+              static_cast<DWORD>(WAIT_TIMEOUT));
+
+    DWORD self = GetCurrentThreadId();
+    std::thread([self] { PostThreadMessage(self, WM_USER, 0, 0); }).join();
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1)
+        << "a posted message is input";
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_TIMER | QS_SENDMESSAGE),
+              static_cast<DWORD>(WAIT_TIMEOUT))
+        << "only the kinds of input asked for count";
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_USER + 1, WM_USER + 1, PM_NOREMOVE));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLINPUT),
+              static_cast<DWORD>(WAIT_TIMEOUT))
+        << "a message already looked at is not new";
+
+    std::thread([event] { SetEvent(event); }).join();
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    CloseHandle(event);
+    drain();
+}
+
+TEST_F(TimerTest, MsgWaitWakesForATimerAndTimesOutOnTheLayerClock) {
+    std::atomic<bool> done{false};
+    std::thread clock([&] {
+        while (!done) VekTestClockAdvance(20);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 500, QS_ALLINPUT),
+              static_cast<DWORD>(WAIT_TIMEOUT));
+    SetTimer(hwnd_, 1, 300, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_TIMER), WAIT_OBJECT_0);
+    done = true;
+    clock.join();
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+}
+
+} // namespace
