@@ -32,11 +32,12 @@ DWORD copyList(const Names& names, LPSTR buffer, DWORD size) {
     for (const std::string& name : names) {
         if (!name.empty()) list.append(name).push_back('\0');
     }
-    if (list.empty()) list.push_back('\0');
-    list.push_back('\0');
+    // The count leaves out the final zero; an empty list is two zeros and counts nothing.
+    DWORD count = static_cast<DWORD>(list.size());
+    list.append(list.empty() ? 2 : 1, '\0');
     if (list.size() <= size) {
         std::memcpy(buffer, list.data(), list.size());
-        return list.size() == 2 && list[0] == '\0' ? 0 : static_cast<DWORD>(list.size() - 1);
+        return count;
     }
     if (size < 2) {
         buffer[0] = '\0';
@@ -63,11 +64,12 @@ std::string defaultText(LPCSTR text) {
     return value;
 }
 
-// Windows reads numbers as the C runtime does with base 0 in mind: a sign, then decimal digits
-// or 0x and hexadecimal ones, up to the first other character.
+// A sign, then decimal digits (or hexadecimal ones after "0x") up to the first other character;
+// a number too large for 32 bits stops at the largest one.
 UINT parseNumber(const std::string& text) {
     size_t at = 0;
-    bool negative = at < text.size() && (text[at] == '-' || text[at] == '+') && text[at++] == '-';
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
     unsigned base = 10;
     if (text.compare(at, 2, "0x") == 0 || text.compare(at, 2, "0X") == 0) {
         base = 16;

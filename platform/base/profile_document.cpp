@@ -85,6 +85,7 @@ std::vector<std::string> Document::sectionNames() const {
 }
 
 std::optional<std::pair<size_t, size_t>> Document::sectionRange(std::string_view section) const {
+    section = trimmed(section);
     for (size_t header = 0; header < lines_.size(); ++header) {
         if (lines_[header].kind != Kind::Section || !sameName(lines_[header].name, section)) {
             continue;
@@ -98,6 +99,7 @@ std::optional<std::pair<size_t, size_t>> Document::sectionRange(std::string_view
 }
 
 std::optional<size_t> Document::findEntry(size_t begin, size_t end, std::string_view key) const {
+    key = trimmed(key);
     for (size_t i = begin; i < end; ++i) {
         if (lines_[i].kind == Kind::Entry && sameName(lines_[i].name, key)) return i;
     }

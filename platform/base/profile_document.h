@@ -1,7 +1,8 @@
 // An INI file held as its lines: sections "[name]", entries "key=value", and everything else
 // (comments starting with ';', blank lines, text before the first section) kept as written so
 // that a rewrite changes only what was asked. Section and key names compare without regard to
-// ASCII case; names and values are trimmed of blanks. When a name occurs twice, the first wins.
+// ASCII case; names (in the file and asked for) and values are trimmed of blanks. When a name
+// occurs twice, the first wins.
 #pragma once
 
 #include <optional>

@@ -95,7 +95,7 @@ TEST_P(ProfileRead, ValuesAndDefaults) {
     } cases[] = {
         {"Server", "1", "dflt", "vek.example.net"},
         {"SERVER", "1", "dflt", "vek.example.net"},
-        {"  Server ", "1", "dflt", "dflt"}, // names are not trimmed when asked for
+        {"  Server ", " 1\t", "dflt", "vek.example.net"}, // names asked for are trimmed too
         {"Server", "Quoted", "dflt", "  spaced  "},
         {"Server", "Single", "dflt", "x"},
         {"Server", "Mismatched", "dflt", "\"x'"},
