@@ -131,19 +131,24 @@ bool ReadSideInfo(const FrameInfo& f, BitReader& br, SideInfo* si)
     return valid;
 }
 
-// |i|^(4/3) for every value the Huffman codes can produce.
+// sign(i) |i|^(4/3) for every value the Huffman codes can produce, indexed from the middle.
+constexpr int kMaxValue = 15 + 8191;
 struct PowerTable {
-    float v[8207];
+    float v[2 * kMaxValue + 1];
     PowerTable()
     {
-        for (int i = 0; i < 8207; ++i) v[i] = static_cast<float>(std::pow(double(i), 4.0 / 3.0));
+        for (int i = 0; i <= kMaxValue; ++i) {
+            const float p = static_cast<float>(std::pow(double(i), 4.0 / 3.0));
+            v[kMaxValue + i] = p;
+            v[kMaxValue - i] = -p;
+        }
     }
 };
 
 const float* Pow43()
 {
     static const PowerTable table;
-    return table.v;
+    return table.v + kMaxValue;
 }
 
 float Gain(int quarterSteps)
@@ -331,11 +336,7 @@ void Layer3::Impl::Requantise(const GranuleChannel& gc, int ch)
         q -= sf << shift;
         const float g = Gain(q);
         const int end = std::min(band.start + band.width, limit);
-        for (int i = band.start; i < end; ++i) {
-            int v = is[i];
-            float m = pow43[v < 0 ? -v : v] * g;
-            x[i] = v < 0 ? -m : m;
-        }
+        for (int i = band.start; i < end; ++i) x[i] = pow43[is[i]] * g;
     }
     std::fill(x + limit, x + 576, 0.0f);
 }
@@ -488,8 +489,12 @@ void Layer3::Impl::Hybrid(const FrameInfo& f, const GranuleChannel& gc, int ch, 
         } else {
             ImdctLong(x + sb * 18, ov, y, gc.mixed && sb < 2 ? 0 : gc.blockType);
         }
+        // Odd sub-bands have every other sample inverted (the filter bank's frequency inversion).
         const float sign = (sb & 1) ? -1.0f : 1.0f;
-        for (int t = 0; t < 18; ++t) out->s[ch][gr * 18 + t][sb] = (t & 1) ? y[t] * sign : y[t];
+        for (int t = 0; t < 18; t += 2) {
+            out->s[ch][gr * 18 + t][sb] = y[t];
+            out->s[ch][gr * 18 + t + 1][sb] = y[t + 1] * sign;
+        }
     }
 }
 
