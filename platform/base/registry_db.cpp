@@ -11,6 +11,7 @@
 #include <new>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -114,6 +115,10 @@ void configure(sqlite3* db) {
 
 void openConnection(const std::string& path) {
     createParentFolders(path);
+    // The settings hold the account's password: the file (and the log files SQLite gives the same
+    // mode) is readable by its user alone. An empty file is a valid empty database.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db,

@@ -133,6 +133,14 @@ TEST_F(RegistryStore, DatabaseLivesWhereTheEnvironmentSays) {
     fs::remove_all(base);
 }
 
+TEST_F(RegistryStore, OnlyItsUserCanReadTheDatabase) {
+    ASSERT_EQ(setDword("Software\\VEK2", "Build", 646), ERROR_SUCCESS);
+    for (const char* name : {"registry.db", "registry.db-wal"}) {
+        fs::perms perms = fs::status(home_ + "/" + name).permissions();
+        EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << name;
+    }
+}
+
 TEST_F(RegistryStore, KeepsValuesAcrossReopening) {
     ASSERT_EQ(setDword("Software\\VEK2", "CurrID", 1000), ERROR_SUCCESS);
     HKEY product = nullptr;
