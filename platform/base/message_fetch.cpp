@@ -89,6 +89,10 @@ void waitForMessage(KernelLock& lock, const Filter& f) {
     });
 }
 
+void processUiEvents() {
+    if (auto process = windowUiHooks().processEvents) process();
+}
+
 bool validFilterWindow(HWND hwnd) {
     if (!hwnd || hwnd == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) return true;
     auto lock = lockKernel();
@@ -110,6 +114,7 @@ BOOL WINAPI GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         return -1;
     }
     Filter filter{hwnd, filterMin, filterMax};
+    processUiEvents();
     {
         auto lock = lockKernel();
         while (!peekOnce(lock, filter, true, msg)) waitForMessage(lock, filter);
@@ -124,6 +129,7 @@ BOOL WINAPI PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UI
         return FALSE;
     }
     bool remove = (removeFlags & PM_REMOVE) != 0;
+    processUiEvents();
     {
         auto lock = lockKernel();
         if (!peekOnce(lock, Filter{hwnd, filterMin, filterMax}, remove, msg)) return FALSE;

@@ -72,8 +72,6 @@ LONG_PTR accessWindow(HWND hwnd, int index, bool write, LONG_PTR value, size_t s
     auto w = findWindow(hwnd);
     if (!w) return fail(ERROR_INVALID_WINDOW_HANDLE);
     if (!windowValue(*w, index, write, &value, size)) return fail(ERROR_INVALID_INDEX);
-    // A zero result is ambiguous: the documented way to tell is a cleared last error.
-    if (!value) SetLastError(ERROR_SUCCESS);
     return value;
 }
 

@@ -4,7 +4,9 @@
 // paint state in `ui` and installs a WindowUiHooks table once at start-up. The core calls the hooks
 // at the points named below and asks `defWindowProc` first for every message DefWindowProc gets, so
 // the UI half extends default processing (painting, sizing, activation) without a second path. With
-// no hooks installed every window behaves as a hidden, message-only one.
+// no hooks installed every window behaves as a hidden, message-only one. Geometry, painting and
+// input calls (MoveWindow, ShowWindow, InvalidateRect...) belong to the UI half: they keep
+// windowRect, clientRect and WS_VISIBLE here up to date and send the usual messages themselves.
 //
 // All fields are guarded by the kernel lock (wait.h). Hooks are called without it, on the thread
 // that owns the window, except where a hook says otherwise.
@@ -64,6 +66,9 @@ struct WindowUiHooks {
     void (*parentChanged)(HWND hwnd, HWND oldParent) = nullptr;
     // Default processing: return true and set *result to take the message over.
     bool (*defWindowProc)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) = nullptr;
+    // Called without the kernel lock each time GetMessage or PeekMessage looks at the queue, so
+    // the GUI thread handles its toolkit's pending events even when it only peeks.
+    void (*processEvents)() = nullptr;
     // Messages the UI half makes on demand (input, WM_PAINT): called with the kernel lock held when
     // a thread finds no posted message, must not block nor call back into the layer. Returns true
     // and fills *msg when one matches the filter; `remove` says whether it is taken.

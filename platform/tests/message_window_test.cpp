@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 using namespace msgtest;
 
@@ -105,6 +107,45 @@ TEST(WindowClassTest, RegistrationFollowsNameAndModule) {
     EXPECT_FALSE(GetClassInfo(nullptr, "MsgTestPlain", &info));
     EXPECT_FALSE(UnregisterClass("MsgTestPlain", nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_DOES_NOT_EXIST));
+}
+
+TEST(WindowClassTest, ClassValuesAreSharedByItsWindows) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "MsgTestClassValues";
+    wc.cbClsExtra = 12;
+    wc.style = CS_DBLCLKS;
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND one = CreateWindowEx(0, "MsgTestClassValues", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                              nullptr, nullptr);
+    HWND two = CreateWindowEx(0, "MsgTestClassValues", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                              nullptr, nullptr);
+    struct Case {
+        int index;
+        LONG_PTR value;
+    };
+    const Case cases[] = {
+        {GCLP_HBRBACKGROUND, 0x55},
+        {GCLP_HCURSOR, 0x66},
+        {GCLP_HICON, 0x77},
+        {GCL_STYLE, CS_HREDRAW | CS_VREDRAW},
+        {0, static_cast<LONG_PTR>(0x0102030405060708LL)},
+        {4, 9},
+    };
+    for (const Case& c : cases) {
+        SetClassLongPtr(one, c.index, c.value);
+        EXPECT_EQ(GetClassLongPtr(two, c.index), static_cast<ULONG_PTR>(c.value))
+            << "index " << c.index << " is the class's, seen from every window";
+    }
+    EXPECT_EQ(GetClassLong(two, 0), 0x05060708u) << "bytes 0-3 after the write at 4";
+    EXPECT_EQ(GetClassLongPtr(one, GCL_CBCLSEXTRA), 12u);
+    EXPECT_EQ(GetClassLongPtr(one, 5), 0u) << "past the class's extra bytes";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+    EXPECT_EQ(GetClassLong(one, GCLP_WNDPROC), 0u) << "a pointer does not fit 32 bits";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+    EXPECT_EQ(GetClassLongPtr(one, GCW_ATOM), GetClassLongPtr(two, GCW_ATOM));
+    DestroyWindow(one);
+    DestroyWindow(two);
 }
 
 TEST(WindowClassTest, ClassesOfOtherModulesStayApart) {
@@ -472,6 +513,28 @@ TEST_F(WindowTest, FindingAndEnumerating) {
     };
     EXPECT_FALSE(EnumChildWindows(top, stopAtOnce, reinterpret_cast<LPARAM>(&calls)));
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(WindowTest, EnumThreadWindowsListsOnlyThatThreadsTopLevelWindows) {
+    HWND top = make("mine", WS_POPUP, nullptr);
+    make("child", WS_CHILD, top);
+    HWND theirs = nullptr;
+    std::vector<HWND> seenThere;
+    auto collect = [](HWND hwnd, LPARAM lParam) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
+        return TRUE;
+    };
+    std::thread([&] {
+        theirs = CreateWindowEx(0, cls_, "theirs", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                nullptr);
+        EnumThreadWindows(GetCurrentThreadId(), collect, reinterpret_cast<LPARAM>(&seenThere));
+        DestroyWindow(theirs);
+    }).join();
+    EXPECT_EQ(seenThere, std::vector<HWND>{theirs});
+    std::vector<HWND> seenHere;
+    EnumThreadWindows(GetCurrentThreadId(), collect, reinterpret_cast<LPARAM>(&seenHere));
+    EXPECT_NE(std::find(seenHere.begin(), seenHere.end(), top), seenHere.end());
+    EXPECT_EQ(std::find(seenHere.begin(), seenHere.end(), theirs), seenHere.end());
 }
 
 TEST_F(WindowTest, DefaultProcessingOfClose) {
