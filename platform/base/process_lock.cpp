@@ -61,25 +61,39 @@ void closeFd(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
+// Locks "<stem>.guard". The last closer of a name deletes the guard file, so a lock taken on a
+// file that has since been deleted or replaced is dropped and taken again on the current one.
+int lockGuard(const std::string& stem) {
+    std::string path = stem + ".guard";
+    for (;;) {
+        int fd = openLockFile(path);
+        if (fd < 0) return -1;
+        flock(fd, LOCK_EX);
+        struct stat locked, current;
+        if (fstat(fd, &locked) == 0 && stat(path.c_str(), &current) == 0 &&
+            locked.st_ino == current.st_ino && locked.st_dev == current.st_dev)
+            return fd;
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<ProcessLock> ProcessLock::open(const std::string& name, bool* existed) {
     std::string stem = fileStem(name);
     // The guard makes "is it open anywhere, then open it" one step for all processes.
-    int guard = openLockFile(stem + ".guard");
+    int guard = lockGuard(stem);
     if (guard < 0) return nullptr;
-    flock(guard, LOCK_EX);
     int openFd = openLockFile(stem + ".open");
     int ownFd = openFd >= 0 ? openLockFile(stem + ".own") : -1;
     std::unique_ptr<ProcessLock> lock;
     if (ownFd >= 0) {
         *existed = flock(openFd, LOCK_EX | LOCK_NB) != 0;
         flock(openFd, LOCK_SH);
-        lock.reset(new ProcessLock(openFd, ownFd));
+        lock.reset(new ProcessLock(stem, openFd, ownFd));
     } else {
         closeFd(openFd);
     }
-    flock(guard, LOCK_UN);
     ::close(guard);
     return lock;
 }
@@ -94,8 +108,18 @@ bool ProcessLock::exists(const std::string& name) {
 
 ProcessLock::~ProcessLock() {
     if (locked_) unlock(false);
+    int guard = lockGuard(stem_);
     closeFd(ownFd_);
     closeFd(openFd_);
+    if (guard < 0) return;
+    // The last process to close the name removes its files, so names do not pile up.
+    int probe = ::open((stem_ + ".open").c_str(), O_RDWR | O_CLOEXEC);
+    if (probe >= 0 && flock(probe, LOCK_EX | LOCK_NB) == 0) {
+        for (const char* suffix : {".open", ".own", ".guard"})
+            unlink((stem_ + suffix).c_str());
+    }
+    closeFd(probe);
+    ::close(guard);
 }
 
 bool ProcessLock::tryLock() {

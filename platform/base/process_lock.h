@@ -2,7 +2,7 @@
 // that has the name open holds a shared lock on "<name>.open", so the name exists exactly while
 // some process has it open; ownership is an exclusive lock on "<name>.own". The kernel drops both
 // when a process dies, and a marker byte in the owner file tells the next owner that its
-// predecessor never released it.
+// predecessor never released it. The last process to close the name removes its files.
 #pragma once
 
 #include <memory>
@@ -28,7 +28,9 @@ public:
     bool locked() const { return locked_; }
 
 private:
-    ProcessLock(int openFd, int ownFd) : openFd_(openFd), ownFd_(ownFd) {}
+    ProcessLock(std::string stem, int openFd, int ownFd)
+        : stem_(std::move(stem)), openFd_(openFd), ownFd_(ownFd) {}
+    std::string stem_; // the lock files' common path
     int openFd_;
     int ownFd_;
     bool locked_ = false;

@@ -35,10 +35,15 @@ public:
         commands_ = toChild[1];
         replies_ = fromChild[0];
     }
-    ~OwnerProcess() {
-        close(commands_);
-        close(replies_);
+    ~OwnerProcess() { finish(); }
+
+    // Ends the child by closing its input and waits for it.
+    void finish() {
+        if (commands_ >= 0) close(commands_);
+        if (replies_ >= 0) close(replies_);
+        commands_ = replies_ = -1;
         if (pid_ > 0) waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 
     char reply() {
@@ -102,6 +107,7 @@ TEST(NamedMutex, OwnershipPassesWhenTheOtherProcessReleases) {
     EXPECT_EQ(owner.reply(), 'r');
     EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(mutex));
+    owner.finish();
     CloseHandle(mutex);
 }
 
