@@ -44,21 +44,26 @@ bool AllocateBuffers(PVEK_MP3 mp3, LPCSTR path) {
     return mp3->szPath && mp3->pInput && mp3->pPCM && vek::mp3::ContextDecoder(mp3);
 }
 
-// The frame count, the time a frame plays and the whole playing time. A VBR information frame
-// gives the count outright; otherwise the audio bytes are divided by the mean frame length, which
-// for a constant bit rate includes the padding slots that some frames carry.
-void ComputeLength(PVEK_MP3 mp3, uint32_t announcedFrames) {
+// The frame count, the time a frame plays and the whole playing time. An information frame may
+// announce the count; otherwise the frames are counted, since a stream may change its bit rate
+// from frame to frame and the first frame's size says nothing about the others.
+void ComputeLength(PVEK_MP3 mp3) {
     vek::mp3::FrameHeader h = {};
     memcpy(&h, &mp3->header, sizeof(h));
+    DWORD bytes = mp3->dwDataEnd > mp3->dwDataStart ? mp3->dwDataEnd - mp3->dwDataStart : 0;
+    vek::mp3::InfoTag info = {-1, -1, -1, -1};
+    bool infoFrame = vek::mp3::FirstFrameInfo(mp3, &info);
+    constexpr DWORD kSmallestFrame = 16; // no announced count can mean frames smaller than this
+    if (infoFrame && info.frames > 0 && (DWORD)info.frames <= bytes / kSmallestFrame) {
+        mp3->dwFrames = (DWORD)info.frames;
+    } else {
+        vek::mp3::InputFile file(mp3->szPath);
+        int freeSize = h.bitrateIndex ? 0 : (int)mp3->dwFrameSize;
+        DWORD counted = vek::mp3::CountFrames(file, mp3->dwDataStart, mp3->dwDataEnd, h, freeSize);
+        // The information frame plays nothing.
+        mp3->dwFrames = infoFrame && counted ? counted - 1 : counted;
+    }
     double samples = vek::mp3::HeaderSamplesPerFrame(h);
-    double bytes = mp3->dwDataEnd > mp3->dwDataStart ? mp3->dwDataEnd - mp3->dwDataStart : 0;
-    double meanFrame = samples / 8.0 * mp3->dwBitrate / mp3->dwRate;
-    if (h.bitrateIndex == 0 || meanFrame <= 0) meanFrame = mp3->dwFrameSize;
-    constexpr double kSmallestFrame = 16; // no announced count can mean frames smaller than this
-    if (announcedFrames && announcedFrames <= bytes / kSmallestFrame)
-        mp3->dwFrames = announcedFrames;
-    else
-        mp3->dwFrames = meanFrame > 0 ? (DWORD)(bytes / meanFrame) : 0;
     mp3->fFrameMs = (FLOAT)(samples * 1000.0 / mp3->dwRate);
     mp3->fTotalTime = (FLOAT)(mp3->dwFrames * (double)mp3->fFrameMs / 1000.0);
 }
@@ -86,7 +91,7 @@ int vekMP3Load(LPCSTR szPath, PVEK_MP3 pMP3) {
         vekMP3Clean(pMP3);
         return code;
     }
-    ComputeLength(pMP3, vek::mp3::AnnouncedFrames(pMP3));
+    ComputeLength(pMP3);
     pMP3->dwYieldMs = 0;
     return VEK_MP3_OK;
 }

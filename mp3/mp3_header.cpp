@@ -65,18 +65,18 @@ bool StartContextDecoder(PVEK_MP3 mp3) {
     FrameHeader h;
     memcpy(&h, &mp3->header, sizeof(h));
     decoder->Reset();
-    return decoder->Start(h, (int)mp3->dwFrameSize, kRateFull, kChannelsAsCoded,
-                          kDefaultFrequencyLimit);
+    int limit = mp3->nFrequencyLimit ? mp3->nFrequencyLimit : kDefaultFrequencyLimit;
+    return decoder->Start(h, (int)mp3->dwFrameSize, mp3->nReduction, mp3->nConversion, limit);
 }
 
-uint32_t AnnouncedFrames(PVEK_MP3 mp3) {
-    if (!mp3->pInput || mp3->dwSkip > mp3->dwInputAvail) return 0;
+bool FirstFrameInfo(PVEK_MP3 mp3, InfoTag* tag) {
+    if (!mp3->pInput || mp3->dwSkip > mp3->dwInputAvail) return false;
     FrameHeader h;
     memcpy(&h, &mp3->header, sizeof(h));
     size_t frame = (size_t)HeaderFrameSize(h, (int)mp3->dwFrameSize);
     size_t avail = mp3->dwInputAvail - mp3->dwSkip;
-    return VbrFrameCount(mp3->pInput + mp3->dwInputPos + mp3->dwSkip,
-                         frame < avail ? frame : avail, h);
+    return ReadInfoTag(mp3->pInput + mp3->dwInputPos + mp3->dwSkip, frame < avail ? frame : avail,
+                       tag);
 }
 
 } // namespace vek::mp3
@@ -106,4 +106,22 @@ int vekMP3HeaderGet(PVEK_MP3 pMP3) {
     if (!StartContextDecoder(pMP3)) return VEK_MP3_E_NOHEADER;
     if (!BuildFormat(pMP3, ContextDecoder(pMP3)->Output())) return VEK_MP3_E_MEMORY;
     return VEK_MP3_OK;
+}
+
+BOOL vekMP3DecoderOptions(PVEK_MP3 pMP3, int nReduction, int nConversion, int nFrequencyLimit) {
+    using namespace vek::mp3;
+    if (!pMP3 || !pMP3->pDecoder) return FALSE;
+    const int previous[3] = {pMP3->nReduction, pMP3->nConversion, pMP3->nFrequencyLimit};
+    pMP3->nReduction = nReduction;
+    pMP3->nConversion = nConversion;
+    pMP3->nFrequencyLimit = nFrequencyLimit;
+    if (!StartContextDecoder(pMP3)) {
+        // Back to the options that worked.
+        pMP3->nReduction = previous[0];
+        pMP3->nConversion = previous[1];
+        pMP3->nFrequencyLimit = previous[2];
+        StartContextDecoder(pMP3);
+        return FALSE;
+    }
+    return BuildFormat(pMP3, ContextDecoder(pMP3)->Output()) ? TRUE : FALSE;
 }

@@ -20,18 +20,17 @@ DWORD Id3v2TagSize(const BYTE* data, size_t size);
 
 // The first frame of a stream found in a buffer.
 struct FirstFrame {
-    size_t offset;    // bytes before it
+    size_t offset; // bytes before it
     FrameHeader header;
-    int frameSize;    // bytes without the padding slot (measured for free format)
+    int frameSize; // bytes without the padding slot (measured for free format)
 };
 
 // Searches data for the first frame header that is real: it parses, its size is known or can be
 // measured, and the frame after it (when it lies inside the buffer) belongs to the same stream.
 bool FindFirstFrame(const uint8_t* data, size_t size, FirstFrame* out);
 
-// The frame count a VBR information frame (Xing, Info or VBRI) at frame[0] announces; 0 when the
-// frame carries none.
-uint32_t VbrFrameCount(const uint8_t* frame, size_t size, const FrameHeader& header);
+// Frames of the stream that `first` starts, between the file offsets start and end.
+DWORD CountFrames(InputFile& file, DWORD start, DWORD end, const FrameHeader& first, int freeSize);
 
 // Bit rate of a frame of `frameSize` bytes (without padding) for the header's layer and rate.
 DWORD BitrateFromFrameSize(const FrameHeader& header, int frameSize);
@@ -42,8 +41,9 @@ void FreeContextDecoder(PVEK_MP3 mp3);
 // Starts the context's decoder for the stream its header describes. False when it cannot.
 bool StartContextDecoder(PVEK_MP3 mp3);
 
-// The frame count announced by a VBR information frame first in the input, or 0.
-uint32_t AnnouncedFrames(PVEK_MP3 mp3);
+// Whether the first frame, still in the input after the header search, is an information frame
+// (which holds no audio), and what it announces.
+bool FirstFrameInfo(PVEK_MP3 mp3, InfoTag* tag);
 
 // Moves the unread input to the front of the buffer and reads the file behind it, up to the end
 // of the audio. *gained says how many bytes came. 0, VEK_MP3_E_OPEN or VEK_MP3_E_READ.

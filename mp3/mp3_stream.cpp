@@ -29,8 +29,7 @@ namespace {
 
 // The state of the input is only trusted when it lies inside the buffer.
 bool StreamReady(PVEK_MP3 mp3) {
-    return mp3->pInput && mp3->pPCM && mp3->pDecoder &&
-           mp3->dwInputPos <= VEK_MP3_INPUT_SIZE &&
+    return mp3->pInput && mp3->pPCM && mp3->pDecoder && mp3->dwInputPos <= VEK_MP3_INPUT_SIZE &&
            mp3->dwInputAvail <= VEK_MP3_INPUT_SIZE - mp3->dwInputPos &&
            mp3->dwPCMTarget <= VEK_MP3_PCM_SIZE;
 }
@@ -49,14 +48,13 @@ enum class Step { kGoOn, kEnd };
 Step DecodeOneFrame(PVEK_MP3 mp3) {
     auto* decoder = static_cast<vek::mp3::MpegDecoder*>(mp3->pDecoder);
     size_t room = VEK_MP3_PCM_SIZE - mp3->dwPCMBytes;
-    vek::mp3::DecodeResult r =
-        decoder->DecodeFrame(mp3->pInput + mp3->dwInputPos, mp3->dwInputAvail,
-                             mp3->pPCM + mp3->dwPCMBytes, room);
+    vek::mp3::DecodeResult r = decoder->DecodeFrame(
+        mp3->pInput + mp3->dwInputPos, mp3->dwInputAvail, mp3->pPCM + mp3->dwPCMBytes, room);
     if (r.status == vek::mp3::DecodeStatus::kNeedMore) {
         // A frame larger than what is left after the refill threshold: read more right away.
         DWORD gained = 0;
         return vek::mp3::RefillInput(mp3, &gained) == VEK_MP3_OK && gained ? Step::kGoOn
-                                                                         : Step::kEnd;
+                                                                           : Step::kEnd;
     }
     if (r.status == vek::mp3::DecodeStatus::kNotStarted || r.bytesConsumed == 0 ||
         r.bytesConsumed > mp3->dwInputAvail || r.bytesWritten > room)

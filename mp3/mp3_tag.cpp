@@ -15,8 +15,8 @@ struct TagField {
 };
 
 constexpr TagField kFields[] = {
-    {3, 30, offsetof(VEK_MP3_TAG, szTitle)},  {33, 30, offsetof(VEK_MP3_TAG, szArtist)},
-    {63, 30, offsetof(VEK_MP3_TAG, szAlbum)}, {93, 4, offsetof(VEK_MP3_TAG, szYear)},
+    {3, 30, offsetof(VEK_MP3_TAG, szTitle)},    {33, 30, offsetof(VEK_MP3_TAG, szArtist)},
+    {63, 30, offsetof(VEK_MP3_TAG, szAlbum)},   {93, 4, offsetof(VEK_MP3_TAG, szYear)},
     {97, 30, offsetof(VEK_MP3_TAG, szComment)},
 };
 constexpr size_t kGenreOffset = 127;
@@ -35,7 +35,9 @@ void CopyField(const BYTE* block, const TagField& field, VEK_MP3_TAG* tag) {
 
 namespace vek::mp3 {
 
-bool HasTagBlock(const BYTE* block) { return memcmp(block, "TAG", 3) == 0; }
+bool HasTagBlock(const BYTE* block) {
+    return memcmp(block, "TAG", 3) == 0;
+}
 
 bool ReadTagBlock(InputFile& file, BYTE block[VEK_MP3_TAG_SIZE]) {
     DWORD size = file.Size();

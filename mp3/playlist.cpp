@@ -34,7 +34,9 @@ bool PlayListInsert(PVEK_PLAYLIST pl, const char* path, size_t length, int pos) 
 
 namespace {
 
-DWORD Count(PVEK_PLAYLIST pl) { return pl && pl->pList ? pl->pList->count : 0; }
+DWORD Count(PVEK_PLAYLIST pl) {
+    return pl && pl->pList ? pl->pList->count : 0;
+}
 
 LPCSTR EntryAt(PVEK_PLAYLIST pl, LONG index) {
     if (index < 0 || (DWORD)index >= Count(pl)) return nullptr;
@@ -78,7 +80,9 @@ void vekPlayListShuffle(PVEK_PLAYLIST pPL) {
     if (pPL) pPL->dwMode = VEK_PLAYLIST_SHUFFLE;
 }
 
-LPCSTR vekPlayListCurrent(PVEK_PLAYLIST pPL) { return pPL ? EntryAt(pPL, pPL->lIndex) : nullptr; }
+LPCSTR vekPlayListCurrent(PVEK_PLAYLIST pPL) {
+    return pPL ? EntryAt(pPL, pPL->lIndex) : nullptr;
+}
 
 LPCSTR vekPlayListNext(PVEK_PLAYLIST pPL) {
     DWORD count = Count(pPL);
@@ -100,8 +104,8 @@ LPCSTR vekPlayListPrev(PVEK_PLAYLIST pPL) {
     if (count == 0) return nullptr;
     switch (pPL->dwMode) {
     case VEK_PLAYLIST_LOOP:
-        pPL->lIndex = pPL->lIndex > 0 && (DWORD)pPL->lIndex <= count ? pPL->lIndex - 1
-                                                                       : (LONG)count - 1;
+        pPL->lIndex =
+            pPL->lIndex > 0 && (DWORD)pPL->lIndex <= count ? pPL->lIndex - 1 : (LONG)count - 1;
         return EntryAt(pPL, pPL->lIndex);
     case VEK_PLAYLIST_SHUFFLE:
         return Shuffle(pPL);

@@ -31,24 +31,24 @@ typedef struct tWAVEFORMATEX {
 
 // Result codes; 0 is success.
 #define VEK_MP3_OK 0
-#define VEK_MP3_E_OPEN 1       // the file cannot be opened
-#define VEK_MP3_E_MEMORY 2     // out of memory
-#define VEK_MP3_E_FORMAT 3     // the wave output cannot take the format
-#define VEK_MP3_E_NOHEADER 4   // no frame header found
-#define VEK_MP3_E_READ 5       // read error
-#define VEK_MP3_E_HEADER 6     // header error while initialising
-#define VEK_MP3_E_PAUSE 7      // pausing the output failed
-#define VEK_MP3_E_PREPARE 8    // preparing a wave buffer failed
-#define VEK_MP3_E_WRITE 9      // writing a wave buffer failed
-#define VEK_MP3_E_RESTART 10   // restarting the output failed
-#define VEK_MP3_END (-1)       // no more data, or the output is closed
+#define VEK_MP3_E_OPEN 1     // the file cannot be opened
+#define VEK_MP3_E_MEMORY 2   // out of memory
+#define VEK_MP3_E_FORMAT 3   // the wave output cannot take the format
+#define VEK_MP3_E_NOHEADER 4 // no frame header found
+#define VEK_MP3_E_READ 5     // read error
+#define VEK_MP3_E_HEADER 6   // header error while initialising
+#define VEK_MP3_E_PAUSE 7    // pausing the output failed
+#define VEK_MP3_E_PREPARE 8  // preparing a wave buffer failed
+#define VEK_MP3_E_WRITE 9    // writing a wave buffer failed
+#define VEK_MP3_E_RESTART 10 // restarting the output failed
+#define VEK_MP3_END (-1)     // no more data, or the output is closed
 
 // Sizes the engine works with.
-#define VEK_MP3_INPUT_SIZE 60000  // input buffer
-#define VEK_MP3_PCM_SIZE 60000    // PCM buffer
-#define VEK_MP3_REFILL 2500       // refill the input when fewer bytes than this remain
-#define VEK_MP3_PCM_TARGET 55000  // PCM bytes that make a chunk complete
-#define VEK_MP3_TAG_SIZE 128      // the ID3v1 block at the end of a file
+#define VEK_MP3_INPUT_SIZE 60000 // input buffer
+#define VEK_MP3_PCM_SIZE 60000   // PCM buffer
+#define VEK_MP3_REFILL 2500      // refill the input when fewer bytes than this remain
+#define VEK_MP3_PCM_TARGET 55000 // PCM bytes that make a chunk complete
+#define VEK_MP3_TAG_SIZE 128     // the ID3v1 block at the end of a file
 
 // Layer codes as the frame header carries them.
 #define VEK_MP3_LAYER_III 1
@@ -75,11 +75,11 @@ typedef struct VEK_MP3_TAG {
 
 // The thirteen fields of the first frame's header.
 typedef struct VEK_MP3_HEADER {
-    DWORD dwSync;          // 1 the MPEG-1/2 sync, 2 the extended 0xFFE sync
-    DWORD dwVersion;       // 1 MPEG-1, 0 the lower rates
-    DWORD dwLayer;         // layer code
-    DWORD dwProtection;    // 0 when a CRC follows the header
-    DWORD dwBitrateIndex;  // 0 free format
+    DWORD dwSync;         // 1 the MPEG-1/2 sync, 2 the extended 0xFFE sync
+    DWORD dwVersion;      // 1 MPEG-1, 0 the lower rates
+    DWORD dwLayer;        // layer code
+    DWORD dwProtection;   // 0 when a CRC follows the header
+    DWORD dwBitrateIndex; // 0 free format
     DWORD dwSamplingIndex;
     DWORD dwPadding;
     DWORD dwPrivate;
@@ -92,39 +92,39 @@ typedef struct VEK_MP3_HEADER {
 
 // One playing file. Two threads share it: the caller's window thread and the decoding thread.
 typedef struct VEK_MP3 {
-    DWORD dwLayer;         // layer code of the first frame
-    DWORD dwMode;          // channel mode
-    DWORD dwRate;          // sampling rate in Hz
-    DWORD dwBitrate;       // bits per second (measured for free format)
-    DWORD dwFrameSize;     // bytes of the first frame without its padding slot
-    DWORD dwSkip;          // bytes before the first frame in the input; taken once by decoding
+    DWORD dwLayer;     // layer code of the first frame
+    DWORD dwMode;      // channel mode
+    DWORD dwRate;      // sampling rate in Hz
+    DWORD dwBitrate;   // bits per second (measured for free format)
+    DWORD dwFrameSize; // bytes of the first frame without its padding slot
+    DWORD dwSkip;      // bytes before the first frame in the input; taken once by decoding
     VEK_MP3_TAG tag;
-    BOOL bTag;             // the file has an ID3v1 tag
-    LPBYTE pInput;         // input buffer, VEK_MP3_INPUT_SIZE bytes
-    DWORD dwInputPos;      // read position in it
-    DWORD dwInputAvail;    // bytes available from the read position
-    DWORD dwRefill;        // refill threshold
-    LPBYTE pPCM;           // PCM buffer, VEK_MP3_PCM_SIZE bytes
-    DWORD dwPCMBytes;      // PCM bytes in it
-    DWORD dwPCMTarget;     // PCM bytes per chunk
-    DWORD dwFrameIn;       // input bytes the last decoded frame consumed
-    DWORD dwFrameOut;      // PCM bytes it produced
-    LPSTR szPath;          // the file
-    DWORD dwFileOffset;    // file offset of the next read
-    HANDLE hWaveOut;       // wave output
-    DWORD dwUser;          // kept for the caller
-    VEK_MP3_HEADER header; // the first frame's header
+    BOOL bTag;              // the file has an ID3v1 tag
+    LPBYTE pInput;          // input buffer, VEK_MP3_INPUT_SIZE bytes
+    DWORD dwInputPos;       // read position in it
+    DWORD dwInputAvail;     // bytes available from the read position
+    DWORD dwRefill;         // refill threshold
+    LPBYTE pPCM;            // PCM buffer, VEK_MP3_PCM_SIZE bytes
+    DWORD dwPCMBytes;       // PCM bytes in it
+    DWORD dwPCMTarget;      // PCM bytes per chunk
+    DWORD dwFrameIn;        // input bytes the last decoded frame consumed
+    DWORD dwFrameOut;       // PCM bytes it produced
+    LPSTR szPath;           // the file
+    DWORD dwFileOffset;     // file offset of the next read
+    HANDLE hWaveOut;        // wave output
+    DWORD dwUser;           // kept for the caller
+    VEK_MP3_HEADER header;  // the first frame's header
     LPWAVEFORMATEX pFormat; // the PCM format the decoder produces
-    HWND hWnd;             // receives the wave output's and the library's notifications
-    PVEK_LIST pChunks;     // PCM chunks queued to the wave output, newest first
-    BOOL bOutputClosed;    // set when the output closes; decoding then stops
-    BOOL bUser1;           // kept for the caller
-    BOOL bUser2;           // kept for the caller
-    DWORD dwFrames;        // frames in the file
-    DWORD dwFrame;         // current frame
-    FLOAT fTotalTime;      // playing time in seconds
-    FLOAT fFrameMs;        // milliseconds per frame
-    DWORD dwLowRange;      // the caller's queue depths, kept for it
+    HWND hWnd;              // receives the wave output's and the library's notifications
+    PVEK_LIST pChunks;      // PCM chunks queued to the wave output, newest first
+    BOOL bOutputClosed;     // set when the output closes; decoding then stops
+    BOOL bUser1;            // kept for the caller
+    BOOL bUser2;            // kept for the caller
+    DWORD dwFrames;         // frames in the file
+    DWORD dwFrame;          // current frame
+    FLOAT fTotalTime;       // playing time in seconds
+    FLOAT fFrameMs;         // milliseconds per frame
+    DWORD dwLowRange;       // the caller's queue depths, kept for it
     DWORD dwOptimalRange;
     HANDLE hMixer;         // mixer of the wave output, while the peak meter runs
     LPVOID pMixerControls; // the mixer's line-controls request
@@ -132,10 +132,13 @@ typedef struct VEK_MP3 {
     UINT_PTR uPeakTimer;   // peak timer identifier
     volatile BOOL bFlush;  // set by the caller while it drains the queue
     // The library's own bookkeeping.
-    LPVOID pDecoder;       // this file's decoder
-    DWORD dwDataStart;     // file offset of the first frame
-    DWORD dwDataEnd;       // file offset where the audio ends (before an ID3v1 tag)
-    DWORD dwYieldMs;       // pause after each frame while playing (0: decode flat out)
+    LPVOID pDecoder;     // this file's decoder
+    DWORD dwDataStart;   // file offset of the first frame
+    DWORD dwDataEnd;     // file offset where the audio ends (before an ID3v1 tag)
+    DWORD dwYieldMs;     // pause after each frame while playing (0: decode flat out)
+    int nReduction;      // decoder options: output rate reduction,
+    int nConversion;     // channel and sample conversion,
+    int nFrequencyLimit; // and the highest frequency decoded (0: the default)
 } VEK_MP3, *PVEK_MP3;
 
 // Reads the file's ID3v1 tag into pTag (zeroed first). TRUE when the file has one.
@@ -159,6 +162,13 @@ int vekMP3DecodeChunk(PVEK_MP3 pMP3);
 
 // Moves decoding to the given frame. TRUE, or FALSE for a frame outside the file.
 BOOL vekMP3SeekRaw(PVEK_MP3 pMP3, int nFrame);
+
+// Restarts the decoder with other output options and describes its new output in pFormat.
+// nReduction: 0 full rate, 1 half, 2 quarter. nConversion: 0 channels as coded, 1 a mono mix,
+// 2 the left channel, 3 the right one; plus 4 to write every frame with its own channel count
+// (for streams that change mode), plus 8 for unsigned 8-bit samples. nFrequencyLimit: the highest
+// frequency decoded, at least 1000 Hz. FALSE when the decoder does not take the options.
+BOOL vekMP3DecoderOptions(PVEK_MP3 pMP3, int nReduction, int nConversion, int nFrequencyLimit);
 
 // The wave output volume word for volumes in percent: left in the low, right in the high 16 bits.
 DWORD vekMP3VolumeValue(int nLeft, int nRight);
