@@ -1,0 +1,168 @@
+// List files: each record as its 4-byte little-endian block size followed by its bytes, repeated to
+// the end of the file, with nothing before, between or after the entries.
+#include "veklist.h"
+
+#include "listlock.h"
+#include "vekutil.h"
+
+#include <string>
+
+namespace {
+
+constexpr DWORD kWriteBuffer = 64 * 1024;
+const char kOpenFailed[] = "Could not open file for writing: (%s)";
+const char kWriteFailed[] = "Could not write file: (%s)";
+
+void encodeSize(DWORD size, BYTE out[4]) {
+    for (int i = 0; i < 4; i++)
+        out[i] = (BYTE)(size >> (8 * i));
+}
+
+DWORD decodeSize(const BYTE in[4]) {
+    return (DWORD)in[0] | (DWORD)in[1] << 8 | (DWORD)in[2] << 16 | (DWORD)in[3] << 24;
+}
+
+bool writeAll(HANDLE file, const void* data, DWORD size) {
+    DWORD written = 0;
+    return size == 0 || (WriteFile(file, data, size, &written, NULL) && written == size);
+}
+
+// Collects small writes into few large ones; ok() turns false at the first failed write.
+class FileWriter {
+public:
+    explicit FileWriter(HANDLE file) : file_(file) { buffer_.reserve(kWriteBuffer); }
+
+    void put(const void* data, DWORD size) {
+        if (buffer_.size() + size > kWriteBuffer)
+            flush();
+        if (size >= kWriteBuffer)
+            ok_ = ok_ && writeAll(file_, data, size);
+        else
+            buffer_.append((const char*)data, size);
+    }
+    void putEntry(LPCVOID record) {
+        DWORD size = vekSize(record);
+        BYTE header[4];
+        encodeSize(size, header);
+        put(header, sizeof header);
+        put(record, size);
+    }
+    bool flush() {
+        ok_ = ok_ && writeAll(file_, buffer_.data(), (DWORD)buffer_.size());
+        buffer_.clear();
+        return ok_;
+    }
+
+private:
+    HANDLE file_;
+    std::string buffer_;
+    bool ok_ = true;
+};
+
+bool writeRecords(HANDLE file, PVEK_LIST list) {
+    FileWriter writer(file);
+    for (DWORD i = 0; i < list->count; i++) {
+        if (list->items[i])
+            writer.putEntry(list->items[i]);
+    }
+    return writer.flush() && FlushFileBuffers(file);
+}
+
+// Fails the save; the temporary file goes, the old file stays as it was.
+BOOL abandonSave(HANDLE file, const std::string& temp, LPCSTR path) {
+    DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    DeleteFile(temp.c_str());
+    return vekErrorID(error, kWriteFailed, path);
+}
+
+} // namespace
+
+BOOL vekListSave(PVEK_LIST pList, LPCSTR szPath) {
+    // A list that never held a record has no slot array: nothing to save, any old file stays.
+    if (!pList || !pList->items || !szPath)
+        return FALSE;
+    if (pList->count == 0) {
+        DeleteFile(szPath);
+        return FALSE;
+    }
+    vek::ListLock lock(pList);
+    if (!lock)
+        return FALSE;
+    // Written beside the old file and renamed over it, so a failed write never costs the old one.
+    std::string temp = std::string(szPath) + ".tmp";
+    HANDLE file = CreateFile(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return vekError(kOpenFailed, szPath);
+    if (!writeRecords(file, pList))
+        return abandonSave(file, temp, szPath);
+    if (!CloseHandle(file))
+        return abandonSave(INVALID_HANDLE_VALUE, temp, szPath);
+    if (!MoveFileEx(temp.c_str(), szPath, MOVEFILE_REPLACE_EXISTING))
+        return abandonSave(INVALID_HANDLE_VALUE, temp, szPath);
+    return TRUE;
+}
+
+BOOL vekListAddToFile(LPCSTR szPath, LPCVOID pRecord) {
+    if (!szPath || !pRecord)
+        return FALSE;
+    HANDLE file = CreateFile(szPath, GENERIC_WRITE, 0, NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return vekError(kOpenFailed, szPath);
+    DWORD end = SetFilePointer(file, 0, NULL, FILE_END);
+    DWORD size = vekSize(pRecord);
+    BYTE header[4];
+    encodeSize(size, header);
+    bool ok = writeAll(file, header, sizeof header) && writeAll(file, pRecord, size);
+    if (!ok) {
+        // Cut a half-written entry off again, so the file keeps only whole entries.
+        DWORD error = GetLastError();
+        SetFilePointer(file, (LONG)end, NULL, FILE_BEGIN);
+        SetEndOfFile(file);
+        CloseHandle(file);
+        return vekErrorID(error, kWriteFailed, szPath);
+    }
+    return CloseHandle(file);
+}
+
+PVEK_LIST vekListLoad(LPCSTR szPath) {
+    PVEK_LIST list = vekListCreate();
+    if (!list || !szPath)
+        return list;
+    // A missing file is an empty list, not an error.
+    HANDLE file = CreateFile(szPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return list;
+    DWORD remaining = GetFileSize(file, NULL);
+    DWORD start = GetTickCount();
+    while (vekInfi(&start, 0, "vekListLoad")) {
+        BYTE header[4];
+        DWORD got = 0;
+        if (!ReadFile(file, header, sizeof header, &got, NULL) || got < sizeof header)
+            break;
+        remaining -= sizeof header;
+        DWORD size = decodeSize(header);
+        if (size == 0)
+            continue; // an empty entry holds no record
+        // An entry cut short by the end of the file, or too large to allocate, ends the load; the
+        // records before it stay.
+        if (size > remaining)
+            break;
+        LPVOID record = vekListAlloc(list, size);
+        if (!record) {
+            vekListFree(list, NULL); // the slot the failed add left behind
+            break;
+        }
+        if (!ReadFile(file, record, size, &got, NULL) || got < size) {
+            vekListFree(list, record);
+            break;
+        }
+        remaining -= size;
+    }
+    CloseHandle(file);
+    return list;
+}
