@@ -1,0 +1,23 @@
+// A peer for socket tests that talks through Linux sockets directly, never through the layer under
+// test. Plain types only, so a test may include it next to <winsock.h>.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace peer {
+
+int listenTcp(uint16_t* port);            // on 127.0.0.1, an ephemeral port
+int acceptTcp(int listener);              // blocking
+int connectTcp(uint16_t port);            // blocking, to 127.0.0.1
+int openUdp(uint16_t* port);              // bound on 127.0.0.1
+uint16_t closedPort();                    // a loopback port that nothing listens on
+bool sendAll(int fd, const std::string& data);
+bool sendTo(int fd, uint16_t port, const std::string& data);
+std::string receiveSome(int fd, int max); // blocking, at most `max` bytes
+std::string receiveExactly(int fd, size_t size);
+void closeGracefully(int fd);
+void closeWithReset(int fd); // linger 0: the peer sees a reset
+void setReceiveBuffer(int fd, int bytes);
+
+} // namespace peer
