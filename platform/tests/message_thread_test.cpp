@@ -458,7 +458,10 @@ TEST_F(ThreadTest, BroadcastReachesEveryTopLevelWindowOnly) {
 
     EXPECT_TRUE(PostMessage(HWND_BROADCAST, broadcast, 3, 4));
     pumpMessages();
-    SendMessage(other.hwnd(), WM_NULL, 0, 0);
+    HWND otherWindow = other.hwnd();
+    other.join(); // its quit request comes after the broadcast
+    wanted = {mine_, otherWindow};
+    std::sort(wanted.begin(), wanted.end());
     reached.clear();
     for (const Seen& s : log().take()) {
         if (s.message == broadcast) {
