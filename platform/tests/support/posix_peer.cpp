@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace peer {
 namespace {
 
@@ -98,6 +100,26 @@ void closeWithReset(int fd) {
 
 void setReceiveBuffer(int fd, int bytes) {
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+bool startDenyingNameServer() {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(53);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+    std::thread([fd] {
+        unsigned char packet[512];
+        for (;;) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 12) continue;
+            packet[2] = 0x80 | (packet[2] & 0x01); // a response, recursion desired as asked
+            packet[3] = 0x80 | 3;                  // recursion available, NXDOMAIN
+            for (int i = 6; i < 12; ++i) packet[i] = 0; // no answer, authority or extra records
+            sendto(fd, packet, n, 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+    }).detach();
+    return true;
 }
 
 } // namespace peer

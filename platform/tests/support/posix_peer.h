@@ -20,4 +20,8 @@ void closeGracefully(int fd);
 void closeWithReset(int fd); // linger 0: the peer sees a reset
 void setReceiveBuffer(int fd, int bytes);
 
+// A name server on 127.0.0.1:53 that answers every query "no such name", on a thread of its own,
+// for as long as the process runs. Only for a private network namespace.
+bool startDenyingNameServer();
+
 } // namespace peer
