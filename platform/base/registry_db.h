@@ -25,7 +25,7 @@ struct DbError {
     int sqliteCode;
 };
 
-// One prepared statement. Binding and column indexes start at 1 and 0 respectively, as in SQLite.
+// One prepared statement. As in SQLite, bound parameters count from 1 and result columns from 0.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql);
