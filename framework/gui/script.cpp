@@ -41,6 +41,7 @@ void appendStatusLine(PVEK_SCRIPT script, int status) {
 void readLines(PVEK_SCRIPT script, const vekscript::Source& source) {
     LPSTR text = (LPSTR)vekAlloc(VEK_SCRIPT_MAXSTATEMENT + 1);
     if (!text) {
+        // Without room for a statement nothing can be read; the one line says why.
         appendStatusLine(script, VEK_SCRIPT_NOKEYMEM);
         return;
     }

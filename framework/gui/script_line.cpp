@@ -104,6 +104,7 @@ bool appendPair(PVEK_SCRIPT_LINE line, Range key, Range value) {
 
 bool parseStatement(const char* text, PVEK_SCRIPT_LINE line) {
     const char* p = skipSpaces(text);
+    // "[#...]" is how authors switch a statement off; a "#" further in is an ordinary character.
     if (*p == '#') return false;
     if (!*p) {
         line->status = VEK_SCRIPT_NOCMD;
@@ -112,6 +113,7 @@ bool parseStatement(const char* text, PVEK_SCRIPT_LINE line) {
     Range command = {p, wordEnd(p, false)};
     line->command = copyRange(command);
     if (!line->command) {
+        // Out of memory before the first key: reported like a key array that couldn't grow.
         line->status = VEK_SCRIPT_NOKEYMEM;
         return true;
     }
