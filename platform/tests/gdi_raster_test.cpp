@@ -1,9 +1,12 @@
 // Raster operations, monochrome conversions, stretching and clipping on memory DCs.
 #include <windows.h>
+#include <vektest.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -318,6 +321,27 @@ TEST(GdiRaster, StaleHandlesAreRefused) {
     EXPECT_EQ(GetObjectType(brush), 0u);
     EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH))) << "stock objects shrug it off";
     EXPECT_EQ(GetObjectType(GetStockObject(WHITE_BRUSH)), static_cast<DWORD>(OBJ_BRUSH));
+}
+
+TEST(GdiRaster, TestHookSavesPixelsAsPng) {
+    Canvas c(3, 2, RGB(10, 20, 30));
+    const std::string dcPath = testing::TempDir() + "gdi_hook_dc.png";
+    const std::string bitmapPath = testing::TempDir() + "gdi_hook_bitmap.png";
+    ASSERT_TRUE(VekTestSaveDCImage(c.dc, dcPath.c_str()));
+    ASSERT_TRUE(VekTestSaveBitmapImage(c.bitmap, bitmapPath.c_str()));
+    for (const std::string& path : {dcPath, bitmapPath}) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        unsigned char signature[8] = {};
+        EXPECT_EQ(std::fread(signature, 1, 8, f), 8u);
+        std::fclose(f);
+        EXPECT_EQ(signature[1], 'P');
+        EXPECT_EQ(signature[2], 'N');
+        EXPECT_EQ(signature[3], 'G');
+        std::remove(path.c_str());
+    }
+    EXPECT_FALSE(VekTestSaveDCImage(nullptr, dcPath.c_str()));
+    EXPECT_FALSE(VekTestSaveBitmapImage(c.bitmap, "/nonexistent-folder/x.png"));
 }
 
 } // namespace

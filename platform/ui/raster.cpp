@@ -120,7 +120,9 @@ uint8_t rop3FromRop2(int rop2) {
 bool ropUsesSource(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
 bool ropUsesPattern(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
 
-uint32_t applyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+namespace {
+
+inline uint32_t rop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
     switch (code) {
     case 0xCC:
         return s;
@@ -148,6 +150,42 @@ uint32_t applyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
     return r & 0xFFFFFF;
 }
 
+// Fills `out` with the source pixels one destination row needs; `keep` marks pixels without one.
+void readSource(const SourceMap& source, int sy, int first, int n, bool dstMono, uint32_t text,
+                uint32_t back, uint32_t* out, char* keep) {
+    const int* xs = source.xs.data() + first;
+    bool contiguous = !source.monoDevice && !dstMono && xs[0] >= 0 && xs[n - 1] == xs[0] + n - 1;
+    for (int i = 1; contiguous && i < n; ++i) {
+        contiguous = xs[i] == xs[i - 1] + 1;
+    }
+    if (contiguous) {
+        source.surface->readRow(sy, xs[0], n, out);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        int sx = xs[i];
+        if (sx < 0) {
+            keep[i] = 1;
+            continue;
+        }
+        uint32_t value;
+        if (source.monoDevice) {
+            bool bit = source.surface->rawPixel(sx, sy) != 0;
+            value = dstMono ? (bit ? 0xFFFFFF : 0) : (bit ? back : text);
+        } else {
+            value = source.surface->pixel(sx, sy);
+            if (dstMono) {
+                value = value == source.background ? 0xFFFFFF : 0;
+            }
+        }
+        out[i] = value;
+    }
+}
+
+} // namespace
+
+uint32_t applyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) { return rop(code, p, s, d); }
+
 void rasterOp(DeviceContext& dc, const QRect& area, uint8_t code, const Pattern* pattern,
               const SourceMap* source, const Mask* mask) {
     if (dc.target == nullptr || area.isEmpty()) {
@@ -157,6 +195,8 @@ void rasterOp(DeviceContext& dc, const QRect& area, uint8_t code, const Pattern*
     const bool dstMono = monoDevice(dc);
     const bool useSource = source != nullptr && ropUsesSource(code);
     const bool usePattern = pattern != nullptr && ropUsesPattern(code);
+    // Masked or partly sourced rows keep some destination pixels, so they read it too.
+    const bool readDest = ((code >> 1) ^ code) & 0x55 || mask != nullptr || useSource;
     const uint32_t text = dc.rgb(dc.state.textColor);
     const uint32_t back = dc.rgb(dc.state.bkColor);
 
@@ -177,7 +217,9 @@ void rasterOp(DeviceContext& dc, const QRect& area, uint8_t code, const Pattern*
                     continue;
                 }
             }
-            if (dstMono) {
+            if (!readDest) {
+                // The operation ignores the destination; nothing to read.
+            } else if (dstMono) {
                 for (int i = 0; i < n; ++i) {
                     dst[i] = target.rawPixel(r.left() + i, y) ? 0xFFFFFF : 0;
                 }
@@ -188,30 +230,22 @@ void rasterOp(DeviceContext& dc, const QRect& area, uint8_t code, const Pattern*
                 pattern->row(r.left(), y, n, pat.data());
             }
             if (useSource) {
+                readSource(*source, sy, r.left() - area.left(), n, dstMono, text, back, src.data(),
+                           keep.data());
+            }
+            bool everyPixel = mask == nullptr && std::find(keep.begin(), keep.begin() + n, 1) ==
+                                                      keep.begin() + n;
+            if (everyPixel && code == 0xCC) {
+                std::copy(src.begin(), src.begin() + n, dst.begin());
+            } else if (everyPixel && code == 0xF0) {
+                std::copy(pat.begin(), pat.begin() + n, dst.begin());
+            } else {
                 for (int i = 0; i < n; ++i) {
-                    int sx = source->xs[static_cast<size_t>(r.left() + i - area.left())];
-                    if (sx < 0) {
-                        keep[i] = 1;
+                    if (keep[i] || (mask != nullptr && !maskAt(*mask, r.left() + i, y))) {
                         continue;
                     }
-                    uint32_t value;
-                    if (source->monoDevice) {
-                        bool bit = source->surface->rawPixel(sx, sy) != 0;
-                        value = dstMono ? (bit ? 0xFFFFFF : 0) : (bit ? back : text);
-                    } else {
-                        value = source->surface->pixel(sx, sy);
-                        if (dstMono) {
-                            value = value == source->background ? 0xFFFFFF : 0;
-                        }
-                    }
-                    src[i] = value;
+                    dst[i] = rop(code, usePattern ? pat[i] : 0, useSource ? src[i] : 0, dst[i]);
                 }
-            }
-            for (int i = 0; i < n; ++i) {
-                if (keep[i] || (mask != nullptr && !maskAt(*mask, r.left() + i, y))) {
-                    continue;
-                }
-                dst[i] = applyRop(code, usePattern ? pat[i] : 0, useSource ? src[i] : 0, dst[i]);
             }
             if (dstMono) {
                 for (int i = 0; i < n; ++i) {

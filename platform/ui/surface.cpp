@@ -25,21 +25,14 @@ uint32_t widen(uint32_t value, int bits) {
     return out & 0xFF;
 }
 
-uint32_t extract(uint32_t raw, uint32_t mask) {
-    if (mask == 0) {
-        return 0;
-    }
-    int shift = std::countr_zero(mask);
-    int bits = std::popcount(mask);
-    return widen((raw & mask) >> shift, bits);
+uint32_t extract(uint32_t raw, uint32_t mask, int shift, int bits) {
+    return bits == 0 ? 0 : widen((raw & mask) >> shift, bits);
 }
 
-uint32_t insert(uint32_t channel, uint32_t mask) {
-    if (mask == 0) {
+uint32_t insert(uint32_t channel, uint32_t mask, int shift, int bits) {
+    if (bits == 0) {
         return 0;
     }
-    int shift = std::countr_zero(mask);
-    int bits = std::popcount(mask);
     uint32_t value = bits >= 8 ? channel << (bits - 8) : channel >> (8 - bits);
     return (value << shift) & mask;
 }
@@ -76,6 +69,13 @@ void Surface::attach(const Layout& layout, uint8_t* bits) {
     if (layout_.masks[0] == 0 && layout_.masks[1] == 0 && layout_.masks[2] == 0) {
         std::memcpy(layout_.masks, defaults, sizeof(layout_.masks));
     }
+    for (int i = 0; i < 3; ++i) {
+        uint32_t mask = layout_.masks[i];
+        shift_[i] = mask != 0 ? std::countr_zero(mask) : 0;
+        width_[i] = std::popcount(mask);
+    }
+    plain32_ = layout_.bitsPerPixel == 32 && layout_.masks[0] == 0xFF0000 &&
+               layout_.masks[1] == 0xFF00 && layout_.masks[2] == 0xFF;
     bits_ = bits;
     if (bits != storage_.data()) {
         storage_.clear();
@@ -145,11 +145,12 @@ uint32_t Surface::decode(uint32_t raw) const {
     if (layout_.bitsPerPixel <= 8) {
         return raw < colors_.size() ? colors_[raw] : 0;
     }
-    if (layout_.bitsPerPixel == 24) {
+    if (layout_.bitsPerPixel == 24 || plain32_) {
         return raw & 0xFFFFFF;
     }
-    return (extract(raw, layout_.masks[0]) << 16) | (extract(raw, layout_.masks[1]) << 8) |
-           extract(raw, layout_.masks[2]);
+    return (extract(raw, layout_.masks[0], shift_[0], width_[0]) << 16) |
+           (extract(raw, layout_.masks[1], shift_[1], width_[1]) << 8) |
+           extract(raw, layout_.masks[2], shift_[2], width_[2]);
 }
 
 uint32_t Surface::encode(uint32_t rgb) const {
@@ -159,8 +160,10 @@ uint32_t Surface::encode(uint32_t rgb) const {
     if (layout_.bitsPerPixel == 24) {
         return rgb & 0xFFFFFF;
     }
-    uint32_t raw = insert((rgb >> 16) & 0xFF, layout_.masks[0]) |
-                   insert((rgb >> 8) & 0xFF, layout_.masks[1]) | insert(rgb & 0xFF, layout_.masks[2]);
+    uint32_t raw = plain32_ ? rgb & 0xFFFFFF
+                            : insert((rgb >> 16) & 0xFF, layout_.masks[0], shift_[0], width_[0]) |
+                                  insert((rgb >> 8) & 0xFF, layout_.masks[1], shift_[1], width_[1]) |
+                                  insert(rgb & 0xFF, layout_.masks[2], shift_[2], width_[2]);
     if (opaqueAlpha_ && layout_.bitsPerPixel == 32) {
         raw |= 0xFF000000;
     }
@@ -184,8 +187,7 @@ int Surface::nearestIndex(uint32_t rgb) const {
 }
 
 void Surface::readRow(int y, int x, int count, uint32_t* out) const {
-    if (layout_.bitsPerPixel == 32 && layout_.masks[0] == 0xFF0000 &&
-        layout_.masks[1] == 0xFF00 && layout_.masks[2] == 0xFF) {
+    if (plain32_) {
         const auto* p = reinterpret_cast<const uint32_t*>(row(y)) + x;
         for (int i = 0; i < count; ++i) {
             out[i] = p[i] & 0xFFFFFF;
@@ -198,6 +200,14 @@ void Surface::readRow(int y, int x, int count, uint32_t* out) const {
 }
 
 void Surface::writeRow(int y, int x, int count, const uint32_t* in) {
+    if (plain32_) {
+        auto* p = reinterpret_cast<uint32_t*>(row(y)) + x;
+        const uint32_t alpha = opaqueAlpha_ ? 0xFF000000 : 0;
+        for (int i = 0; i < count; ++i) {
+            p[i] = (in[i] & 0xFFFFFF) | alpha;
+        }
+        return;
+    }
     uint32_t lastRgb = 0;
     uint32_t lastRaw = encode(0);
     for (int i = 0; i < count; ++i) {

@@ -86,6 +86,10 @@ private:
     uint32_t encode(uint32_t rgb) const;
 
     Layout layout_;
+    // Channel positions of 16 and 32-bit pixels, worked out once from the masks.
+    int shift_[3] = {16, 8, 0};
+    int width_[3] = {8, 8, 8};
+    bool plain32_ = true;  // 0x00RRGGBB words: rows can be copied as they are
     uint8_t* bits_ = nullptr;
     std::vector<uint8_t> storage_;
     std::vector<uint32_t> colors_;
