@@ -259,4 +259,24 @@ TEST(GdiDib, UnusableDescriptionsAreRefused) {
     }
 }
 
+TEST(GdiDib, DeviceBitmapBitsUseSixteenBitAlignedRows) {
+    const BYTE rows[4] = {0xA0, 0x00, 0x50, 0x00};  // 3x2 monochrome, rows padded to 2 bytes
+    HBITMAP mono = CreateBitmap(3, 2, 1, 1, rows);
+    EXPECT_EQ(GetBitmapBits(mono, 0, nullptr), 4);
+    BYTE back[4] = {};
+    EXPECT_EQ(GetBitmapBits(mono, sizeof(back), back), 4);
+    EXPECT_EQ(back[0], 0xA0);
+    EXPECT_EQ(back[2], 0x50);
+    const BYTE flipped[4] = {0x40, 0x00, 0x80, 0x00};
+    EXPECT_EQ(SetBitmapBits(mono, sizeof(flipped), flipped), 4);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, mono);
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(mono);
+}
+
 } // namespace

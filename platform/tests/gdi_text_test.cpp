@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -290,6 +292,46 @@ TEST_F(GdiText, TextOnAMonochromeBitmapIsBlackOnWhite) {
     SelectObject(mono, old);
     DeleteObject(bitmap);
     DeleteDC(mono);
+}
+
+// Decoder threads draw into their own bitmaps while others do the same: every thread's text comes
+// out as it would on its own.
+TEST(GdiTextThreads, ThreadsDrawingTextAtOnceGetTheSamePixels) {
+    auto render = [](std::vector<COLORREF>& out) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateBitmap(80, 20, 1, 32, nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        HFONT font = CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Verdana");
+        SelectObject(dc, font);
+        for (int round = 0; round < 20; ++round) {
+            PatBlt(dc, 0, 0, 80, 20, WHITENESS);
+            TextOut(dc, 1, 1, "Threaded", 8);
+        }
+        out.clear();
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                out.push_back(GetPixel(dc, x, y));
+            }
+        }
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        SelectObject(dc, old);
+        DeleteObject(font);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    };
+    std::vector<COLORREF> alone;
+    render(alone);
+    std::vector<std::vector<COLORREF>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& r : results) {
+        threads.emplace_back(render, std::ref(r));
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (const auto& r : results) {
+        EXPECT_EQ(r, alone);
+    }
 }
 
 } // namespace
