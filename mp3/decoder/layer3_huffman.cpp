@@ -1,4 +1,4 @@
-// Lookup tables are built once from the code books: a first level indexed by up to 8 bits, and
+// Lookup tables are built once from the code books: a first level indexed by up to 10 bits, and
 // sub-tables for longer code words. An entry is a leaf (value and its length) or a link.
 #include "layer3_huffman.h"
 
@@ -11,7 +11,8 @@ namespace vek::mp3::detail {
 namespace {
 
 constexpr uint32_t kLink = 0x80000000u;
-constexpr int kLevelBits = 8;
+constexpr int kFirstLevelBits = 10;
+constexpr int kLevelBits = 6;
 
 struct Code {
     uint32_t word;
@@ -28,7 +29,7 @@ public:
     {
         int maxLen = 0;
         for (const Code& c : codes) maxLen = std::max(maxLen, c.length);
-        firstBits = std::min(maxLen, kLevelBits);
+        firstBits = std::min(maxLen, kFirstLevelBits);
         Fill(codes, 0, firstBits);
     }
 
@@ -195,10 +196,11 @@ int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int 
     while (i + 4 <= 576 && bc.Position() < end) {
         bc.Refill();
         const int v = r.count1Table == 0 ? DecodeSymbol(bc, quad) : 15 - int(bc.Take(4));
-        int q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
-        for (int k = 0; k < 4; ++k) q[k] = Signed(bc, q[k]);
+        is[i] = Signed(bc, (v >> 3) & 1);
+        is[i + 1] = Signed(bc, (v >> 2) & 1);
+        is[i + 2] = Signed(bc, (v >> 1) & 1);
+        is[i + 3] = Signed(bc, v & 1);
         if (bc.Position() > end) break;  // the last quadruple ran past the granule: drop it
-        for (int k = 0; k < 4; ++k) is[i + k] = q[k];
         i += 4;
     }
     const int nonzero = i;
