@@ -78,7 +78,7 @@ bool ChunkComplete(PVEK_MP3 mp3) {
 } // namespace
 
 int vekMP3ReadChunk(PVEK_MP3 pMP3) {
-    if (!pMP3 || !pMP3->pInput) return VEK_MP3_E_READ;
+    if (!pMP3 || !StreamReady(pMP3)) return VEK_MP3_E_READ;
     if (pMP3->dwInputAvail >= pMP3->dwRefill) return VEK_MP3_OK;
     DWORD gained = 0;
     return vek::mp3::RefillInput(pMP3, &gained);
