@@ -40,13 +40,14 @@ void poke(uint8_t* bits, int stride, int bpp, int x, int row) {
         line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
         break;
     case 4:
-        line[x / 2] = static_cast<uint8_t>((x & 1) ? (line[x / 2] & 0xF0) | 1 : (line[x / 2] & 0x0F) | 0x10);
+        line[x / 2] =
+            static_cast<uint8_t>((x & 1) ? (line[x / 2] & 0xF0) | 1 : (line[x / 2] & 0x0F) | 0x10);
         break;
     case 8:
         line[x] = 1;
         break;
     case 16: {
-        uint16_t v = 0x7C00;  // 5-5-5 red
+        uint16_t v = 0x7C00; // 5-5-5 red
         std::memcpy(line + 2 * x, &v, 2);
         break;
     }
@@ -64,19 +65,20 @@ struct DepthCase {
     bool topDown;
 };
 
-const DepthCase kDepths[] = {{1, false}, {1, true},  {4, false},  {4, true},
-                             {8, false}, {8, true},  {16, false}, {16, true},
+const DepthCase kDepths[] = {{1, false},  {1, true},  {4, false},  {4, true},
+                             {8, false},  {8, true},  {16, false}, {16, true},
                              {24, false}, {24, true}, {32, false}, {32, true}};
 
 TEST(GdiDib, WritesThroughTheBitsPointerAreSeenByGetPixelAndBitBlt) {
     for (const DepthCase& c : kDepths) {
-        SCOPED_TRACE(testing::Message() << c.bpp << " bpp, " << (c.topDown ? "top-down" : "bottom-up"));
+        SCOPED_TRACE(testing::Message()
+                     << c.bpp << " bpp, " << (c.topDown ? "top-down" : "bottom-up"));
         const int w = 9;
         const int h = 3;
         Info info = describe(w, c.topDown ? -h : h, c.bpp);
         void* bits = nullptr;
-        HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                       &bits, nullptr, 0);
+        HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info),
+                                       DIB_RGB_COLORS, &bits, nullptr, 0);
         ASSERT_NE(dib, nullptr);
         ASSERT_NE(bits, nullptr);
         DIBSECTION ds{};
@@ -132,7 +134,7 @@ TEST(GdiDib, BitFieldsDescribeSixteenBitPixels) {
     } info{};
     info.header = describe(2, -1, 16).header;
     info.header.biCompression = BI_BITFIELDS;
-    info.masks[0] = 0xF800;  // 5-6-5
+    info.masks[0] = 0xF800; // 5-6-5
     info.masks[1] = 0x07E0;
     info.masks[2] = 0x001F;
     void* bits = nullptr;
@@ -155,8 +157,8 @@ TEST(GdiDib, GetDIBitsReportsTheHeaderThenCopiesBottomUpRows) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP b = CreateBitmap(3, 2, 1, 32, nullptr);
     HGDIOBJ old = SelectObject(dc, b);
-    SetPixel(dc, 0, 0, RGB(1, 2, 3));   // top row
-    SetPixel(dc, 2, 1, RGB(4, 5, 6));   // bottom row
+    SetPixel(dc, 0, 0, RGB(1, 2, 3)); // top row
+    SetPixel(dc, 2, 1, RGB(4, 5, 6)); // bottom row
     SelectObject(dc, old);
 
     BITMAPINFO info{};
@@ -186,7 +188,8 @@ TEST(GdiDib, SetDIBitsAndStretchDIBitsReadBottomUpImages) {
     const uint8_t pixels[8] = {1, 2, 0, 0, 3, 0, 0, 0};
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP b = CreateBitmap(2, 2, 1, 32, nullptr);
-    EXPECT_EQ(SetDIBits(dc, b, 0, 2, pixels, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 2);
+    EXPECT_EQ(SetDIBits(dc, b, 0, 2, pixels, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+              2);
     HGDIOBJ old = SelectObject(dc, b);
     EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0));
     EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 255, 0));
@@ -260,7 +263,7 @@ TEST(GdiDib, UnusableDescriptionsAreRefused) {
 }
 
 TEST(GdiDib, DeviceBitmapBitsUseSixteenBitAlignedRows) {
-    const BYTE rows[4] = {0xA0, 0x00, 0x50, 0x00};  // 3x2 monochrome, rows padded to 2 bytes
+    const BYTE rows[4] = {0xA0, 0x00, 0x50, 0x00}; // 3x2 monochrome, rows padded to 2 bytes
     HBITMAP mono = CreateBitmap(3, 2, 1, 1, rows);
     EXPECT_EQ(GetBitmapBits(mono, 0, nullptr), 4);
     BYTE back[4] = {};

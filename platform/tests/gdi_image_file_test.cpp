@@ -50,7 +50,7 @@ void putPalette(std::vector<uint8_t>& out, const std::vector<COLORREF>& palette)
     }
 }
 
-using PixelFn = std::function<uint32_t(int x, int y)>;  // palette index, or 0xRRGGBB
+using PixelFn = std::function<uint32_t(int x, int y)>; // palette index, or 0xRRGGBB
 
 // Rows bottom-up, padded to 4 bytes.
 std::vector<uint8_t> packRows(int w, int h, int bpp, const PixelFn& value) {
@@ -103,7 +103,8 @@ class GdiImageFile : public testing::Test {
 protected:
     void SetUp() override {
         // Memory-backed when the system has it: the truncation loops write hundreds of files.
-        fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path base =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         dir_ = base / ("vek_gdi_image_" + std::to_string(getpid()));
         fs::create_directories(dir_);
     }
@@ -113,7 +114,8 @@ protected:
         fs::path path = dir_ / name;
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+            .write(reinterpret_cast<const char*>(data.data()),
+                   static_cast<std::streamsize>(data.size()));
         return path.string();
     }
 
@@ -168,9 +170,11 @@ TEST_F(GdiImageFile, BitmapsOfEveryDepthLoadAsDibSectionsAndDeviceBitmaps) {
             }
             return static_cast<uint32_t>((x * 20) << 16 | (y * 30) << 8 | 200);
         });
-        std::string path = write("depth" + std::to_string(bpp) + ".bmp", bmpFile(w, h, bpp, palette, rows));
+        std::string path =
+            write("depth" + std::to_string(bpp) + ".bmp", bmpFile(w, h, bpp, palette, rows));
         for (UINT flags : {UINT{LR_LOADFROMFILE | LR_CREATEDIBSECTION}, UINT{LR_LOADFROMFILE}}) {
-            HBITMAP b = static_cast<HBITMAP>(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, flags));
+            HBITMAP b =
+                static_cast<HBITMAP>(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, flags));
             ASSERT_NE(b, nullptr);
             DIBSECTION ds{};
             int size = GetObject(b, sizeof(ds), &ds);
@@ -180,7 +184,8 @@ TEST_F(GdiImageFile, BitmapsOfEveryDepthLoadAsDibSectionsAndDeviceBitmaps) {
                 EXPECT_NE(ds.dsBm.bmBits, nullptr);
             } else {
                 EXPECT_EQ(size, static_cast<int>(sizeof(BITMAP)));
-                EXPECT_EQ(ds.dsBm.bmBitsPixel, bpp == 1 ? 1 : 32) << "black-and-white stays monochrome";
+                EXPECT_EQ(ds.dsBm.bmBitsPixel, bpp == 1 ? 1 : 32)
+                    << "black-and-white stays monochrome";
             }
             auto pixels = pixelsOf(b, w, h);
             for (int y = 0; y < h; ++y) {
@@ -199,8 +204,8 @@ TEST_F(GdiImageFile, RunLengthEncodedBitmapsDecode) {
     // green, blue, red then a run of one black.
     const std::vector<uint8_t> rle8 = {4, 1, 0, 0, 0, 2, 0, 1, 0, 3, 2, 3, 1, 0, 1, 0, 0, 0, 0, 1};
     std::string path8 = write("rle8.bmp", bmpFile(4, 3, 8, kPalette, rle8, BI_RLE8));
-    HBITMAP b8 = static_cast<HBITMAP>(
-        LoadImage(nullptr, path8.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    HBITMAP b8 = static_cast<HBITMAP>(LoadImage(nullptr, path8.c_str(), IMAGE_BITMAP, 0, 0,
+                                                LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     ASSERT_NE(b8, nullptr);
     auto p8 = pixelsOf(b8, 4, 3);
     EXPECT_EQ(p8[8], RGB(255, 0, 0));
@@ -215,7 +220,8 @@ TEST_F(GdiImageFile, RunLengthEncodedBitmapsDecode) {
     // RLE4, 5x1: a run alternating indexes 1 and 2, then end of bitmap.
     const std::vector<uint8_t> rle4 = {5, 0x12, 0, 1};
     std::string path4 = write("rle4.bmp", bmpFile(5, 1, 4, kPalette, rle4, BI_RLE4));
-    HBITMAP b4 = static_cast<HBITMAP>(LoadImage(nullptr, path4.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    HBITMAP b4 = static_cast<HBITMAP>(
+        LoadImage(nullptr, path4.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     ASSERT_NE(b4, nullptr);
     auto p4 = pixelsOf(b4, 5, 1);
     EXPECT_EQ(p4[0], RGB(255, 0, 0));
@@ -228,7 +234,8 @@ TEST_F(GdiImageFile, RunsThatLeaveTheImageAreCutOff) {
     // A run of 200 on a 4-pixel row and a delta far outside must not write past the rows.
     const std::vector<uint8_t> rle8 = {200, 1, 0, 2, 250, 250, 10, 2, 0, 1};
     std::string path = write("wild.bmp", bmpFile(4, 2, 8, kPalette, rle8, BI_RLE8));
-    HBITMAP b = static_cast<HBITMAP>(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    HBITMAP b =
+        static_cast<HBITMAP>(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(pixelsOf(b, 4, 2)[4], RGB(255, 0, 0));
     DeleteObject(b);
@@ -238,7 +245,8 @@ TEST_F(GdiImageFile, PathsResolveWithoutRegardToCaseOrSlashes) {
     auto rows = packRows(1, 1, 24, [](int, int) { return 0x123456u; });
     write("Skin/Button.BMP", bmpFile(1, 1, 24, {}, rows));
     std::string windowsStyle = dir_.string() + "\\SKIN\\button.bmp";
-    HBITMAP b = static_cast<HBITMAP>(LoadImage(nullptr, windowsStyle.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    HBITMAP b = static_cast<HBITMAP>(
+        LoadImage(nullptr, windowsStyle.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(pixelsOf(b, 1, 1)[0], RGB(0x12, 0x34, 0x56));
     DeleteObject(b);
@@ -262,7 +270,12 @@ TEST_F(GdiImageFile, BrokenBitmapFilesFailCleanly) {
         {"depth 7", [](auto& d) { d[28] = 7; }},
         {"width beyond the data", [](auto& d) { d[19] = 0x40; }},
         {"unknown compression", [](auto& d) { d[30] = 9; }},
-        {"palette larger than the file", [](auto& d) { d[28] = 8; d[46] = 0; d[47] = 1; }},
+        {"palette larger than the file",
+         [](auto& d) {
+             d[28] = 8;
+             d[46] = 0;
+             d[47] = 1;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,7 +286,8 @@ TEST_F(GdiImageFile, BrokenBitmapFilesFailCleanly) {
     }
     // Every truncation of a good file fails; none reads past the end (run under ASan in CI).
     for (size_t length = 0; length < good.size(); ++length) {
-        std::string path = write("cut.bmp", std::vector<uint8_t>(good.begin(), good.begin() + length));
+        std::string path =
+            write("cut.bmp", std::vector<uint8_t>(good.begin(), good.begin() + length));
         ASSERT_EQ(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr)
             << "length " << length;
     }
@@ -301,8 +315,8 @@ TEST_F(GdiImageFile, RandomlyDamagedRunLengthFilesNeverCrash) {
 struct IconImage {
     int size;
     int bpp;
-    COLORREF colour;     // left half opaque in this colour, right half transparent
-    bool alphaOnly = false;  // 32-bit image whose alpha alone marks transparency
+    COLORREF colour;        // left half opaque in this colour, right half transparent
+    bool alphaOnly = false; // 32-bit image whose alpha alone marks transparency
 };
 
 std::vector<uint8_t> iconImageBytes(const IconImage& im) {
@@ -325,9 +339,8 @@ std::vector<uint8_t> iconImageBytes(const IconImage& im) {
         }
         return opaque ? rgb : 0;
     });
-    auto mask = packRows(s, s, 1, [&](int x, int) -> uint32_t {
-        return im.alphaOnly ? 0 : (x < s / 2 ? 0 : 1);
-    });
+    auto mask = packRows(
+        s, s, 1, [&](int x, int) -> uint32_t { return im.alphaOnly ? 0 : (x < s / 2 ? 0 : 1); });
     putInfoHeader(out, s, 2 * s, im.bpp, BI_RGB, 0, palette.size());
     putPalette(out, palette);
     out.insert(out.end(), colour.begin(), colour.end());
@@ -387,7 +400,8 @@ int iconWidth(HICON icon, COLORREF* sample, POINT* hotspot = nullptr, BOOL* isIc
 }
 
 TEST_F(GdiImageFile, IconFilesPickTheImageNearestTheAskedSize) {
-    std::string path = write("app.ico", iconFile({{16, 4, RGB(0, 0, 255)}, {32, 24, RGB(255, 0, 0)}}, 1));
+    std::string path =
+        write("app.ico", iconFile({{16, 4, RGB(0, 0, 255)}, {32, 24, RGB(255, 0, 0)}}, 1));
     struct Pick {
         int asked;
         UINT flags;
@@ -398,13 +412,13 @@ TEST_F(GdiImageFile, IconFilesPickTheImageNearestTheAskedSize) {
         {16, 0, 16, RGB(0, 0, 255)},
         {32, 0, 32, RGB(255, 0, 0)},
         {0, LR_DEFAULTSIZE, 32, RGB(255, 0, 0)},
-        {0, 0, 16, RGB(0, 0, 255)},   // no size asked: the first image as it is
-        {20, 0, 20, RGB(0, 0, 255)},  // nearest is 16, scaled to 20
+        {0, 0, 16, RGB(0, 0, 255)},  // no size asked: the first image as it is
+        {20, 0, 20, RGB(0, 0, 255)}, // nearest is 16, scaled to 20
     };
     for (const Pick& p : picks) {
         SCOPED_TRACE(p.asked);
-        HICON icon = static_cast<HICON>(LoadImage(nullptr, path.c_str(), IMAGE_ICON, p.asked, p.asked,
-                                                  LR_LOADFROMFILE | p.flags));
+        HICON icon = static_cast<HICON>(LoadImage(nullptr, path.c_str(), IMAGE_ICON, p.asked,
+                                                  p.asked, LR_LOADFROMFILE | p.flags));
         ASSERT_NE(icon, nullptr);
         COLORREF sample = 0;
         EXPECT_EQ(iconWidth(icon, &sample), p.width);
@@ -416,11 +430,12 @@ TEST_F(GdiImageFile, IconFilesPickTheImageNearestTheAskedSize) {
 }
 
 TEST_F(GdiImageFile, DrawnIconsShowTheBackgroundThroughTheirMask) {
-    for (const IconImage& image : {IconImage{16, 8, RGB(200, 10, 10)},
-                                   IconImage{16, 32, RGB(10, 10, 200), true}}) {
+    for (const IconImage& image :
+         {IconImage{16, 8, RGB(200, 10, 10)}, IconImage{16, 32, RGB(10, 10, 200), true}}) {
         SCOPED_TRACE(image.bpp);
         std::string path = write("draw.ico", iconFile({image}, 1));
-        HICON icon = static_cast<HICON>(LoadImage(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+        HICON icon = static_cast<HICON>(
+            LoadImage(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
         ASSERT_NE(icon, nullptr);
         BITMAPINFO info{};
         info.bmiHeader = {sizeof(BITMAPINFOHEADER), 20, -20, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -429,7 +444,7 @@ TEST_F(GdiImageFile, DrawnIconsShowTheBackgroundThroughTheirMask) {
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, canvas);
         PatBlt(dc, 0, 0, 20, 20, WHITENESS);
-        SetTextColor(dc, RGB(1, 2, 3));  // DrawIconEx must not depend on these
+        SetTextColor(dc, RGB(1, 2, 3)); // DrawIconEx must not depend on these
         SetBkColor(dc, RGB(4, 5, 6));
         ASSERT_TRUE(DrawIconEx(dc, 2, 2, icon, 0, 0, 0, nullptr, DI_NORMAL));
         EXPECT_EQ(GetPixel(dc, 3, 3), image.colour);
@@ -444,7 +459,8 @@ TEST_F(GdiImageFile, DrawnIconsShowTheBackgroundThroughTheirMask) {
 
 TEST_F(GdiImageFile, CursorFilesKeepTheirHotSpot) {
     std::string path = write("hand.cur", iconFile({{32, 8, RGB(0, 128, 0)}}, 2, 5, 7));
-    HCURSOR cursor = static_cast<HCURSOR>(LoadImage(nullptr, path.c_str(), IMAGE_CURSOR, 32, 32, LR_LOADFROMFILE));
+    HCURSOR cursor = static_cast<HCURSOR>(
+        LoadImage(nullptr, path.c_str(), IMAGE_CURSOR, 32, 32, LR_LOADFROMFILE));
     ASSERT_NE(cursor, nullptr);
     COLORREF sample = 0;
     POINT hot{};
@@ -483,7 +499,8 @@ TEST_F(GdiImageFile, BrokenIconFilesFailCleanly) {
         EXPECT_EQ(LoadImage(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE), nullptr);
     }
     for (size_t length = 0; length < good.size(); ++length) {
-        std::string path = write("cut.ico", std::vector<uint8_t>(good.begin(), good.begin() + length));
+        std::string path =
+            write("cut.ico", std::vector<uint8_t>(good.begin(), good.begin() + length));
         ASSERT_EQ(LoadImage(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE), nullptr)
             << "length " << length;
     }

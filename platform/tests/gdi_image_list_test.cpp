@@ -63,7 +63,7 @@ TEST_F(GdiImageList, TransparentDrawingShowsTheBackgroundThroughTheMask) {
     for (UINT style : {UINT{ILD_TRANSPARENT}, UINT{ILD_NORMAL}}) {
         SCOPED_TRACE(style);
         Canvas dst(6, 6, kGreen);
-        SetTextColor(dst.dc, RGB(9, 9, 9));  // drawing must not depend on these
+        SetTextColor(dst.dc, RGB(9, 9, 9)); // drawing must not depend on these
         SetBkColor(dst.dc, RGB(8, 8, 8));
         // With no background colour set, normal drawing is transparent too.
         ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 1, 1, style));
@@ -85,7 +85,8 @@ TEST_F(GdiImageList, BackgroundColourFillsMaskedPixelsInNormalDrawing) {
     EXPECT_EQ(dst.at(1, 0), RGB(255, 0, 0));
     ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_TRANSPARENT));
     EXPECT_EQ(dst.at(0, 0), RGB(0, 0, 80)) << "transparent drawing ignores the list's colour";
-    ASSERT_TRUE(ImageList_DrawEx(list_, 0, dst.dc, 0, 0, 0, 0, RGB(1, 1, 1), CLR_DEFAULT, ILD_NORMAL));
+    ASSERT_TRUE(
+        ImageList_DrawEx(list_, 0, dst.dc, 0, 0, 0, 0, RGB(1, 1, 1), CLR_DEFAULT, ILD_NORMAL));
     EXPECT_EQ(dst.at(0, 0), RGB(1, 1, 1)) << "an explicit colour wins";
 }
 

@@ -119,7 +119,7 @@ TEST(GdiRaster, PatBltRefusesOperationsThatNeedASource) {
 TEST(GdiRaster, ColourToMonochromeMakesTheSourceBackgroundWhite) {
     Canvas src(3, 1, RGB(10, 20, 30));
     SetPixel(src.dc, 1, 0, RGB(200, 0, 0));
-    SetPixel(src.dc, 2, 0, RGB(10, 20, 31));  // one step away from the background colour
+    SetPixel(src.dc, 2, 0, RGB(10, 20, 31)); // one step away from the background colour
     SetBkColor(src.dc, RGB(10, 20, 30));
     MonoCanvas dst(3, 1);
     ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, SRCCOPY));
@@ -129,11 +129,11 @@ TEST(GdiRaster, ColourToMonochromeMakesTheSourceBackgroundWhite) {
 }
 
 TEST(GdiRaster, MonochromeToColourUsesTheDestinationTextAndBackgroundColours) {
-    const BYTE bits[2] = {0x40, 0x00};  // row of 16 bits: pixel 1 set
+    const BYTE bits[2] = {0x40, 0x00}; // row of 16 bits: pixel 1 set
     HBITMAP mono = CreateBitmap(2, 1, 1, 1, bits);
     HDC src = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(src, mono);
-    SetTextColor(src, RGB(1, 2, 3));  // the source DC's colours play no part
+    SetTextColor(src, RGB(1, 2, 3)); // the source DC's colours play no part
     SetBkColor(src, RGB(4, 5, 6));
     Canvas dst(2, 1, RGB(0, 0, 0));
     SetTextColor(dst.dc, RGB(255, 0, 0));
@@ -170,7 +170,7 @@ TEST(GdiRaster, TwoMaskTransparentBlitKeepsTheBackgroundWhereMasked) {
     Canvas image(4, 1, RGB(0, 0, 0));
     SetPixel(image.dc, 1, 0, RGB(200, 100, 50));
     SetPixel(image.dc, 2, 0, RGB(255, 255, 255));
-    const BYTE maskBits[2] = {0x90, 0x00};  // pixels 0 and 3 transparent (1)
+    const BYTE maskBits[2] = {0x90, 0x00}; // pixels 0 and 3 transparent (1)
     HBITMAP mask = CreateBitmap(4, 1, 1, 1, maskBits);
     HDC maskDc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(maskDc, mask);
@@ -251,14 +251,14 @@ TEST(GdiRaster, MonochromePatternBrushTakesTextAndBackgroundColoursFromItsOrigin
     const BYTE rows[16] = {0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0};
     HBITMAP tile = CreateBitmap(8, 8, 1, 1, rows);
     HBRUSH brush = CreatePatternBrush(tile);
-    DeleteObject(tile);  // the brush keeps its own copy
+    DeleteObject(tile); // the brush keeps its own copy
     Canvas c(4, 1, 0);
     SetTextColor(c.dc, RGB(255, 0, 0));
     SetBkColor(c.dc, RGB(0, 255, 0));
     HGDIOBJ old = SelectObject(c.dc, brush);
     ASSERT_TRUE(PatBlt(c.dc, 0, 0, 4, 1, PATCOPY));
-    EXPECT_EQ(c.at(0, 0), RGB(255, 0, 0));  // bit 0
-    EXPECT_EQ(c.at(1, 0), RGB(0, 255, 0));  // bit 1
+    EXPECT_EQ(c.at(0, 0), RGB(255, 0, 0)); // bit 0
+    EXPECT_EQ(c.at(1, 0), RGB(0, 255, 0)); // bit 1
     SetBrushOrgEx(c.dc, 1, 0, nullptr);
     ASSERT_TRUE(PatBlt(c.dc, 0, 0, 4, 1, PATCOPY));
     EXPECT_EQ(c.at(0, 0), RGB(0, 255, 0));

@@ -59,14 +59,12 @@ TEST(GdiRegion, CombineModesGiveTheirAreasAndComplexity) {
         int mode;
         int result;
         RECT box;
-        int inside;  // pixels of the 10x10 grid covered
+        int inside; // pixels of the 10x10 grid covered
     };
     // A = (0,0)-(6,6), B = (3,3)-(9,9), overlap (3,3)-(6,6).
     const Case cases[] = {
-        {RGN_AND, SIMPLEREGION, {3, 3, 6, 6}, 9},
-        {RGN_OR, COMPLEXREGION, {0, 0, 9, 9}, 63},
-        {RGN_XOR, COMPLEXREGION, {0, 0, 9, 9}, 54},
-        {RGN_DIFF, COMPLEXREGION, {0, 0, 6, 6}, 27},
+        {RGN_AND, SIMPLEREGION, {3, 3, 6, 6}, 9},   {RGN_OR, COMPLEXREGION, {0, 0, 9, 9}, 63},
+        {RGN_XOR, COMPLEXREGION, {0, 0, 9, 9}, 54}, {RGN_DIFF, COMPLEXREGION, {0, 0, 6, 6}, 27},
         {RGN_COPY, SIMPLEREGION, {0, 0, 6, 6}, 36},
     };
     for (const Case& c : cases) {

@@ -224,7 +224,8 @@ TEST_F(GdiText, EndEllipsisShortensTextToTheRectangle) {
     DrawText(dc_, text, -1, &box, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
     EXPECT_LE(ink().right, box.right + 1);
     // Short text is left alone.
-    EXPECT_EQ(calc("A", RECT{0, 0, width, 20}, DT_SINGLELINE | DT_END_ELLIPSIS).right, extent("A").cx);
+    EXPECT_EQ(calc("A", RECT{0, 0, width, 20}, DT_SINGLELINE | DT_END_ELLIPSIS).right,
+              extent("A").cx);
 }
 
 TEST_F(GdiText, AlignmentPlacesTheInk) {

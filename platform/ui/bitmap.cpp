@@ -11,7 +11,9 @@ namespace platform::gdi {
 namespace {
 
 // Device bitmaps pad rows to 16 bits, DIBs to 32.
-int deviceStride(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 15) / 16) * 2; }
+int deviceStride(int width, int bitsPerPixel) {
+    return ((width * bitsPerPixel + 15) / 16) * 2;
+}
 
 bool supportedDepth(int bitsPerPixel) {
     switch (bitsPerPixel) {
@@ -53,9 +55,13 @@ Bitmap* newBitmap(int width, int height, int bitsPerPixel) {
     return bitmap;
 }
 
-HBITMAP publishBitmap(Bitmap* bitmap) { return bitmap != nullptr ? publish(bitmap) : nullptr; }
+HBITMAP publishBitmap(Bitmap* bitmap) {
+    return bitmap != nullptr ? publish(bitmap) : nullptr;
+}
 
-Bitmap* bitmapFrom(HGDIOBJ handle) { return lookupAs<Bitmap>(handle, Kind::Bitmap); }
+Bitmap* bitmapFrom(HGDIOBJ handle) {
+    return lookupAs<Bitmap>(handle, Kind::Bitmap);
+}
 
 Bitmap* defaultBitmap() {
     static Bitmap* bitmap = [] {

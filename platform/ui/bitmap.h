@@ -14,7 +14,7 @@ struct Bitmap : GdiObject {
     Bitmap() : GdiObject(Kind::Bitmap) {}
     Surface surface;
     bool dibSection = false;
-    DWORD compression = BI_RGB;  // as described to GetObject for DIB sections
+    DWORD compression = BI_RGB; // as described to GetObject for DIB sections
 };
 
 // Makes a bitmap object with its own zeroed rows; null when the size is unusable.

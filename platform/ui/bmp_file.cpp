@@ -34,7 +34,7 @@ bool decodePixels(const std::vector<uint8_t>& data, size_t offset, const DibDesc
         return decodeRle(data.data() + offset, size, d.compression == BI_RLE4, out);
     }
     if (out.byteSize() > available) {
-        return false;  // truncated
+        return false; // truncated
     }
     std::memcpy(out.bits(), data.data() + offset, out.byteSize());
     return true;
@@ -47,13 +47,13 @@ Bitmap* decodeBmpFile(const std::vector<uint8_t>& data, bool dibSection) {
         return nullptr;
     }
     DibDescription d;
-    if (!describeDib(data.data() + kFileHeaderBytes, data.size() - kFileHeaderBytes,
-                     DIB_RGB_COLORS, nullptr, d)) {
+    if (!describeDib(data.data() + kFileHeaderBytes, data.size() - kFileHeaderBytes, DIB_RGB_COLORS,
+                     nullptr, d)) {
         return nullptr;
     }
     size_t offset = read32(data.data() + 10);
     if (offset < kFileHeaderBytes + d.headerBytes || offset >= data.size()) {
-        offset = kFileHeaderBytes + d.headerBytes;  // writers that leave the offset wrong
+        offset = kFileHeaderBytes + d.headerBytes; // writers that leave the offset wrong
     }
     if (offset >= data.size()) {
         return nullptr;

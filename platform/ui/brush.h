@@ -16,7 +16,7 @@ struct Brush : GdiObject {
     UINT style = BS_SOLID;
     COLORREF color = 0;
     int hatch = 0;
-    std::unique_ptr<Surface> tile;  // pattern (any depth) or hatch (1-bit, 1 = line)
+    std::unique_ptr<Surface> tile; // pattern (any depth) or hatch (1-bit, 1 = line)
 };
 
 struct Pen : GdiObject {

@@ -14,8 +14,7 @@ std::unordered_set<DeviceContext*>& dcs() {
     return *table;
 }
 
-template <typename T>
-void assign(T*& slot, T* object) {
+template <typename T> void assign(T*& slot, T* object) {
     if (slot == object) {
         return;
     }
@@ -273,15 +272,13 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
 
 namespace {
 
-template <typename T, typename F>
-T withDc(HDC hdc, T failure, F&& f) {
+template <typename T, typename F> T withDc(HDC hdc, T failure, F&& f) {
     Guard guard(lock());
     DeviceContext* dc = dcFrom(hdc);
     return dc == nullptr ? failure : f(*dc);
 }
 
-template <typename T>
-T exchange(T& slot, T value) {
+template <typename T> T exchange(T& slot, T value) {
     T old = slot;
     slot = value;
     return old;
@@ -294,8 +291,7 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
                   [&](DeviceContext& dc) { return exchange(dc.state.textColor, color); });
 }
 COLORREF WINAPI GetTextColor(HDC hdc) {
-    return withDc(hdc, COLORREF{CLR_INVALID},
-                  [](DeviceContext& dc) { return dc.state.textColor; });
+    return withDc(hdc, COLORREF{CLR_INVALID}, [](DeviceContext& dc) { return dc.state.textColor; });
 }
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
     return withDc(hdc, COLORREF{CLR_INVALID},
@@ -372,7 +368,7 @@ int WINAPI SelectClipRgn(HDC hdc, HRGN handle) {
         if (region == nullptr) {
             return ERROR;
         }
-        dc.state.clip = region->area;  // a copy: the caller keeps and may change its region
+        dc.state.clip = region->area; // a copy: the caller keeps and may change its region
         return clipResult(&dc);
     });
 }

@@ -38,20 +38,20 @@ struct DcState {
     UINT textAlign = TA_LEFT | TA_TOP;
     POINT brushOrigin{0, 0};
     POINT position{0, 0};
-    std::optional<QRegion> clip;  // DC coordinates; none = no application clip
+    std::optional<QRegion> clip; // DC coordinates; none = no application clip
 };
 
 struct DeviceContext {
     DcState state;
     std::vector<DcState> saved;
-    bool memory = true;           // memory DCs draw on their selected bitmap
+    bool memory = true; // memory DCs draw on their selected bitmap
     Surface* target = nullptr;
-    QPoint origin;                // DC (0,0) within the target
+    QPoint origin; // DC (0,0) within the target
     std::optional<QRegion> visible;
 
     // Clip in target coordinates: target bounds, visible region and application clip.
     QRegion surfaceClip() const;
-    uint32_t rgb(COLORREF color) const;  // resolves PALETTEINDEX and PALETTERGB
+    uint32_t rgb(COLORREF color) const; // resolves PALETTEINDEX and PALETTERGB
     bool monochrome() const { return target != nullptr && target->monochrome(); }
 };
 

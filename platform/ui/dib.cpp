@@ -59,9 +59,8 @@ void writeColorTable(const Bitmap& bitmap, int bpp, BITMAPINFO* info) {
     if (bpp > 8) {
         return;
     }
-    std::vector<uint32_t> table = bitmap.surface.bitsPerPixel() == bpp
-                                      ? bitmap.surface.colors()
-                                      : defaultColorTable(bpp);
+    std::vector<uint32_t> table =
+        bitmap.surface.bitsPerPixel() == bpp ? bitmap.surface.colors() : defaultColorTable(bpp);
     table.resize(size_t{1} << bpp, 0);
     for (size_t i = 0; i < table.size(); ++i) {
         RGBQUAD& q = info->bmiColors[i];

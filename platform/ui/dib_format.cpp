@@ -6,8 +6,7 @@
 namespace platform::gdi {
 namespace {
 
-template <typename T>
-T readAt(const uint8_t* p, size_t offset) {
+template <typename T> T readAt(const uint8_t* p, size_t offset) {
     T value;
     std::memcpy(&value, p + offset, sizeof(T));
     return value;
@@ -17,7 +16,9 @@ bool validDepth(int bpp) {
     return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
 }
 
-uint32_t rgbOfQuad(const uint8_t* q) { return (uint32_t{q[2]} << 16) | (uint32_t{q[1]} << 8) | q[0]; }
+uint32_t rgbOfQuad(const uint8_t* q) {
+    return (uint32_t{q[2]} << 16) | (uint32_t{q[1]} << 8) | q[0];
+}
 
 } // namespace
 
@@ -120,7 +121,7 @@ bool decodeRle(const uint8_t* data, size_t size, bool rle4, Surface& out) {
     const int width = out.width();
     const int height = out.height();
     int x = 0;
-    int line = 0;  // counted from the bottom
+    int line = 0; // counted from the bottom
     size_t i = 0;
     auto put = [&](uint32_t value) {
         if (x < width && line < height) {
@@ -139,13 +140,13 @@ bool decodeRle(const uint8_t* data, size_t size, bool rle4, Surface& out) {
             continue;
         }
         switch (value) {
-        case 0:  // end of line
+        case 0: // end of line
             x = 0;
             ++line;
             break;
-        case 1:  // end of bitmap
+        case 1: // end of bitmap
             return true;
-        case 2:  // delta
+        case 2: // delta
             if (i + 2 > size) {
                 return false;
             }
@@ -153,7 +154,7 @@ bool decodeRle(const uint8_t* data, size_t size, bool rle4, Surface& out) {
             line += data[i + 1];
             i += 2;
             break;
-        default: {  // absolute run, padded to 16 bits
+        default: { // absolute run, padded to 16 bits
             size_t bytes = rle4 ? (static_cast<size_t>(value) + 1) / 2 : value;
             if (i + bytes > size) {
                 return false;

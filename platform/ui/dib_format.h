@@ -17,8 +17,8 @@ struct DibDescription {
     Layout layout;
     std::vector<uint32_t> colors;
     DWORD compression = BI_RGB;
-    size_t headerBytes = 0;  // header, masks and colour table
-    size_t imageBytes = 0;   // as the header states it (compressed data size for RLE)
+    size_t headerBytes = 0; // header, masks and colour table
+    size_t imageBytes = 0;  // as the header states it (compressed data size for RLE)
 };
 
 // `available` bounds how many bytes of the description may be read (SIZE_MAX when the caller's

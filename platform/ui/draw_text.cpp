@@ -18,7 +18,7 @@ constexpr int kTabChars = 8;
 
 struct Line {
     QString text;
-    int underline = -1;  // index into text of the prefixed character
+    int underline = -1; // index into text of the prefixed character
 };
 
 struct Layouter {
@@ -206,7 +206,7 @@ int WINAPI DrawText(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) 
     }
     QString s = fromAnsi(text, length < 0 ? -1 : length);
     if (!(format & DT_EXPANDTABS)) {
-        s.replace('\t', ' ');  // a tab is an ordinary character unless tabs are expanded
+        s.replace('\t', ' '); // a tab is an ordinary character unless tabs are expanded
     }
     Font& font = currentFont(*dc);
     FontMetrics m = metricsOf(font);

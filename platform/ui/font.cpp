@@ -69,8 +69,9 @@ int cellHeight(const QFont& font) {
 int pixelSizeForCell(QFont font, int cell) {
     font.setPixelSize(cell);
     int measured = cellHeight(font);
-    int size = measured > 0 ? std::max(1, static_cast<int>(std::lround(1.0 * cell * cell / measured)))
-                            : cell;
+    int size = measured > 0
+                   ? std::max(1, static_cast<int>(std::lround(1.0 * cell * cell / measured)))
+                   : cell;
     for (int i = 0; i < 4 && size > 1; ++i) {
         font.setPixelSize(size);
         if (cellHeight(font) <= cell) {
@@ -102,8 +103,8 @@ const QFont& Font::resolved() {
     }
     ensureQtApplication();
     const LOGFONT& lf = logFont;
-    auto font = std::make_unique<QFont>(QString::fromStdString(familyFor(lf.lfFaceName,
-                                                                          lf.lfPitchAndFamily)));
+    auto font = std::make_unique<QFont>(
+        QString::fromStdString(familyFor(lf.lfFaceName, lf.lfPitchAndFamily)));
     font->setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
     font->setHintingPreference(QFont::PreferFullHinting);
     int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::min<int>(lf.lfWeight, FW_HEAVY);
@@ -115,8 +116,8 @@ const QFont& Font::resolved() {
     if (lf.lfHeight < 0) {
         font->setPixelSize(std::max(1, -lf.lfHeight));
     } else {
-        font->setPixelSize(pixelSizeForCell(*font, lf.lfHeight == 0 ? kDefaultCellHeight
-                                                                    : lf.lfHeight));
+        font->setPixelSize(
+            pixelSizeForCell(*font, lf.lfHeight == 0 ? kDefaultCellHeight : lf.lfHeight));
     }
     if (lf.lfWidth > 0) {
         int average = QFontMetrics(*font).averageCharWidth();
@@ -128,7 +129,9 @@ const QFont& Font::resolved() {
     return *qfont;
 }
 
-Font* fontFrom(HGDIOBJ handle) { return lookupAs<Font>(handle, Kind::Font); }
+Font* fontFrom(HGDIOBJ handle) {
+    return lookupAs<Font>(handle, Kind::Font);
+}
 
 FontMetrics metricsOf(Font& font) {
     const QFont& q = font.resolved();

@@ -19,7 +19,7 @@ namespace platform::gdi {
 struct Font : GdiObject {
     Font() : GdiObject(Kind::Font) {}
     LOGFONT logFont{};
-    std::unique_ptr<QFont> qfont;  // made on first use
+    std::unique_ptr<QFont> qfont; // made on first use
 
     const QFont& resolved();
 };

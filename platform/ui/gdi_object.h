@@ -20,8 +20,8 @@ struct GdiObject {
 
     const Kind kind;
     bool stock = false;
-    int selections = 0;          // device contexts holding the object selected
-    bool deletePending = false;  // deleted while selected: freed when the last DC lets go
+    int selections = 0;         // device contexts holding the object selected
+    bool deletePending = false; // deleted while selected: freed when the last DC lets go
 };
 
 std::recursive_mutex& lock();
@@ -30,8 +30,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 // Takes ownership and returns the handle.
 HGDIOBJ publish(GdiObject* object);
 GdiObject* lookup(HGDIOBJ handle);
-template <typename T>
-T* lookupAs(HGDIOBJ handle, Kind kind) {
+template <typename T> T* lookupAs(HGDIOBJ handle, Kind kind) {
     GdiObject* object = lookup(handle);
     return object != nullptr && object->kind == kind ? static_cast<T*>(object) : nullptr;
 }

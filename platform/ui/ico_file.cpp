@@ -13,7 +13,9 @@ namespace {
 constexpr size_t kDirBytes = 6;
 constexpr size_t kEntryBytes = 16;
 
-uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t read16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t read32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -145,7 +147,7 @@ Icon* decodeIconFile(const std::vector<uint8_t>& data, bool cursor, int width, i
         e.bytes = read32(p + 8);
         e.offset = read32(p + 12);
         if (e.offset >= data.size() || e.bytes > data.size() - e.offset || e.bytes < 8) {
-            continue;  // an entry pointing outside the file is skipped, not read
+            continue; // an entry pointing outside the file is skipped, not read
         }
         entries.push_back(e);
     }

@@ -25,7 +25,9 @@ Layout layoutOf(int width, int height, int bpp) {
     return l;
 }
 
-Icon* copyIcon(const Icon& source) { return resizedIcon(source, source.width(), source.height()); }
+Icon* copyIcon(const Icon& source) {
+    return resizedIcon(source, source.width(), source.height());
+}
 
 } // namespace
 
@@ -159,7 +161,9 @@ BOOL WINAPI DestroyIcon(HICON handle) {
     return TRUE;
 }
 
-BOOL WINAPI DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
+BOOL WINAPI DestroyCursor(HCURSOR cursor) {
+    return DestroyIcon(cursor);
+}
 
 HICON WINAPI CopyIcon(HICON handle) {
     Guard guard(lock());

@@ -15,7 +15,7 @@ struct Icon {
     int hotX = 0;
     int hotY = 0;
     Surface color;
-    Surface mask;  // 1 = transparent
+    Surface mask; // 1 = transparent
 
     int width() const { return mask.width(); }
     int height() const { return mask.height(); }

@@ -38,9 +38,13 @@ HIMAGELIST listFrom(HIMAGELIST list) {
     return lists().count(list) != 0 ? list : nullptr;
 }
 
-bool masked(const _IMAGELIST& l) { return (l.flags & ILC_MASK) != 0; }
+bool masked(const _IMAGELIST& l) {
+    return (l.flags & ILC_MASK) != 0;
+}
 
-int capacity(const _IMAGELIST& l) { return l.image->surface.width() / l.cx; }
+int capacity(const _IMAGELIST& l) {
+    return l.image->surface.width() / l.cx;
+}
 
 // Widens both bitmaps in place: their handles stay valid for ImageList_GetImageInfo callers.
 bool reserve(_IMAGELIST& l, int needed) {
@@ -223,8 +227,8 @@ int WINAPI ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON handle) {
         return -1;
     }
     _IMAGELIST& l = *list;
-    Icon* sized = icon->width() == l.cx && icon->height() == l.cy ? nullptr
-                                                                   : resizedIcon(*icon, l.cx, l.cy);
+    Icon* sized =
+        icon->width() == l.cx && icon->height() == l.cy ? nullptr : resizedIcon(*icon, l.cx, l.cy);
     const Icon& use = sized != nullptr ? *sized : *icon;
     int slot = index;
     if (slot == -1) {

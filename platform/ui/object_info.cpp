@@ -13,8 +13,7 @@ using namespace platform::gdi;
 
 namespace {
 
-template <typename T>
-int copyOut(const T& value, int bufferSize, void* buffer) {
+template <typename T> int copyOut(const T& value, int bufferSize, void* buffer) {
     if (buffer == nullptr) {
         return static_cast<int>(sizeof(T));
     }

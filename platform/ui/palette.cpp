@@ -8,7 +8,9 @@
 
 namespace platform::gdi {
 
-Palette* paletteFrom(HGDIOBJ handle) { return lookupAs<Palette>(handle, Kind::Palette); }
+Palette* paletteFrom(HGDIOBJ handle) {
+    return lookupAs<Palette>(handle, Kind::Palette);
+}
 
 } // namespace platform::gdi
 
@@ -52,7 +54,9 @@ HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE handle, BOOL forceBackground) {
 }
 
 // A true-colour display has no hardware palette to change: nothing is remapped.
-UINT WINAPI RealizePalette(HDC hdc) { return dcFrom(hdc) != nullptr ? 0 : 0xFFFFFFFF; }
+UINT WINAPI RealizePalette(HDC hdc) {
+    return dcFrom(hdc) != nullptr ? 0 : 0xFFFFFFFF;
+}
 
 UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTEENTRY entries) {
     Guard guard(lock());

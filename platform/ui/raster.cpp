@@ -100,7 +100,9 @@ bool realise(const DeviceContext& dc, const Brush* brush, Pattern& out) {
     return true;
 }
 
-uint8_t rop3Code(DWORD rop) { return static_cast<uint8_t>((rop >> 16) & 0xFF); }
+uint8_t rop3Code(DWORD rop) {
+    return static_cast<uint8_t>((rop >> 16) & 0xFF);
+}
 
 // Binary operations index their truth table by (pen, destination); ternary ones by
 // (pattern, source, destination). The pen plays the pattern's part.
@@ -117,8 +119,12 @@ uint8_t rop3FromRop2(int rop2) {
     return code;
 }
 
-bool ropUsesSource(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
-bool ropUsesPattern(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
+bool ropUsesSource(uint8_t code) {
+    return ((code >> 2) ^ code) & 0x33;
+}
+bool ropUsesPattern(uint8_t code) {
+    return ((code >> 4) ^ code) & 0x0F;
+}
 
 namespace {
 
@@ -184,7 +190,9 @@ void readSource(const SourceMap& source, int sy, int first, int n, bool dstMono,
 
 } // namespace
 
-uint32_t applyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) { return rop(code, p, s, d); }
+uint32_t applyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+    return rop(code, p, s, d);
+}
 
 void rasterOp(DeviceContext& dc, const QRect& area, uint8_t code, const Pattern* pattern,
               const SourceMap* source, const Mask* mask) {
@@ -233,8 +241,8 @@ void rasterOp(DeviceContext& dc, const QRect& area, uint8_t code, const Pattern*
                 readSource(*source, sy, r.left() - area.left(), n, dstMono, text, back, src.data(),
                            keep.data());
             }
-            bool everyPixel = mask == nullptr && std::find(keep.begin(), keep.begin() + n, 1) ==
-                                                      keep.begin() + n;
+            bool everyPixel =
+                mask == nullptr && std::find(keep.begin(), keep.begin() + n, 1) == keep.begin() + n;
             if (everyPixel && code == 0xCC) {
                 std::copy(src.begin(), src.begin() + n, dst.begin());
             } else if (everyPixel && code == 0xF0) {

@@ -21,11 +21,11 @@ struct Pattern {
     bool tiled = false;
     uint32_t color = 0;
     const Surface* tile = nullptr;
-    bool monoTile = false;     // tile bits pick `zero` or `one`
+    bool monoTile = false; // tile bits pick `zero` or `one`
     uint32_t zero = 0;
     uint32_t one = 0xFFFFFF;
-    bool toMono = false;       // colours are reduced to black or white
-    int originX = 0;           // brush origin in target coordinates
+    bool toMono = false; // colours are reduced to black or white
+    int originX = 0;     // brush origin in target coordinates
     int originY = 0;
 
     void row(int x, int y, int count, uint32_t* out) const;
@@ -39,8 +39,8 @@ Pattern solidPattern(const DeviceContext& dc, uint32_t rgb);
 // column and row (-1 where there is none: those destination pixels are left alone).
 struct SourceMap {
     const Surface* surface = nullptr;
-    bool monoDevice = false;   // the monochrome rule applies to this source
-    uint32_t background = 0xFFFFFF;  // the source DC's background colour (colour -> mono rule)
+    bool monoDevice = false;        // the monochrome rule applies to this source
+    uint32_t background = 0xFFFFFF; // the source DC's background colour (colour -> mono rule)
     std::vector<int> xs;
     std::vector<int> ys;
 };
@@ -73,6 +73,8 @@ bool stretchSurface(DeviceContext& dc, const QRect& dest, const Surface& source,
                     uint32_t sourceBackground, QPoint sourceOrigin, const QRect& from, DWORD rop);
 
 // Logical (DC) rectangle to target coordinates.
-inline QRect toTarget(const DeviceContext& dc, const QRect& r) { return r.translated(dc.origin); }
+inline QRect toTarget(const DeviceContext& dc, const QRect& r) {
+    return r.translated(dc.origin);
+}
 
 } // namespace platform::gdi

@@ -13,7 +13,7 @@
 namespace platform::gdi {
 namespace {
 
-using Span = std::pair<int, int>;  // [left, right)
+using Span = std::pair<int, int>; // [left, right)
 
 std::vector<Span> spansAt(const std::vector<QRect>& rects, int y) {
     std::vector<Span> spans;
@@ -82,7 +82,9 @@ int complexity(const QRegion& area) {
     return area.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-Region* regionFrom(HGDIOBJ handle) { return lookupAs<Region>(handle, Kind::Region); }
+Region* regionFrom(HGDIOBJ handle) {
+    return lookupAs<Region>(handle, Kind::Region);
+}
 
 HRGN publishRegion(const QRegion& area) {
     auto* region = new Region();

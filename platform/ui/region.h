@@ -26,7 +26,9 @@ HRGN publishRegion(const QRegion& area);
 inline QRect qrect(int left, int top, int right, int bottom) {
     return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
 }
-inline QRect qrect(const RECT& r) { return qrect(r.left, r.top, r.right, r.bottom); }
+inline QRect qrect(const RECT& r) {
+    return qrect(r.left, r.top, r.right, r.bottom);
+}
 inline RECT winrect(const QRect& r) {
     if (r.isEmpty()) {
         return RECT{0, 0, 0, 0};

@@ -115,8 +115,7 @@ void drawLine(DeviceContext& dc, int x0, int y0, int x1, int y1) {
     paintMask(dc, mask, at, ink);
 }
 
-template <typename F>
-BOOL withDc(HDC hdc, F&& f) {
+template <typename F> BOOL withDc(HDC hdc, F&& f) {
     Guard guard(lock());
     DeviceContext* dc = dcFrom(hdc);
     return dc == nullptr ? FALSE : f(*dc);
@@ -314,7 +313,8 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
             painter.setPen(QPen(Qt::white, w));
             painter.setBrush(Qt::NoBrush);
             double inset = w / 2.0;
-            painter.drawEllipse(QRectF(inset, inset, r.width() - 2 * inset, r.height() - 2 * inset));
+            painter.drawEllipse(
+                QRectF(inset, inset, r.width() - 2 * inset, r.height() - 2 * inset));
             painter.end();
             paintMask(dc, mask, r.topLeft(), pen);
         }
@@ -345,8 +345,8 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
             fillWith(dc, ring, rgbFromColorref(GetSysColor(COLOR_BTNFACE)));
         }
         if (flags & BF_ADJUST) {
-            *rect = ring.isEmpty() ? RECT{rect->left, rect->top, rect->left, rect->top}
-                                   : winrect(ring);
+            *rect =
+                ring.isEmpty() ? RECT{rect->left, rect->top, rect->left, rect->top} : winrect(ring);
         }
         return TRUE;
     });

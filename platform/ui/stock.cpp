@@ -10,8 +10,7 @@
 namespace platform::gdi {
 namespace {
 
-template <typename T>
-T* makeStock(T* object) {
+template <typename T> T* makeStock(T* object) {
     object->stock = true;
     publish(object);
     return object;
@@ -100,7 +99,9 @@ Palette* defaultPalette() {
     return palette;
 }
 
-Font* systemFont() { return static_cast<Font*>(GetStockObject(SYSTEM_FONT)); }
+Font* systemFont() {
+    return static_cast<Font*>(GetStockObject(SYSTEM_FONT));
+}
 
 } // namespace platform::gdi
 

@@ -160,10 +160,11 @@ uint32_t Surface::encode(uint32_t rgb) const {
     if (layout_.bitsPerPixel == 24) {
         return rgb & 0xFFFFFF;
     }
-    uint32_t raw = plain32_ ? rgb & 0xFFFFFF
-                            : insert((rgb >> 16) & 0xFF, layout_.masks[0], shift_[0], width_[0]) |
-                                  insert((rgb >> 8) & 0xFF, layout_.masks[1], shift_[1], width_[1]) |
-                                  insert(rgb & 0xFF, layout_.masks[2], shift_[2], width_[2]);
+    uint32_t raw = plain32_
+                       ? rgb & 0xFFFFFF
+                       : insert((rgb >> 16) & 0xFF, layout_.masks[0], shift_[0], width_[0]) |
+                             insert((rgb >> 8) & 0xFF, layout_.masks[1], shift_[1], width_[1]) |
+                             insert(rgb & 0xFF, layout_.masks[2], shift_[2], width_[2]);
     if (opaqueAlpha_ && layout_.bitsPerPixel == 32) {
         raw |= 0xFF000000;
     }
@@ -219,9 +220,13 @@ void Surface::writeRow(int y, int x, int count, const uint32_t* in) {
     }
 }
 
-uint32_t Surface::pixel(int x, int y) const { return decode(rawPixel(x, y)); }
+uint32_t Surface::pixel(int x, int y) const {
+    return decode(rawPixel(x, y));
+}
 
-void Surface::setPixel(int x, int y, uint32_t rgb) { setRawPixel(x, y, encode(rgb)); }
+void Surface::setPixel(int x, int y, uint32_t rgb) {
+    setRawPixel(x, y, encode(rgb));
+}
 
 QImage Surface::toImage() const {
     QImage image(layout_.width, layout_.height, QImage::Format_RGB32);

@@ -28,8 +28,8 @@ struct Layout {
     int height = 0;
     int bitsPerPixel = 32;
     bool topDown = true;
-    int stride = 0;                  // bytes per row; 0 = DIB rule (rows padded to 4 bytes)
-    uint32_t masks[3] = {0, 0, 0};   // red, green, blue masks of 16/32-bit pixels (0 = default)
+    int stride = 0;                // bytes per row; 0 = DIB rule (rows padded to 4 bytes)
+    uint32_t masks[3] = {0, 0, 0}; // red, green, blue masks of 16/32-bit pixels (0 = default)
 };
 
 // DIB row length: rows are padded to a multiple of 4 bytes.
@@ -89,7 +89,7 @@ private:
     // Channel positions of 16 and 32-bit pixels, worked out once from the masks.
     int shift_[3] = {16, 8, 0};
     int width_[3] = {8, 8, 8};
-    bool plain32_ = true;  // 0x00RRGGBB words: rows can be copied as they are
+    bool plain32_ = true; // 0x00RRGGBB words: rows can be copied as they are
     uint8_t* bits_ = nullptr;
     std::vector<uint8_t> storage_;
     std::vector<uint32_t> colors_;

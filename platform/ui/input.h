@@ -1,0 +1,24 @@
+// Mouse and keyboard input: Qt events become the window messages Windows posts, with virtual-key
+// codes, MK_ flags and client coordinates; the key-state table behind GetKeyState follows them.
+#pragma once
+
+#include <windef.h>
+
+#include <QPoint>
+
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+
+namespace platform::ui {
+
+enum class MouseAction { Press, Release, DoubleClick, Move };
+
+// Call without the kernel lock.
+void postMouse(HWND hwnd, MouseAction action, const QMouseEvent& event);
+void postWheel(HWND hwnd, const QWheelEvent& event);
+void postKey(HWND hwnd, bool down, const QKeyEvent& event);
+// The Windows virtual-key code of a Qt key, 0 when there is none.
+int virtualKeyOf(int qtKey);
+
+} // namespace platform::ui
