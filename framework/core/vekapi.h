@@ -7,3 +7,4 @@
 #include "vekutil.h"
 #include "vekreg.h"
 #include "../gui/vekscript.h"
+#include "../net/veksock.h"

@@ -1,0 +1,273 @@
+// The socket calls: creating, binding, listening, connecting, sending, receiving and closing.
+// Every call first checks its socket against the registry and does nothing for one it does not know.
+#include "sock_internal.h"
+
+#include "vekutil.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+using namespace vek::sock;
+
+namespace {
+
+constexpr int kBacklog = 5;
+constexpr int kPortTries = 2000;
+constexpr int kRandomPortBase = 5000;
+constexpr int kRandomPortSpan = 1000;
+constexpr DWORD kDefaultProxyRecord = 60;
+constexpr long kControlEvents = VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE;
+
+// Proxy connection types.
+constexpr int kProxyConnect = 1;
+constexpr int kProxyListen = 2;
+constexpr int kProxyDatagram = 3;
+
+bool isProxied(PVEK_SOCKET pSock) { return (pSock->dwFlags & VEK_SOCK_PROXIED) != 0; }
+
+void startProxy(PVEK_SOCKET pSock, LPCSTR szDest, WORD wDestPort, int nConnType) {
+    const ProxySettings& proxy = proxySettings();
+    if (proxyHooks().pfnConnect)
+        proxyHooks().pfnConnect(proxy.szHost, proxy.wPort, szDest, wDestPort, nConnType,
+                                pSock->pProxy, pSock->pProxyControl, pSock);
+}
+
+BOOL attachProxy(PVEK_SOCKET pSock) {
+    DWORD dwSize = proxyHooks().dwRecordSize ? proxyHooks().dwRecordSize : kDefaultProxyRecord;
+    pSock->pProxy = vekAlloc(dwSize);
+    PVEK_SOCKET pControl = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, VEK_SOCK_DIRECT);
+    if (!pSock->pProxy || !pControl) {
+        vekSockClose(pControl);
+        return FALSE;
+    }
+    vekSockNotify(pControl, kControlEvents);
+    pControl->pfnEvent = proxyHooks().pfnControlEvent;
+    pControl->dwUser = (DWORD_PTR)pSock;
+    pSock->pProxyControl = pControl;
+    return TRUE;
+}
+
+void setOSSocket(PVEK_SOCKET pSock, SOCKET hSocket) {
+    RegistryLock lock;
+    pSock->hSocket = hSocket;
+}
+
+BOOL bindPort(PVEK_SOCKET pSock, WORD wPort) {
+    SOCKADDR_IN addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(wPort);
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    return bind(pSock->hSocket, (struct sockaddr*)&addr, sizeof addr) == 0;
+}
+
+BOOL failListen(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szFormat, long lPort) {
+    vekSockReportError(pSock, dwError, szFormat, lPort);
+    vekSockClose(pSock);
+    return FALSE;
+}
+
+BOOL bindRandomPort(PVEK_SOCKET pSock) {
+    for (int i = 0; i < kPortTries; i++) {
+        if (bindPort(pSock, (WORD)(kRandomPortBase + rand() % kRandomPortSpan)))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL bindListen(PVEK_SOCKET pSock, WORD wPort) {
+    if (wPort) {
+        int on = 1;
+        setsockopt(pSock->hSocket, SOL_SOCKET, SO_REUSEADDR, (const char*)&on, sizeof on);
+        if (!bindPort(pSock, wPort))
+            return failListen(pSock, 0, "vekSockListen() - bind(Port:%ld)", wPort);
+    } else if (!bindRandomPort(pSock)) {
+        DWORD dwError = (DWORD)WSAGetLastError();
+        vekInfo("Socket Error!!\n\nRan Out of Open Ports (Range: 5000-6000)");
+        return failListen(pSock, dwError, "vekSockListen() - bind(Port:%ld)", 0);
+    }
+    SOCKADDR_IN bound = {};
+    int nLen = sizeof bound;
+    if (getsockname(pSock->hSocket, (struct sockaddr*)&bound, &nLen) != 0)
+        return failListen(pSock, 0, "vekSockListen() - getsockname()", 0);
+    pSock->dwLocalPort = ntohs(bound.sin_port);
+    if (pSock->nType == VEK_SOCK_TCP && listen(pSock->hSocket, kBacklog) != 0)
+        return failListen(pSock, 0, "vekSockListen() - listen()", 0);
+    return TRUE;
+}
+
+} // namespace
+
+PVEK_SOCKET vekSockCreate(int nType, int nMode, DWORD dwFlags) {
+    if (!registry())
+        return NULL;
+    PVEK_SOCKET pSock = (PVEK_SOCKET)vekListAlloc(registry(), sizeof(VEK_SOCKET));
+    if (!pSock)
+        return NULL;
+    pSock->nType = nType;
+    pSock->pRecent = vekListCreate();
+    // The caller's bit asks for a direct connection; the stored bit says the proxy is used.
+    bool proxied = proxySettings().bEnabled && !(dwFlags & VEK_SOCK_DIRECT);
+    pSock->dwFlags = (dwFlags & ~(DWORD)VEK_SOCK_DIRECT) | (proxied ? VEK_SOCK_PROXIED : 0);
+    if (nMode != VEK_SOCK_ACCEPTED) {
+        if (proxied && nType == VEK_SOCK_TCP) {
+            pSock->hSocket = 0;
+        } else {
+            SOCKET hSocket = socket(AF_INET, nType, 0);
+            if (hSocket == INVALID_SOCKET) {
+                vekSockReportError(pSock, 0, "vekSockCreate() - socket()");
+                return vekSockClose(pSock);
+            }
+            setOSSocket(pSock, hSocket);
+        }
+        vekSockNotify(pSock, 0);
+    }
+    if (nMode >= VEK_SOCK_PACKET && !vekSockPacketMode(pSock, TRUE))
+        return vekSockClose(pSock);
+    if (proxied && !attachProxy(pSock))
+        return vekSockClose(pSock);
+    return pSock;
+}
+
+PVEK_SOCKET vekSockCreateServer(int nType, WORD wPort, VEK_SOCK_ACCEPT_PROC pfnAccept) {
+    PVEK_SOCKET pSock = vekSockCreate(nType, VEK_SOCK_NORMAL, 0);
+    if (!pSock)
+        return NULL;
+    pSock->bServer = TRUE;
+    pSock->pfnAccept = pfnAccept;
+    if (!vekSockListen(pSock, wPort))
+        return NULL; // the failed listen has closed the record
+    long lEvents = nType == VEK_SOCK_UDP ? VEK_SOCK_READ : VEK_SOCK_ACCEPT;
+    if (!vekSockNotify(pSock, lEvents))
+        return vekSockClose(pSock);
+    return pSock;
+}
+
+BOOL vekSockListen(PVEK_SOCKET pSock, WORD wPort) {
+    if (!isValid(pSock))
+        return FALSE;
+    if (isProxied(pSock) && pSock->nType == VEK_SOCK_TCP) {
+        pSock->dwLocalPort = 0;
+        startProxy(pSock, NULL, 0, kProxyListen);
+        return TRUE;
+    }
+    return bindListen(pSock, wPort);
+}
+
+BOOL vekSockNotify(PVEK_SOCKET pSock, long lEvents) {
+    if (!isValid(pSock) || !waitForWindow())
+        return FALSE;
+    if (!pSock->hSocket && proxySettings().bEnabled)
+        return TRUE; // the proxy supplies the OS socket later
+    if (WSAAsyncSelect(pSock->hSocket, window(), kSelectMsg, lEvents | VEK_SOCK_CLOSE) != 0)
+        return vekSockReportError(pSock, 0, "vekSockNotify() - WSAAsyncSelect()");
+    return TRUE;
+}
+
+BOOL vekSockConnect(PVEK_SOCKET pSock, const SOCKADDR_IN* pAddr) {
+    if (!isValid(pSock) || !pAddr)
+        return FALSE;
+    char szHost[32];
+    snprintf(szHost, sizeof szHost, "%s", inet_ntoa(pAddr->sin_addr));
+    char szTarget[64];
+    snprintf(szTarget, sizeof szTarget, "IP:%s Port:%d", szHost, (int)ntohs(pAddr->sin_port));
+    pSock->bClosed = FALSE;
+    if (isProxied(pSock)) {
+        int nConnType = pSock->nType == VEK_SOCK_UDP ? kProxyDatagram : kProxyConnect;
+        startProxy(pSock, szHost, ntohs(pAddr->sin_port), nConnType);
+        return TRUE;
+    }
+    if (connect(pSock->hSocket, (const struct sockaddr*)pAddr, sizeof *pAddr) != 0) {
+        int nError = WSAGetLastError();
+        if (nError != WSAEWOULDBLOCK)
+            return vekSockReportError(pSock, nError, "vekSockConnect() - connect(%s)", szTarget);
+    }
+    if (pSock->nType == VEK_SOCK_UDP)
+        routeEvent(pSock, VEK_SOCK_CONNECT);
+    return TRUE;
+}
+
+BOOL vekSockGetIP(PVEK_SOCKET pSock, SOCKADDR_IN* pAddr) {
+    if (!isValid(pSock) || !pAddr || !pSock->hSocket)
+        return FALSE;
+    int nLen = sizeof *pAddr;
+    if (getsockname(pSock->hSocket, (struct sockaddr*)pAddr, &nLen) != 0)
+        return vekSockReportError(pSock, 0, "vekSockGetIP()");
+    return TRUE;
+}
+
+int vekSockSend(PVEK_SOCKET pSock, LPCVOID pData, int nLen) {
+    if (!isValid(pSock))
+        return 0;
+    if (isProxied(pSock) && pSock->nType == VEK_SOCK_UDP) {
+        if (!proxyHooks().pfnSendUDP)
+            return 0;
+        return proxyHooks().pfnSendUDP(pSock->pProxy, NULL, pData, nLen);
+    }
+    int nSent = send(pSock->hSocket, (const char*)pData, nLen, 0);
+    if (nSent == SOCKET_ERROR)
+        return vekSockReportError(pSock, 0, "vekSockSend() - send(%ld Bytes)", (long)nLen);
+    return nSent;
+}
+
+int vekSockRecv(PVEK_SOCKET pSock, LPVOID pBuffer, int nSize) {
+    if (!isValid(pSock))
+        return 0;
+    if (isProxied(pSock) && pSock->nType == VEK_SOCK_UDP) {
+        if (!proxyHooks().pfnRecvUDP)
+            return 0;
+        SOCKADDR_IN from;
+        return proxyHooks().pfnRecvUDP(pSock->pProxy, &from, pBuffer, nSize);
+    }
+    int nRead = recv(pSock->hSocket, (char*)pBuffer, nSize, 0);
+    if (nRead == SOCKET_ERROR)
+        return vekSockReportError(pSock, 0, "vekSockRecv() - recv(%ld Bytes)", (long)nSize);
+    return nRead;
+}
+
+int vekSockSendUDP(PVEK_SOCKET pSock, const SOCKADDR_IN* pTo, LPCVOID pData, int nLen) {
+    if (!isValid(pSock) || !pTo)
+        return 0;
+    int nSent = sendto(pSock->hSocket, (const char*)pData, nLen, 0, (const struct sockaddr*)pTo,
+                       sizeof *pTo);
+    if (nSent == SOCKET_ERROR)
+        return vekSockReportError(pSock, 0, "vekSockSendUDP() - sendto(%ld Bytes)", (long)nLen);
+    return nSent;
+}
+
+int vekSockRecvUDP(PVEK_SOCKET pSock, SOCKADDR_IN* pFrom, LPVOID pBuffer, int nSize) {
+    if (!isValid(pSock))
+        return 0;
+    SOCKADDR_IN from = {};
+    int nLen = sizeof from;
+    int nRead = recvfrom(pSock->hSocket, (char*)pBuffer, nSize, 0, (struct sockaddr*)&from, &nLen);
+    if (nRead == SOCKET_ERROR)
+        return vekSockReportError(pSock, 0, "vekSockRecvUDP() - recvfrom(%ld Bytes)", (long)nSize);
+    if (pFrom)
+        *pFrom = from;
+    return nRead;
+}
+
+BOOL vekSockReset(PVEK_SOCKET pSock, int nType) {
+    if (!isValid(pSock))
+        return FALSE;
+    if (pSock->hSocket)
+        closesocket(pSock->hSocket);
+    setOSSocket(pSock, 0);
+    SOCKET hSocket = socket(AF_INET, nType, 0);
+    if (hSocket == INVALID_SOCKET) {
+        vekSockReportError(pSock, 0, "vekSockReset() - socket()");
+        vekSockClose(pSock);
+        return FALSE;
+    }
+    setOSSocket(pSock, hSocket);
+    return TRUE;
+}
+
+PVEK_SOCKET vekSockClose(PVEK_SOCKET pSock) {
+    if (!isValid(pSock))
+        return NULL;
+    dropPending(pSock);
+    vekListFree(registry(), pSock);
+    return NULL;
+}

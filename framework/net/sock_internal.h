@@ -1,0 +1,82 @@
+// What the socket layer's files share (internal to the framework's networking).
+#pragma once
+
+#include "veksock.h"
+
+namespace vek::sock {
+
+constexpr UINT kSelectMsg = 0x40A;      // Windows Sockets notifications to the socket window
+constexpr UINT_PTR kTimerID = 10;       // retransmission timer of the socket window
+constexpr UINT kTimerMs = 2000;
+constexpr DWORD kLockTimeoutMs = 10000; // a lock not taken by then: the socket counts as unknown
+constexpr int kReassemblySize = 2052;   // one complete frame of the largest payload
+
+// The socket registry; null before vekSockInit and after vekSockCleanup.
+PVEK_LIST& registry();
+// The pending list of reliable datagrams.
+PVEK_LIST& pending();
+
+// Holds the registry lock for a scope; false when it could not be taken.
+class RegistryLock {
+public:
+    RegistryLock();
+    ~RegistryLock();
+    explicit operator bool() const { return locked_; }
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+
+private:
+    bool locked_;
+};
+
+// TRUE while pSock is a live record (takes the registry lock briefly).
+BOOL isValid(PVEK_SOCKET pSock);
+// The live record whose OS socket is hSocket, or null.
+PVEK_SOCKET findByOS(SOCKET hSocket);
+// The close routine the registry runs on each record it removes.
+void closeRecord(LPVOID pRecord);
+
+// The socket window, null until it exists.
+HWND& window();
+// Creates the socket window on the calling thread; null on failure.
+HWND createWindow(void);
+// Waits until the socket thread has published its window; FALSE when there is none.
+BOOL waitForWindow(void);
+
+// Process-wide default handlers.
+struct Defaults {
+    VEK_SOCK_ERROR_PROC pfnError;
+    VEK_SOCK_EVENT_PROC pfnEvent;
+    VEK_SOCK_PACKET_PROC pfnPacket;
+};
+Defaults& defaults();
+
+// The proxy settings and the proxy client's hooks.
+struct ProxySettings {
+    BOOL bEnabled;
+    char szHost[256];
+    WORD wPort;
+};
+ProxySettings& proxySettings();
+const VEK_SOCK_PROXY_HOOKS& proxyHooks();
+
+// Routing: each builds a VEK_HANDLE and sends it to the owner window, or calls the socket's handler,
+// or the default. No lock is held while these run.
+void routeError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szInfo);
+void routeEvent(PVEK_SOCKET pSock, DWORD dwEvent);
+// The delivery result: non-zero to go on with the next buffered frame.
+BOOL routePacket(PVEK_SOCKET pSock, WORD wID, DWORD dwSize, LPBYTE pData);
+void routeAsync(PVEK_SOCKET pSock, DWORD dwTag, SOCKADDR_IN* pAddr);
+
+// Event routing for one Windows Sockets notification (on the socket window's thread).
+void onSelect(WPARAM wParam, LPARAM lParam);
+// Reads once and dispatches every complete frame (packet mode, read event).
+void readPackets(PVEK_SOCKET pSock);
+// One pass of the retransmission timer.
+void retransmit(void);
+// The pending list's clean-up: frees an entry's frame copy.
+void freePendingEntry(LPVOID pRecord);
+// Drops every pending datagram of a socket.
+void dropPending(PVEK_SOCKET pSock);
+
+} // namespace vek::sock
