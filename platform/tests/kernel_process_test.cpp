@@ -221,8 +221,13 @@ TEST(CommandLine, JoinRoundTripsThroughSplit) {
     const std::vector<std::string> args = {
         "prog", "", "two words", "quote\"d", "trail\\", "back\\slash", "\\\"", "tab\there"};
     EXPECT_EQ(platform::splitCommandLine(platform::joinCommandLine(args).c_str()), args);
-    std::string self = GetCommandLine();
-    EXPECT_NE(self.find("kernel_process_test"), std::string::npos) << self;
+    // This program's own command line starts with the program it runs.
+    char exe[4096];
+    DWORD n = GetModuleFileName(nullptr, exe, sizeof exe);
+    std::string name = std::string(exe, n).substr(std::string(exe, n).find_last_of('/') + 1);
+    auto self = platform::splitCommandLine(GetCommandLine());
+    ASSERT_FALSE(self.empty());
+    EXPECT_EQ(self[0].substr(self[0].size() - name.size()), name) << GetCommandLine();
 }
 
 TEST(Environment, VariablesFollowTheWindowsBufferRules) {

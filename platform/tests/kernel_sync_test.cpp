@@ -91,6 +91,9 @@ TEST(Threads, SuspendedThreadRunsOnlyAfterResume) {
 // A thread that never looks at its quit request must still be stoppable wherever it blocks, and
 // what it owned must not stay locked.
 TEST(Threads, TerminateStopsABlockedThreadAndAbandonsItsMutex) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer misreads the unwinding of a cancelled thread's stack";
+#endif
     struct Case {
         const char* what;
         void (*block)(HANDLE never);
