@@ -60,6 +60,8 @@ BOOL vekClipboardSet(HWND hOwner, LPCVOID pData, DWORD dwSize);
 BOOL vekValidateEdit(HWND hWnd, LPCSTR szObject, BOOL bTrim);
 COLORREF vekHexToColorRef(LPCSTR szHex);
 LPSTR vekSearchDir(LPCSTR szDir, LPCSTR szName, BOOL bRecurse);
+// A new bitmap compatible with hdc holding a copy of that rectangle of it; null on failure.
+HBITMAP vekCreateBitmapSection(HDC hdc, int nLeft, int nTop, int nRight, int nBottom);
 
 // Formats; each writes into szOut and returns it. Sizes up to "4,294,967,295 bytes" and durations
 // up to "49 Days, 17 Hours, 2 Minutes, 47 Seconds" fit in 64 bytes.
