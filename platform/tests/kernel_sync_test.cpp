@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +59,13 @@ TEST(Threads, IdIsTheKernelThreadIdAndMatchesWhatCreateThreadReported) {
     WaitForSingleObject(thread, INFINITE);
     EXPECT_EQ(seen, id);
     CloseHandle(thread);
+
+    // A forked child is a new thread with a new id.
+    pid_t child = fork();
+    if (child == 0) _exit(GetCurrentThreadId() == static_cast<DWORD>(getpid()) ? 0 : 1);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(Threads, ExitThreadEndsTheThreadWithItsCode) {
