@@ -304,7 +304,9 @@ DWORD WINAPI GetModuleFileName(HMODULE module, LPSTR buffer, DWORD size);
 
 typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 
-// Every path these calls take is resolved as VekResolvePath does.
+// Every path these calls take is resolved as VekResolvePath does. Share modes are accepted but
+// not enforced: Linux has no mandatory file locks. The read-only attribute is the owner's write
+// permission, and is honoured even for root.
 HANDLE WINAPI CreateFile(LPCSTR name, DWORD access, DWORD shareMode,
                          LPSECURITY_ATTRIBUTES attributes, DWORD disposition, DWORD flags,
                          HANDLE templateFile);
