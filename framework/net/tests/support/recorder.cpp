@@ -1,0 +1,114 @@
+#include "recorder.h"
+
+#include "sock_internal.h"
+#include "vektest.h"
+
+#include <chrono>
+
+Recorder& Recorder::the() {
+    static Recorder recorder;
+    return recorder;
+}
+
+void Recorder::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    heard_.clear();
+    pauseIDs.clear();
+    phase = 0;
+}
+
+void Recorder::add(Heard heard) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        heard_.push_back(std::move(heard));
+    }
+    changed_.notify_all();
+}
+
+std::vector<Heard> Recorder::all() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heard_;
+}
+
+bool Recorder::waitFor(const std::function<bool(const std::vector<Heard>&)>& pred, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return pred(heard_); });
+}
+
+size_t Recorder::count(Heard::Kind kind) { return of(kind).size(); }
+
+bool Recorder::waitCount(Heard::Kind kind, size_t n, int timeoutMs) {
+    return waitFor(
+        [&](const std::vector<Heard>& all) {
+            size_t c = 0;
+            for (const Heard& h : all)
+                c += h.kind == kind;
+            return c >= n;
+        },
+        timeoutMs);
+}
+
+std::vector<Heard> Recorder::of(Heard::Kind kind) {
+    std::vector<Heard> out;
+    for (const Heard& h : all()) {
+        if (h.kind == kind)
+            out.push_back(h);
+    }
+    return out;
+}
+
+void recordError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szName, LPCSTR szInfo) {
+    Heard h{Heard::Error, pSock, dwError, {}, szName ? szName : "", szInfo ? szInfo : "", NULL, 0};
+    Recorder::the().add(h);
+}
+
+void recordEvent(PVEK_SOCKET pSock, DWORD dwEvent) {
+    Recorder::the().add(Heard{Heard::Event, pSock, dwEvent, {}, "", "", NULL, 0});
+}
+
+BOOL recordPacket(PVEK_SOCKET pSock, WORD wID, DWORD dwSize, LPBYTE pData) {
+    Recorder& r = Recorder::the();
+    Heard h{Heard::Packet, pSock, wID, std::vector<BYTE>(pData, pData + dwSize), "", "", NULL,
+            r.phase.load()};
+    bool pause = false;
+    for (DWORD id : r.pauseIDs)
+        pause = pause || id == wID;
+    r.add(h);
+    return pause ? FALSE : TRUE;
+}
+
+void recordAccept(PVEK_SOCKET pServer, PVEK_SOCKET pNew, int nType) {
+    Recorder::the().add(Heard{Heard::Accept, pServer, 0, {}, "", "", pNew, nType});
+}
+
+void recordAll(PVEK_SOCKET pSock) {
+    vekSockSetErrorHandler(pSock, recordError);
+    vekSockSetEventHandler(pSock, recordEvent);
+    vekSockSetPacketHandler(pSock, recordPacket);
+}
+
+void SockTest::SetUp() {
+    Recorder::the().clear();
+    ASSERT_TRUE(vekSockInit(TRUE));
+}
+
+void SockTest::TearDown() {
+    VekTestClockManual(FALSE);
+    vekSockSetErrorHandler(NULL, NULL);
+    vekSockSetEventHandler(NULL, NULL);
+    vekSockSetPacketHandler(NULL, NULL);
+    vekSockCleanup();
+}
+
+SOCKADDR_IN loopbackAddr(int port) {
+    SOCKADDR_IN addr;
+    vekSockResolve("127.0.0.1", (WORD)port, &addr);
+    return addr;
+}
+
+void syncSocketThread(void) {
+    HWND hWnd = vek::sock::window();
+    SendMessage(hWnd, WM_NULL, 0, 0);
+    SendMessage(hWnd, WM_NULL, 0, 0);
+}

@@ -1,0 +1,67 @@
+// What the socket layer told a test: events, packets and errors in arrival order, recorded by
+// handlers on the socket thread and awaited by the test thread.
+#pragma once
+
+#include "veksock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct Heard {
+    enum Kind { Event, Packet, Error, Accept } kind;
+    PVEK_SOCKET sock;
+    DWORD id;             // event, packet identifier or error code
+    std::vector<BYTE> data; // packet payload
+    std::string name;     // error name
+    std::string info;     // error description
+    PVEK_SOCKET accepted; // new socket of an accept
+    int type;             // accept: the server's type; packet: the recorder's phase then
+};
+
+class Recorder {
+public:
+    static Recorder& the();
+    void clear();
+    void add(Heard heard);
+    std::vector<Heard> all();
+    // Waits (real time, as a safety net only) until pred holds over what was heard.
+    bool waitFor(const std::function<bool(const std::vector<Heard>&)>& pred, int timeoutMs = 5000);
+    size_t count(Heard::Kind kind);
+    bool waitCount(Heard::Kind kind, size_t n, int timeoutMs = 5000);
+    std::vector<Heard> of(Heard::Kind kind);
+
+    // What packet handlers answer; the handler answers `pauseAnswer` for packets in `pauseIDs`.
+    std::vector<DWORD> pauseIDs;
+    // A test's own step counter, stamped on each packet as it is heard.
+    std::atomic<int> phase{0};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Heard> heard_;
+};
+
+// Handlers that record into Recorder::the().
+void recordError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szName, LPCSTR szInfo);
+void recordEvent(PVEK_SOCKET pSock, DWORD dwEvent);
+BOOL recordPacket(PVEK_SOCKET pSock, WORD wID, DWORD dwSize, LPBYTE pData);
+void recordAccept(PVEK_SOCKET pServer, PVEK_SOCKET pNew, int nType);
+void recordAll(PVEK_SOCKET pSock);
+
+// Starts the layer with its thread for each test and stops it after; records from a clean slate.
+class SockTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Connects a 127.0.0.1 address.
+SOCKADDR_IN loopbackAddr(int port);
+// Runs the socket thread's queue twice over, so that a timer due now has run (manual clock).
+void syncSocketThread(void);
