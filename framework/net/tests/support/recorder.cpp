@@ -112,3 +112,15 @@ void syncSocketThread(void) {
     SendMessage(hWnd, WM_NULL, 0, 0);
     SendMessage(hWnd, WM_NULL, 0, 0);
 }
+
+PVEK_SOCKET connectedDatagram(int peerPort) {
+    PVEK_SOCKET sock = vekSockCreate(VEK_SOCK_UDP, VEK_SOCK_PACKET, 0);
+    if (!sock)
+        return NULL;
+    recordAll(sock);
+    SOCKADDR_IN addr = loopbackAddr(peerPort);
+    if (!vekSockListen(sock, 0) || !vekSockNotify(sock, VEK_SOCK_READ) ||
+        !vekSockConnect(sock, &addr))
+        return vekSockClose(sock);
+    return sock;
+}

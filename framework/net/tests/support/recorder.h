@@ -61,6 +61,9 @@ protected:
     void TearDown() override;
 };
 
+// A datagram socket in packet mode, bound to a port of its own, recording everything, connected to
+// 127.0.0.1:peerPort; null on failure.
+PVEK_SOCKET connectedDatagram(int peerPort);
 // Connects a 127.0.0.1 address.
 SOCKADDR_IN loopbackAddr(int port);
 // Runs the socket thread's queue twice over, so that a timer due now has run (manual clock).
