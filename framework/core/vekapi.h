@@ -8,3 +8,4 @@
 #include "vekreg.h"
 #include "../gui/vekscript.h"
 #include "../net/veksock.h"
+#include "../net/vekproxy.h"

@@ -63,6 +63,8 @@ const VEK_SOCK_PROXY_HOOKS& proxyHooks();
 // Routing: each builds a VEK_HANDLE and sends it to the owner window, or calls the socket's handler,
 // or the default. No lock is held while these run.
 void routeError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szInfo);
+// The same with a name of the caller's own instead of the Windows Sockets error name.
+void routeNamedError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szName, LPCSTR szInfo);
 void routeEvent(PVEK_SOCKET pSock, DWORD dwEvent);
 // The delivery result: non-zero to go on with the next buffered frame.
 BOOL routePacket(PVEK_SOCKET pSock, WORD wID, DWORD dwSize, LPBYTE pData);

@@ -47,10 +47,13 @@ LRESULT sendOwner(const Route& route, WPARAM kind, VEK_HANDLE& handle) {
 } // namespace
 
 void routeError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szInfo) {
+    routeNamedError(pSock, dwError, gSockErrorString((int)dwError), szInfo);
+}
+
+void routeNamedError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szName, LPCSTR szInfo) {
     Route route = routeOf(pSock);
     if (!route.live)
         return;
-    LPCSTR szName = gSockErrorString((int)dwError);
     if (route.hOwner) {
         VEK_HANDLE handle = {pSock, 0, dwError, 0, NULL, szName, szInfo};
         sendOwner(route, NM_SOCK_ERROR, handle);

@@ -1,0 +1,376 @@
+// The exchange with the proxy on the control socket: method, command, reply, and the hand-over of
+// the connected OS socket to the owner. Runs on the socket thread, inside the control socket's event
+// routing; only vekProxyConnect runs on the caller's thread.
+//
+// Every reply is read only as far as it is long, so that bytes the destination sends right behind
+// a CONNECT reply stay in the OS socket for the owner.
+#include "proxy_internal.h"
+#include "proxy_wire.h"
+#include "sock_internal.h"
+
+#include "vekutil.h"
+
+#include <stdio.h>
+#include <string.h>
+
+using namespace vek::proxy;
+
+namespace {
+
+constexpr int kReadBuffer = 2048;
+constexpr long kControlEvents = VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE;
+constexpr int kCatchAllCode = 9;
+constexpr int kMaxKnownCode = 8;
+// Where a BIND asks the proxy to listen: the proxy picks the address it really binds.
+constexpr DWORD kBindAddress = 0x7F000001; // 127.0.0.1
+constexpr WORD kBindPort = 5000;
+
+bool inExchange(const VEK_PROXY* p) {
+    return p->dwState == VEK_PROXY_START || p->dwState == VEK_PROXY_METHOD_SENT ||
+           p->dwState == VEK_PROXY_COMMAND_SENT;
+}
+
+// Ends the exchange and tells the owner why, with a Windows Sockets error code and name.
+int fail(PVEK_PROXY p, DWORD dwError, LPCSTR szFormat, ...) {
+    char szInfo[256];
+    va_list args;
+    va_start(args, szFormat);
+    vsnprintf(szInfo, sizeof szInfo, szFormat, args);
+    va_end(args);
+    p->dwState = VEK_PROXY_FAILED;
+    vekDebug("PROXY: %s\n", szInfo);
+    vek::sock::routeError(p->pOwner, dwError, szInfo);
+    return VEK_PROXY_STEP_ERROR;
+}
+
+bool sendAll(PVEK_PROXY p, const BYTE* pData, size_t nLen) {
+    int nSent = vekSockSend(p->pControl, pData, (int)nLen);
+    if (nSent == (int)nLen)
+        return true;
+    // A failed send has been reported on the control socket, which passes it on to the owner.
+    if (inExchange(p))
+        fail(p, WSAECONNABORTED, "Could not send to the proxy server");
+    return false;
+}
+
+// Reads exactly nWant more bytes behind the nHave already in pBuffer; the count read in total.
+size_t readMore(PVEK_PROXY p, BYTE* pBuffer, size_t nHave, size_t nWant) {
+    int nRead = vekSockRecv(p->pControl, pBuffer + nHave, (int)nWant);
+    return nHave + (nRead > 0 ? (size_t)nRead : 0);
+}
+
+// A reply that ended early, or no reply at all because the proxy closed.
+int failShort(PVEK_PROXY p, size_t nRead) {
+    if (!inExchange(p))
+        return VEK_PROXY_STEP_ERROR; // already reported through the control socket's error route
+    if (nRead == 0)
+        return fail(p, WSAECONNRESET, "Proxy server closed the connection during the exchange");
+    return fail(p, WSAECONNABORTED, "Proxy server reply too short (%ld bytes)", (long)nRead);
+}
+
+int failGarbled(PVEK_PROXY p) {
+    vekDebug("Unknown reply, ignoring\n");
+    return fail(p, WSAECONNABORTED, "Proxy server reply not understood");
+}
+
+// The bound address of a reply; a proxy that answers "any address" means its own.
+SOCKADDR_IN boundOf(const PVEK_PROXY p, const SOCKADDR_IN& bound) {
+    SOCKADDR_IN out = bound;
+    out.sin_family = AF_INET;
+    if (out.sin_addr.s_addr == 0)
+        out.sin_addr = p->addrProxy.sin_addr;
+    return out;
+}
+
+void handOver(PVEK_PROXY p) {
+    {
+        vek::sock::RegistryLock lock;
+        p->pOwner->hSocket = p->pControl->hSocket;
+        p->pControl->hSocket = 0;
+    }
+    vekDebug("TCP Connection complete, safe to send packets now\n");
+    p->dwState = VEK_PROXY_ESTABLISHED;
+    vek::sock::routeEvent(p->pOwner, VEK_SOCK_CONNECT);
+}
+
+int stepStart(PVEK_PROXY p) {
+    BYTE request[kReadBuffer];
+    if (p->dwVersion == kVersion5) {
+        if (sendAll(p, request, buildMethodRequest(request)))
+            p->dwState = VEK_PROXY_METHOD_SENT;
+        return VEK_PROXY_STEP_OK;
+    }
+    if (p->nConnType != VEK_PROXY_CONNECT)
+        return fail(p, WSAEOPNOTSUPP, "SOCKS version 4 proxies cannot %s",
+                    p->nConnType == VEK_PROXY_LISTEN ? "listen" : "relay datagrams");
+    size_t nLen = buildConnect4(request, sizeof request, p->addrDest, p->szUser);
+    if (!nLen)
+        return fail(p, WSAENAMETOOLONG, "Proxy user name too long");
+    if (sendAll(p, request, nLen))
+        p->dwState = VEK_PROXY_COMMAND_SENT;
+    return VEK_PROXY_STEP_OK;
+}
+
+struct Command {
+    BYTE bCommand;
+    LPCSTR szDebug;
+};
+
+constexpr Command kCommands[] = {
+    {kCmdConnect, "Requesting TCP connection from Proxy\n"},
+    {kCmdBind, "Requesting TCP Listen from Proxy\n"},
+    {kCmdUdpAssociate, "Requesting UDP association from Proxy\n"},
+};
+
+SOCKADDR_IN commandAddress(const PVEK_PROXY p) {
+    SOCKADDR_IN addr = {};
+    addr.sin_family = AF_INET;
+    if (p->nConnType == VEK_PROXY_CONNECT) {
+        addr = p->addrDest;
+    } else if (p->nConnType == VEK_PROXY_LISTEN) {
+        addr.sin_addr.s_addr = htonl(kBindAddress);
+        addr.sin_port = htons(kBindPort);
+    } else {
+        SOCKADDR_IN local = {};
+        if (vekSockGetIP(p->pOwner, &local))
+            addr.sin_port = local.sin_port;
+    }
+    return addr;
+}
+
+int stepMethod(PVEK_SOCKET pControl, PVEK_PROXY p) {
+    BYTE reply[kReadBuffer] = {};
+    size_t nRead = readMore(p, reply, 0, kMethodReplySize);
+    MethodReply method = {};
+    Parse parsed = parseMethodReply(reply, nRead, &method);
+    if (parsed == Parse::Short)
+        return failShort(p, nRead);
+    if (parsed == Parse::Garbled)
+        return failGarbled(p);
+    if (method.bMethod != kMethodNone) {
+        p->dwState = VEK_PROXY_REFUSED;
+        closeControl(pControl, p);
+        return VEK_PROXY_STEP_REFUSED;
+    }
+    const Command& command = kCommands[p->nConnType - 1];
+    BYTE request[kCommandSize];
+    buildCommand(request, command.bCommand, commandAddress(p));
+    if (!sendAll(p, request, sizeof request))
+        return VEK_PROXY_STEP_ERROR;
+    p->dwState = VEK_PROXY_COMMAND_SENT;
+    vekDebug("%s", command.szDebug);
+    return VEK_PROXY_STEP_OK;
+}
+
+// Reads a whole version 5 reply: the IPv4 size first, then whatever a longer address needs.
+Parse readReply5(PVEK_PROXY p, BYTE* pBuffer, size_t* pRead, Reply5* pReply) {
+    size_t nRead = readMore(p, pBuffer, 0, kReply5Min);
+    size_t nNeed = reply5Length(pBuffer, nRead);
+    if (nRead == kReply5Min && nNeed > nRead)
+        nRead = readMore(p, pBuffer, nRead, nNeed - nRead);
+    *pRead = nRead;
+    return parseReply5(pBuffer, nRead, pReply);
+}
+
+int errorReply(PVEK_SOCKET pControl, PVEK_PROXY p, int nCode) {
+    vekDebug("PROXY: 0x%x - Proxy Command: %d\n", (unsigned)(UINT_PTR)pControl, nCode);
+    if (nCode > kMaxKnownCode)
+        nCode = kCatchAllCode;
+    p->dwState = VEK_PROXY_FAILED;
+    LPCSTR szText = vekProxyReplyText(nCode);
+    vek::sock::routeNamedError(p->pOwner, (DWORD)nCode, szText, VEK_PROXY_REPLY_ERROR);
+    vek::sock::routeNamedError(pControl, (DWORD)nCode, szText, VEK_PROXY_REPLY_ERROR);
+    return VEK_PROXY_STEP_ERROR;
+}
+
+int commandDone(PVEK_PROXY p, const Reply5& reply) {
+    if (p->nConnType == VEK_PROXY_CONNECT) {
+        handOver(p);
+        return VEK_PROXY_STEP_OK;
+    }
+    // Listening and relaying need an address the owner can use.
+    if (reply.bAddrType != kAddrIPv4)
+        return fail(p, WSAEAFNOSUPPORT, "Proxy server bound an address that is not IPv4");
+    p->addrProxy = boundOf(p, reply.bound);
+    p->dwState = VEK_PROXY_ESTABLISHED;
+    char szHost[32];
+    snprintf(szHost, sizeof szHost, "%s", inet_ntoa(p->addrProxy.sin_addr));
+    int nPort = ntohs(p->addrProxy.sin_port);
+    if (p->nConnType == VEK_PROXY_LISTEN) {
+        {
+            vek::sock::RegistryLock lock;
+            p->pOwner->dwLocalPort = (DWORD)nPort;
+        }
+        vekDebug("PROXY: TCP Connection complete, Listening On %s:%d\n", szHost, nPort);
+        return VEK_PROXY_STEP_OK;
+    }
+    vekDebug("UDP Association completed, routing UDP packets through %s:%d\n", szHost, nPort);
+    vek::sock::routeEvent(p->pOwner, VEK_SOCK_CONNECT);
+    return VEK_PROXY_STEP_OK;
+}
+
+int stepCommand5(PVEK_SOCKET pControl, PVEK_PROXY p) {
+    BYTE reply[kReadBuffer] = {};
+    size_t nRead = 0;
+    Reply5 parsed = {};
+    switch (readReply5(p, reply, &nRead, &parsed)) {
+    case Parse::Short:
+        return failShort(p, nRead);
+    case Parse::Garbled:
+        return failGarbled(p);
+    case Parse::Ok:
+        break;
+    }
+    if (parsed.bCode != 0)
+        return errorReply(pControl, p, parsed.bCode);
+    return commandDone(p, parsed);
+}
+
+int stepCommand4(PVEK_PROXY p) {
+    BYTE reply[kReadBuffer] = {};
+    size_t nRead = readMore(p, reply, 0, kReply4Size);
+    Reply4 parsed = {};
+    Parse result = parseReply4(reply, nRead, &parsed);
+    if (result == Parse::Short)
+        return failShort(p, nRead);
+    if (result == Parse::Garbled)
+        return failGarbled(p);
+    if (parsed.bCode == kGranted4 && p->nConnType == VEK_PROXY_CONNECT) {
+        handOver(p);
+        return VEK_PROXY_STEP_OK;
+    }
+    p->dwState = VEK_PROXY_FAILED;
+    vekInfo("Proxy Error: %s", vekProxyReplyText(parsed.bCode));
+    return VEK_PROXY_STEP_ERROR;
+}
+
+// The proxy's second reply to a BIND: a peer has connected to the address it bound.
+int stepBound(PVEK_SOCKET pControl, PVEK_PROXY p) {
+    BYTE reply[kReadBuffer] = {};
+    size_t nRead = readMore(p, reply, 0, kReply5Min);
+    if (nRead < 4)
+        return VEK_PROXY_STEP_OK;
+    vekDebug("Got: %ld\n", (long)nRead);
+    if (nRead != kReply5Min) {
+        WORD wFirst = (WORD)(reply[0] | reply[1] << 8);
+        WORD wSecond = (WORD)(reply[2] | reply[3] << 8);
+        vekDebug("pID: %ld Size: %ld\n", (long)wFirst, (long)wSecond);
+    }
+    Reply5 parsed = {};
+    if (parseReply5(reply, nRead, &parsed) != Parse::Ok) {
+        vekDebug("Unknown reply, ignoring\n");
+        return VEK_PROXY_STEP_OK;
+    }
+    if (parsed.bCode != 0) {
+        vekDebug("PROXY: 0x%x - Proxy Command: %d\n", (unsigned)(UINT_PTR)pControl, parsed.bCode);
+        vekInfo("Proxy Error: %s", vekProxyReplyText(parsed.bCode > kMaxKnownCode ? kCatchAllCode
+                                                                                 : parsed.bCode));
+        p->dwState = VEK_PROXY_FAILED;
+        return VEK_PROXY_STEP_ERROR;
+    }
+    char szHost[32];
+    snprintf(szHost, sizeof szHost, "%s", inet_ntoa(parsed.bound.sin_addr));
+    vekDebug("PROXY: New TCP Connection %s:%d\n", szHost, (int)ntohs(parsed.bound.sin_port));
+    return VEK_PROXY_STEP_OK;
+}
+
+} // namespace
+
+namespace vek::proxy {
+
+void closeControl(PVEK_SOCKET pControl, PVEK_PROXY p) {
+    // Forget the control socket first: a new record may take its place in the registry.
+    {
+        vek::sock::RegistryLock lock;
+        if (vek::sock::isValid(p->pOwner) && p->pOwner->pProxyControl == pControl)
+            p->pOwner->pProxyControl = NULL;
+        p->pControl = NULL;
+    }
+    vekSockClose(pControl);
+}
+
+void controlError(PVEK_SOCKET pControl, DWORD dwError, LPCSTR szName, LPCSTR szInfo) {
+    (void)szName;
+    PVEK_PROXY p = recordOf(pControl);
+    if (!p || !inExchange(p))
+        return;
+    fail(p, dwError, "Proxy connection failed: %s", szInfo ? szInfo : "");
+}
+
+void controlEvent(PVEK_SOCKET pControl, DWORD dwEvent) {
+    PVEK_PROXY p = recordOf(pControl);
+    if (!p)
+        return;
+    if (dwEvent == VEK_SOCK_CONNECT && p->dwState == VEK_PROXY_START) {
+        vekProxyHandle(pControl, p);
+    } else if (dwEvent == VEK_SOCK_READ &&
+               (p->dwState < VEK_PROXY_ESTABLISHED || p->nConnType == VEK_PROXY_LISTEN)) {
+        vekDebug("PROXY: Handle: Read - 0x%x - (Type: %d - %d - %d)\n",
+                 (unsigned)(UINT_PTR)pControl, pControl->nType, p->nConnType, (int)p->dwState);
+        vekProxyHandle(pControl, p);
+    } else if (dwEvent == VEK_SOCK_CLOSE && inExchange(p)) {
+        fail(p, WSAECONNRESET, "Proxy server closed the connection during the exchange");
+    }
+}
+
+} // namespace vek::proxy
+
+int vekProxyConnect(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDestPort,
+                    int nConnType, PVEK_PROXY p, PVEK_SOCKET pControl, PVEK_SOCKET pOwner) {
+    if (!p)
+        return VEK_PROXY_BAD_TYPE;
+    if (p->dwVersion == 0)
+        p->dwVersion = kVersion5;
+    if (p->dwVersion != kVersion4 && p->dwVersion != kVersion5) {
+        vekDebug("Bad Socks Version (%d)\n", (int)p->dwVersion);
+        return VEK_PROXY_BAD_VERSION;
+    }
+    if (nConnType < VEK_PROXY_CONNECT || nConnType > VEK_PROXY_DATAGRAM) {
+        vekDebug("Bad connection type: %d\n", nConnType);
+        return VEK_PROXY_BAD_TYPE;
+    }
+    bool bRetry = p->pControl != NULL;
+    p->nConnType = nConnType;
+    p->pControl = pControl;
+    p->pOwner = pOwner;
+    p->dwState = VEK_PROXY_START;
+    if (!pControl) {
+        fail(p, WSAENOTSOCK, "No connection to the proxy server");
+        return VEK_PROXY_STARTED;
+    }
+    pControl->pfnError = controlError;
+    if (!vekSockResolve(szProxyHost, wProxyPort, &p->addrProxy)) {
+        fail(p, WSAHOST_NOT_FOUND, "Proxy server %s not found", szProxyHost ? szProxyHost : "");
+        return VEK_PROXY_NO_PROXY_HOST;
+    }
+    if (szDest && !vekSockResolve(szDest, wDestPort, &p->addrDest)) {
+        fail(p, WSAHOST_NOT_FOUND, "Destination %s not found", szDest);
+        return VEK_PROXY_NO_DESTINATION;
+    }
+    // A second attempt on the same socket needs a fresh connection to the proxy.
+    if (bRetry && (!vekSockReset(pControl, VEK_SOCK_TCP) || !vekSockNotify(pControl, kControlEvents))) {
+        fail(p, WSAENOTSOCK, "No connection to the proxy server");
+        return VEK_PROXY_STARTED;
+    }
+    vekDebug("PROXY: Connecting to proxy server: %s:%d (Type:%ld)\n", inet_ntoa(p->addrProxy.sin_addr),
+             (int)wProxyPort, (long)nConnType);
+    vekSockConnect(pControl, &p->addrProxy);
+    return VEK_PROXY_STARTED;
+}
+
+int vekProxyHandle(PVEK_SOCKET pControl, PVEK_PROXY p) {
+    if (!p || !pControl)
+        return VEK_PROXY_STEP_OK;
+    switch (p->dwState) {
+    case VEK_PROXY_START:
+        return stepStart(p);
+    case VEK_PROXY_METHOD_SENT:
+        return stepMethod(pControl, p);
+    case VEK_PROXY_COMMAND_SENT:
+        return p->dwVersion == kVersion5 ? stepCommand5(pControl, p) : stepCommand4(p);
+    case VEK_PROXY_ESTABLISHED:
+        return p->nConnType == VEK_PROXY_LISTEN ? stepBound(pControl, p) : VEK_PROXY_STEP_OK;
+    default:
+        return VEK_PROXY_STEP_OK;
+    }
+}
