@@ -129,7 +129,10 @@ typedef HGDIOBJ HPALETTE;
 typedef HANDLE HGLOBAL;
 typedef HANDLE HLOCAL;
 
-typedef INT_PTR(CALLBACK* FARPROC)(void);
+// The generic function pointer GetProcAddress returns. Windows declares it as returning INT_PTR;
+// here it is void(void), the one function type GCC lets code cast to any other without a warning,
+// so loaders can cast it straight to the entry point's real type.
+typedef void(CALLBACK* FARPROC)(void);
 
 #define MAKEWORD(lo, hi) ((WORD)(((BYTE)((DWORD_PTR)(lo) & 0xff)) | ((WORD)((BYTE)((DWORD_PTR)(hi) & 0xff))) << 8))
 #define MAKELONG(lo, hi) ((LONG)(((WORD)((DWORD_PTR)(lo) & 0xffff)) | ((DWORD)((WORD)((DWORD_PTR)(hi) & 0xffff))) << 16))
