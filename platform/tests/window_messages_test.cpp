@@ -1,0 +1,315 @@
+// Visible windows under the offscreen toolkit: the messages Windows sends for showing, moving,
+// sizing, activation, focus, capture and destruction, and the coordinate calls.
+#include "message_recorder.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace msgtest;
+
+namespace {
+
+class WindowMessagesTest : public ::testing::Test {
+protected:
+    void SetUp() override { log().take(); }
+    void TearDown() override {
+        for (HWND hwnd : windows_) {
+            if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        }
+        pumpMessages();
+        log().take();
+    }
+
+    HWND popup(int x, int y, int width, int height, DWORD style = 0) {
+        HWND hwnd = CreateWindowEx(0, recordingClass("WinTestRecorder"), "w", WS_POPUP | style, x,
+                                   y, width, height, nullptr, nullptr, nullptr, nullptr);
+        windows_.push_back(hwnd);
+        return hwnd;
+    }
+
+    HWND child(HWND parent, int x, int y, int width, int height, DWORD style = WS_VISIBLE) {
+        HWND hwnd = CreateWindowEx(0, recordingClass("WinTestRecorder"), "c", WS_CHILD | style, x,
+                                   y, width, height, parent, nullptr, nullptr, nullptr);
+        windows_.push_back(hwnd);
+        return hwnd;
+    }
+
+    // A shown, active pop-up whose creation and showing messages are out of the log.
+    HWND shownPopup(int x, int y, int width, int height) {
+        HWND hwnd = popup(x, y, width, height);
+        ShowWindow(hwnd, SW_SHOW);
+        log().take();
+        return hwnd;
+    }
+
+private:
+    std::vector<HWND> windows_;
+};
+
+TEST_F(WindowMessagesTest, FirstShowActivatesAndPlacesTheWindow) {
+    HWND hwnd = popup(30, 40, 200, 100);
+    ASSERT_TRUE(hwnd);
+    log().take();
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_FALSE(ShowWindow(hwnd, SW_SHOW)) << "it was hidden before";
+    expectSequence({{hwnd, WM_SHOWWINDOW, kSent | kWParam, TRUE},
+                    {hwnd, WM_WINDOWPOSCHANGING, kSent},
+                    {hwnd, WM_ACTIVATEAPP, kSent | kWParam, TRUE},
+                    {hwnd, WM_NCACTIVATE, kSent | kWParam, TRUE},
+                    {hwnd, WM_ACTIVATE, kSent | kWParam | kLParam, WA_ACTIVE, 0},
+                    {hwnd, WM_SETFOCUS, kSent | kWParam, 0},
+                    {hwnd, WM_WINDOWPOSCHANGED, kSent},
+                    {hwnd, WM_SIZE, kSent | kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(200, 100)},
+                    {hwnd, WM_MOVE, kSent | kLParam, 0, MAKELPARAM(30, 40)}},
+                   "first show");
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_EQ(GetActiveWindow(), hwnd);
+    EXPECT_EQ(GetFocus(), hwnd);
+
+    EXPECT_TRUE(ShowWindow(hwnd, SW_SHOWNA)) << "it was visible";
+    expectSequence({}, "showing a visible window again says nothing");
+
+    EXPECT_TRUE(ShowWindow(hwnd, SW_HIDE));
+    expectSequence({{hwnd, WM_SHOWWINDOW, kSent | kWParam, FALSE},
+                    {hwnd, WM_WINDOWPOSCHANGING, kSent},
+                    {hwnd, WM_WINDOWPOSCHANGED, kSent},
+                    {hwnd, WM_KILLFOCUS, kSent | kWParam, 0},
+                    {hwnd, WM_NCACTIVATE, kSent | kWParam, FALSE},
+                    {hwnd, WM_ACTIVATE, kSent | kWParam, WA_INACTIVE},
+                    {hwnd, WM_ACTIVATEAPP, kSent | kWParam, FALSE}},
+                   "hide");
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WindowMessagesTest, MoveAndSizeSendOnlyWhatChanged) {
+    struct Case {
+        const char* what;
+        int x, y, width, height;
+        std::vector<UINT> after; // what follows WM_WINDOWPOSCHANGED
+    };
+    const Case cases[] = {
+        {"same place", 10, 10, 100, 80, {}},
+        {"moved", 20, 30, 100, 80, {WM_MOVE}},
+        {"resized", 20, 30, 120, 90, {WM_SIZE}},
+        {"moved and resized", 5, 6, 50, 40, {WM_SIZE, WM_MOVE}},
+    };
+    HWND hwnd = shownPopup(10, 10, 100, 80);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(MoveWindow(hwnd, c.x, c.y, c.width, c.height, TRUE)) << c.what;
+        std::vector<Expected> expected = {{hwnd, WM_WINDOWPOSCHANGING, kSent},
+                                          {hwnd, WM_WINDOWPOSCHANGED, kSent}};
+        for (UINT message : c.after) {
+            LPARAM l = message == WM_SIZE ? MAKELPARAM(c.width, c.height) : MAKELPARAM(c.x, c.y);
+            expected.push_back({hwnd, message, kSent | kLParam, 0, l});
+        }
+        expectSequence(expected, c.what);
+        RECT window, client;
+        ASSERT_TRUE(GetWindowRect(hwnd, &window));
+        ASSERT_TRUE(GetClientRect(hwnd, &client));
+        EXPECT_EQ(window.left, c.x) << c.what;
+        EXPECT_EQ(window.top, c.y) << c.what;
+        EXPECT_EQ(window.right, c.x + c.width) << c.what;
+        EXPECT_EQ(window.bottom, c.y + c.height) << c.what;
+        EXPECT_EQ(client.right, c.width) << c.what;
+        EXPECT_EQ(client.bottom, c.height) << c.what;
+    }
+}
+
+TEST_F(WindowMessagesTest, WindowPosChangingCanAlterThePlacement) {
+    static const auto clamp = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == WM_WINDOWPOSCHANGING) {
+            auto* pos = reinterpret_cast<WINDOWPOS*>(l);
+            pos->cx = std::min(pos->cx, 64);
+        }
+        return DefWindowProc(hwnd, msg, w, l);
+    };
+    WNDCLASS wc{};
+    wc.lpfnWndProc = clamp;
+    wc.lpszClassName = "WinTestClamp";
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindowEx(0, "WinTestClamp", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_TRUE(hwnd);
+    MoveWindow(hwnd, 0, 0, 500, 50, FALSE);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 64);
+    EXPECT_EQ(client.bottom, 50);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(WindowMessagesTest, ChildCoordinatesFollowTheParent) {
+    HWND parent = shownPopup(100, 50, 300, 200);
+    HWND inner = child(parent, 10, 20, 50, 40);
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(inner, &rect));
+    EXPECT_EQ(rect.left, 110);
+    EXPECT_EQ(rect.top, 70);
+    EXPECT_EQ(rect.right, 160);
+    EXPECT_EQ(rect.bottom, 110);
+
+    POINT p{115, 75};
+    ASSERT_TRUE(ScreenToClient(inner, &p));
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 5);
+    ASSERT_TRUE(ClientToScreen(inner, &p));
+    EXPECT_EQ(p.x, 115);
+    EXPECT_EQ(p.y, 75);
+
+    POINT pts[2] = {{0, 0}, {1, 2}};
+    MapWindowPoints(inner, parent, pts, 2);
+    EXPECT_EQ(pts[0].x, 10);
+    EXPECT_EQ(pts[0].y, 20);
+    EXPECT_EQ(pts[1].x, 11);
+    EXPECT_EQ(pts[1].y, 22);
+
+    EXPECT_EQ(ChildWindowFromPoint(parent, POINT{15, 25}), inner);
+    EXPECT_EQ(ChildWindowFromPoint(parent, POINT{5, 5}), parent);
+    EXPECT_EQ(ChildWindowFromPoint(parent, POINT{400, 5}), nullptr) << "outside the parent";
+    EXPECT_EQ(WindowFromPoint(POINT{115, 75}), inner);
+    EXPECT_EQ(WindowFromPoint(POINT{105, 55}), parent);
+
+    ShowWindow(inner, SW_HIDE);
+    EXPECT_EQ(WindowFromPoint(POINT{115, 75}), parent) << "hidden children are not hit";
+    EXPECT_EQ(ChildWindowFromPointEx(parent, POINT{15, 25}, CWP_SKIPINVISIBLE), parent);
+    EXPECT_EQ(ChildWindowFromPointEx(parent, POINT{15, 25}, CWP_ALL), inner);
+}
+
+TEST_F(WindowMessagesTest, ChildrenAreVisibleOnlyWithTheirParent) {
+    HWND parent = popup(0, 0, 100, 100);
+    HWND inner = child(parent, 0, 0, 10, 10);
+    EXPECT_FALSE(IsWindowVisible(inner)) << "its parent is hidden";
+    ShowWindow(parent, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(inner));
+}
+
+TEST_F(WindowMessagesTest, FocusMovesBetweenChildrenWithKillAndSet) {
+    HWND parent = shownPopup(0, 0, 200, 200);
+    HWND a = child(parent, 0, 0, 10, 10);
+    HWND b = child(parent, 20, 0, 10, 10);
+    log().take();
+    EXPECT_EQ(SetFocus(a), parent);
+    EXPECT_EQ(SetFocus(b), a);
+    expectSequence({{parent, WM_KILLFOCUS, kSent | kWParam, (WPARAM)a},
+                    {a, WM_SETFOCUS, kSent | kWParam, (WPARAM)parent},
+                    {a, WM_KILLFOCUS, kSent | kWParam, (WPARAM)b},
+                    {b, WM_SETFOCUS, kSent | kWParam, (WPARAM)a}},
+                   "focus from parent to a to b");
+    EXPECT_EQ(GetFocus(), b);
+
+    EnableWindow(b, FALSE);
+    EXPECT_EQ(GetFocus(), nullptr) << "a disabled window loses the focus";
+    EXPECT_EQ(SetFocus(b), nullptr) << "and cannot take it";
+    EXPECT_FALSE(IsWindowEnabled(b));
+    EXPECT_TRUE(EnableWindow(b, TRUE)) << "it was disabled";
+    log().take();
+
+    SetFocus(a);
+    DestroyWindow(a);
+    EXPECT_EQ(GetFocus(), nullptr) << "a destroyed window gives up the focus";
+}
+
+TEST_F(WindowMessagesTest, ActivationPassesBetweenTopLevelWindows) {
+    HWND first = shownPopup(0, 0, 50, 50);
+    HWND second = popup(60, 0, 50, 50);
+    ShowWindow(second, SW_SHOWNA);
+    EXPECT_EQ(GetActiveWindow(), first) << "SW_SHOWNA leaves activation alone";
+    log().take();
+
+    EXPECT_EQ(SetActiveWindow(second), first);
+    expectSequence({{first, WM_NCACTIVATE, kSent | kWParam, FALSE},
+                    {first, WM_ACTIVATE, kSent | kWParam | kLParam, WA_INACTIVE, (LPARAM)second},
+                    {second, WM_NCACTIVATE, kSent | kWParam, TRUE},
+                    {second, WM_ACTIVATE, kSent | kWParam | kLParam, WA_ACTIVE, (LPARAM)first},
+                    {first, WM_KILLFOCUS, kSent | kWParam, (WPARAM)second},
+                    {second, WM_SETFOCUS, kSent | kWParam, (WPARAM)first}},
+                   "activate the second window");
+    EXPECT_EQ(GetForegroundWindow(), second);
+    EXPECT_TRUE(SetForegroundWindow(first));
+    EXPECT_EQ(GetActiveWindow(), first);
+    log().take();
+
+    DestroyWindow(first);
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WindowMessagesTest, CaptureChangesAreAnnounced) {
+    HWND a = shownPopup(0, 0, 50, 50);
+    HWND b = shownPopup(60, 0, 50, 50);
+    EXPECT_EQ(SetCapture(a), nullptr);
+    EXPECT_EQ(GetCapture(), a);
+    EXPECT_EQ(SetCapture(b), a);
+    expectSequence({{a, WM_CAPTURECHANGED, kSent | kLParam, 0, (LPARAM)b}}, "capture to b");
+    EXPECT_TRUE(ReleaseCapture());
+    expectSequence({{b, WM_CAPTURECHANGED, kSent | kLParam, 0, 0}}, "release");
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(ReleaseCapture()) << "releasing without capture is harmless";
+    expectSequence({}, "nothing to release");
+
+    SetCapture(a);
+    DestroyWindow(a);
+    EXPECT_EQ(GetCapture(), nullptr) << "a destroyed window gives up the capture";
+}
+
+TEST_F(WindowMessagesTest, MinimiseAndRestore) {
+    HWND hwnd = shownPopup(0, 0, 80, 60);
+    ShowWindow(hwnd, SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(hwnd));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_NE(GetActiveWindow(), hwnd) << "a minimised window is not active";
+    expectSequence({{hwnd, WM_SIZE, kSent | kWParam, SIZE_MINIMIZED},
+                    {hwnd, WM_KILLFOCUS, kSent},
+                    {hwnd, WM_NCACTIVATE, kSent | kWParam, FALSE},
+                    {hwnd, WM_ACTIVATE, kSent | kWParam, WA_INACTIVE},
+                    {hwnd, WM_ACTIVATEAPP, kSent | kWParam, FALSE}},
+                   "minimise");
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsIconic(hwnd));
+    EXPECT_EQ(GetActiveWindow(), hwnd);
+    log().take();
+
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(IsWindow(hwnd)) << "SC_CLOSE goes through WM_CLOSE to DestroyWindow";
+}
+
+TEST_F(WindowMessagesTest, ZOrderAndTopmost) {
+    HWND a = shownPopup(0, 0, 10, 10);
+    HWND b = shownPopup(0, 0, 10, 10);
+    EXPECT_EQ(GetTopWindow(nullptr), b) << "the last activated window is on top";
+    SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(GetTopWindow(nullptr), a);
+    EXPECT_EQ(GetNextWindow(a, GW_HWNDNEXT), b);
+    SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(GetNextWindow(b, GW_HWNDNEXT), a);
+    SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(GetWindowLong(a, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(GetTopWindow(nullptr), a);
+    SetWindowPos(a, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_FALSE(GetWindowLong(a, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(WindowMessagesTest, CallsOnStaleHandlesFail) {
+    HWND gone = popup(0, 0, 10, 10);
+    DestroyWindow(gone);
+    RECT rect;
+    POINT p{0, 0};
+    EXPECT_FALSE(GetWindowRect(gone, &rect));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_FALSE(GetClientRect(gone, &rect));
+    EXPECT_FALSE(ScreenToClient(gone, &p));
+    EXPECT_FALSE(ShowWindow(gone, SW_SHOW));
+    EXPECT_FALSE(MoveWindow(gone, 0, 0, 1, 1, TRUE));
+    EXPECT_EQ(SetFocus(gone), nullptr);
+    EXPECT_EQ(SetCapture(gone), nullptr);
+    EXPECT_FALSE(IsWindowVisible(gone));
+    EXPECT_FALSE(InvalidateRect(gone, nullptr, TRUE));
+    EXPECT_EQ(GetDC(gone), nullptr);
+}
+
+} // namespace

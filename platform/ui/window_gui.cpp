@@ -1,0 +1,104 @@
+#include "ui/window_gui.h"
+
+#include "base/clock.h"
+#include "base/wait.h"
+#include "ui/qt_app.h"
+#include "ui/window_ui.h"
+
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace platform::ui {
+namespace {
+
+std::atomic<QThread*> gGuiThread{nullptr};
+
+// Longest stretch the GUI thread sleeps in the toolkit before looking at the layer again.
+constexpr uint64_t kPumpSliceMs = 50;
+
+void pumpWhileWaiting(KernelLock& lock, Deadline deadline) {
+    uint64_t slice = kPumpSliceMs;
+    if (deadline != kNoDeadline && !clockIsManual()) {
+        uint64_t now = clockNowMs();
+        slice = std::min(slice, deadline > now ? deadline - now : 0);
+    }
+    lock.unlock();
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(static_cast<int>(slice));
+    QCoreApplication::sendPostedEvents();
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    lock.lock();
+}
+
+void wakeGuiThread() {
+    QThread* thread = gGuiThread.load();
+    if (!thread) return;
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread)) dispatcher->wakeUp();
+}
+
+} // namespace
+
+bool claimGuiThread() {
+    {
+        auto lock = lockKernel();
+        Session& s = session();
+        if (s.guiThread != 0) return s.guiThread == GetCurrentThreadId();
+        s.guiThread = GetCurrentThreadId();
+    }
+    ensureQtApplication();
+    gGuiThread = QThread::currentThread();
+    setPumpWaker(wakeGuiThread);
+    setThreadWaitPump(pumpWhileWaiting);
+    return true;
+}
+
+bool onGuiThread() {
+    auto lock = lockKernel();
+    return session().guiThread == GetCurrentThreadId();
+}
+
+bool toolkitManagesWindows() {
+    return QGuiApplication::instance() && QGuiApplication::platformName() != "offscreen";
+}
+
+void processGuiEvents() {
+    if (gGuiThread.load() != QThread::currentThread()) return;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void noteGeometryFromToolkit(HWND hwnd, const QRect& geometry) {
+    bool moved, sized;
+    {
+        auto lock = lockKernel();
+        auto w = findWindow(hwnd);
+        if (!w) return;
+        RECT r{geometry.left(), geometry.top(), geometry.left() + geometry.width(),
+               geometry.top() + geometry.height()};
+        moved = r.left != w->windowRect.left || r.top != w->windowRect.top;
+        sized = r.right - r.left != w->windowRect.right - w->windowRect.left ||
+                r.bottom - r.top != w->windowRect.bottom - w->windowRect.top;
+        if (!moved && !sized) return;
+        w->windowRect = r;
+        w->clientRect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+        fitBacking(*w);
+        if (sized) uiOf(*w)->update += QRect(0, 0, geometry.width(), geometry.height());
+    }
+    if (moved) PostMessage(hwnd, WM_MOVE, 0, MAKELPARAM(geometry.left(), geometry.top()));
+    if (sized) {
+        PostMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(geometry.width(), geometry.height()));
+    }
+}
+
+} // namespace platform::ui

@@ -1,0 +1,201 @@
+// How visible windows plug into the message core: the hooks it calls at creation, showing and
+// destruction, the messages it asks us to make (WM_PAINT), and default processing for the messages
+// that need a screen.
+#include "base/window_class.h"
+#include "ui/input.h"
+#include "ui/metrics.h"
+#include "ui/window_gui.h"
+#include "ui/window_placement.h"
+#include "ui/window_ui.h"
+#include "ui/window_widget.h"
+
+#include <windows.h>
+
+namespace platform::ui {
+
+bool generatePaint(DWORD threadId, HWND filter, UINT first, UINT last, MSG* msg);
+
+namespace {
+
+void show(HWND hwnd, bool visible) {
+    if (visible) {
+        // Created visible: undo the core's flag and show it the way ShowWindow does.
+        {
+            auto lock = lockKernel();
+            auto w = findWindow(hwnd);
+            if (!w || w->parent == HWND_MESSAGE) return;
+            w->style &= ~WS_VISIBLE;
+        }
+        ShowWindow(hwnd, SW_SHOW);
+        return;
+    }
+    HWND focus = GetFocus();
+    if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
+    if (GetActiveWindow() == hwnd) activate(nullptr);
+    syncWidget(hwnd);
+}
+
+void destroyed(HWND hwnd) {
+    QWidget* widget;
+    {
+        auto lock = lockKernel();
+        WindowUi* ui = uiOf(hwnd);
+        widget = ui ? ui->widget : nullptr;
+        if (ui) ui->widget = nullptr;
+    }
+    forgetWindow(hwnd);
+    if (widget && onGuiThread()) {
+        widget->hide();
+        delete widget;
+    }
+}
+
+void textChanged(HWND hwnd) {
+    QWidget* widget = widgetOf(hwnd);
+    if (!widget || !onGuiThread() || !widget->isWindow()) return;
+    char text[512];
+    GetWindowText(hwnd, text, sizeof text);
+    widget->setWindowTitle(QString::fromLatin1(text));
+}
+
+void styleChanged(HWND hwnd, int index, DWORD oldValue) {
+    if (index != GWL_STYLE) return;
+    DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+    QWidget* widget = widgetOf(hwnd);
+    if (widget && onGuiThread() && ((style ^ oldValue) & WS_DISABLED))
+        widget->setEnabled(!(style & WS_DISABLED));
+    if ((style ^ oldValue) & WS_VISIBLE) syncWidget(hwnd);
+}
+
+void parentChanged(HWND hwnd, HWND) {
+    QWidget* widget = widgetOf(hwnd);
+    if (!widget || !onGuiThread()) return;
+    HWND parent = GetAncestor(hwnd, GA_PARENT);
+    QWidget* newParent = parent && parent != VEK_DESKTOP_WINDOW ? ensureWidget(parent) : nullptr;
+    widget->setParent(newParent, newParent ? Qt::Widget : Qt::Window);
+    syncWidget(hwnd);
+}
+
+LRESULT windowPosChanged(HWND hwnd, const WINDOWPOS* pos) {
+    if (!pos) return 0;
+    RECT rect;
+    bool minimized;
+    {
+        auto lock = lockKernel();
+        auto w = findWindow(hwnd);
+        if (!w) return 0;
+        rect = w->windowRect;
+        minimized = uiOf(*w)->minimized;
+    }
+    if (!(pos->flags & SWP_NOSIZE)) {
+        SendMessage(hwnd, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
+                    MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+    }
+    if (!(pos->flags & SWP_NOMOVE)) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
+    return 0;
+}
+
+LRESULT eraseBackground(HWND hwnd, HDC hdc) {
+    auto brush = reinterpret_cast<HBRUSH>(GetClassLongPtr(hwnd, GCLP_HBRBACKGROUND));
+    if (!brush) return 0;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(hdc, &client, brush);
+    return 1;
+}
+
+LRESULT setCursor(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    HWND parent = GetParent(hwnd);
+    if (parent && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) &&
+        SendMessage(parent, WM_SETCURSOR, wParam, lParam))
+        return TRUE;
+    if (LOWORD(lParam) != HTCLIENT) return FALSE;
+    auto cursor = reinterpret_cast<HCURSOR>(GetClassLongPtr(hwnd, GCLP_HCURSOR));
+    if (!cursor) return FALSE;
+    SetCursor(cursor);
+    return TRUE;
+}
+
+LRESULT sysCommand(HWND hwnd, WPARAM command) {
+    switch (command & 0xFFF0) {
+    case SC_CLOSE:
+        SendMessage(hwnd, WM_CLOSE, 0, 0);
+        break;
+    case SC_MINIMIZE:
+        ShowWindow(hwnd, SW_MINIMIZE);
+        break;
+    case SC_RESTORE:
+        ShowWindow(hwnd, SW_RESTORE);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+bool defaultProcessing(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    switch (msg) {
+    case WM_WINDOWPOSCHANGED:
+        *result = windowPosChanged(hwnd, reinterpret_cast<const WINDOWPOS*>(lParam));
+        return true;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        if (BeginPaint(hwnd, &paint)) EndPaint(hwnd, &paint);
+        *result = 0;
+        return true;
+    }
+    case WM_ERASEBKGND:
+        *result = eraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
+        return true;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) SetFocus(hwnd);
+        *result = 0;
+        return true;
+    case WM_NCACTIVATE:
+        *result = TRUE;
+        return true;
+    case WM_MOUSEACTIVATE:
+        *result = MA_ACTIVATE;
+        return true;
+    case WM_NCHITTEST:
+        *result = HTCLIENT;
+        return true;
+    case WM_SETCURSOR:
+        *result = setCursor(hwnd, wParam, lParam);
+        return true;
+    case WM_SYSCOMMAND:
+        *result = sysCommand(hwnd, wParam);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool generate(DWORD threadId, HWND filter, UINT first, UINT last, bool, MSG* msg) {
+    return generatePaint(threadId, filter, first, last, msg);
+}
+
+POINT cursorPos() {
+    QPoint at = cursorOnScreen();
+    return POINT{at.x(), at.y()};
+}
+
+// The hooks go in when the library loads, before any window can exist.
+const bool kInstalled = [] {
+    WindowUiHooks hooks;
+    hooks.show = show;
+    hooks.destroyed = destroyed;
+    hooks.textChanged = textChanged;
+    hooks.styleChanged = styleChanged;
+    hooks.parentChanged = parentChanged;
+    hooks.defWindowProc = defaultProcessing;
+    hooks.processEvents = processGuiEvents;
+    hooks.generateMessage = generate;
+    hooks.translateMessage = translateKey;
+    hooks.cursorPos = cursorPos;
+    setWindowUiHooks(hooks);
+    return true;
+}();
+
+} // namespace
+} // namespace platform::ui

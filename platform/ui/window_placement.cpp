@@ -1,0 +1,388 @@
+// Placement: ShowWindow, SetWindowPos and the calls that read or convert window coordinates. A
+// window's rectangle is its client area; captioned top-level windows get their frame from the
+// window manager, outside the rectangle the layer reports.
+#include "ui/window_placement.h"
+
+#include "ui/window_gui.h"
+#include "ui/window_ui.h"
+#include "ui/window_widget.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace platform::ui {
+namespace {
+
+struct Placed {
+    bool moved = false;
+    bool sized = false;
+    bool shown = false;
+    bool hidden = false;
+};
+
+void reorder(WindowRecord& w, HWND after) {
+    std::vector<HWND>* siblings = childList(isChildWindow(w) ? w.parent : nullptr);
+    if (!siblings) return;
+    if (after == HWND_TOPMOST) w.exStyle |= WS_EX_TOPMOST;
+    if (after == HWND_NOTOPMOST) w.exStyle &= ~WS_EX_TOPMOST;
+    auto self = std::find(siblings->begin(), siblings->end(), w.handle);
+    if (self == siblings->end()) return;
+    siblings->erase(self);
+    auto at = siblings->begin();
+    if (after == HWND_BOTTOM) {
+        at = siblings->end();
+    } else if (after != HWND_TOP && after != HWND_TOPMOST && after != HWND_NOTOPMOST) {
+        auto found = std::find(siblings->begin(), siblings->end(), after);
+        at = found == siblings->end() ? siblings->begin() : found + 1;
+    }
+    siblings->insert(at, w.handle);
+}
+
+// Applies a WINDOWPOS to the record; reports what really changed and marks the rest unchanged.
+Placed apply(WindowRecord& w, WINDOWPOS& pos) {
+    Placed done;
+    RECT& r = w.windowRect;
+    if (!(pos.flags & SWP_NOMOVE) && (pos.x != r.left || pos.y != r.top)) done.moved = true;
+    int width = std::max(0, pos.cx), height = std::max(0, pos.cy);
+    if (!(pos.flags & SWP_NOSIZE) && (width != r.right - r.left || height != r.bottom - r.top))
+        done.sized = true;
+    LONG left = done.moved ? pos.x : r.left, top = done.moved ? pos.y : r.top;
+    LONG cx = done.sized ? width : r.right - r.left, cy = done.sized ? height : r.bottom - r.top;
+    r = RECT{left, top, left + cx, top + cy};
+    w.clientRect = RECT{0, 0, cx, cy};
+    if (!done.moved) pos.flags |= SWP_NOMOVE;
+    if (!done.sized) pos.flags |= SWP_NOSIZE;
+    if (!(pos.flags & SWP_NOZORDER)) reorder(w, pos.hwndInsertAfter);
+    if ((pos.flags & SWP_SHOWWINDOW) && !(w.style & WS_VISIBLE)) {
+        w.style |= WS_VISIBLE;
+        done.shown = true;
+    }
+    if ((pos.flags & SWP_HIDEWINDOW) && (w.style & WS_VISIBLE)) {
+        w.style &= ~WS_VISIBLE;
+        done.hidden = true;
+    }
+    if (done.sized) fitBacking(w);
+    return done;
+}
+
+bool checkWindow(HWND hwnd) {
+    auto lock = lockKernel();
+    if (findWindow(hwnd)) return true;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+}
+
+void hideFocusAndActivation(HWND hwnd) {
+    HWND active, focus;
+    {
+        auto lock = lockKernel();
+        active = session().active;
+        focus = session().focus;
+    }
+    if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
+    if (active == hwnd) activate(nullptr);
+}
+
+} // namespace
+
+// WM_SIZE and WM_MOVE once, before a window is first shown: the size it was created with.
+void sendFirstPlacement(HWND hwnd) {
+    RECT rect;
+    {
+        auto lock = lockKernel();
+        auto w = findWindow(hwnd);
+        if (!w || uiOf(*w)->placed) return;
+        uiOf(*w)->placed = true;
+        rect = w->windowRect;
+    }
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
+                MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+    SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
+}
+
+void changeUpdate(HWND hwnd, const QRegion* area, bool validate, bool erase) {
+    auto w = findWindow(hwnd);
+    if (!w) return;
+    WindowUi* ui = uiOf(*w);
+    QRect client(0, 0, w->clientRect.right, w->clientRect.bottom);
+    QRegion change = area ? (*area & client) : QRegion(client);
+    if (validate) {
+        ui->update -= change;
+        if (ui->update.isEmpty()) ui->erase = false;
+        return;
+    }
+    if (change.isEmpty()) return;
+    ui->update += change;
+    if (erase) ui->erase = true;
+    wakeWaiters();
+}
+
+void syncWidget(HWND hwnd) {
+    QWidget* widget = nullptr;
+    QRect geometry;
+    bool visible = false, topmost = false;
+    HWND above = nullptr;
+    {
+        auto lock = lockKernel();
+        auto w = findWindow(hwnd);
+        if (!w) return;
+        widget = uiOf(*w)->widget;
+        const RECT& r = w->windowRect;
+        geometry = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        visible = (w->style & WS_VISIBLE) != 0;
+        topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
+        std::vector<HWND>* siblings = childList(isChildWindow(*w) ? w->parent : nullptr);
+        if (siblings && !siblings->empty() && siblings->front() == hwnd) above = hwnd;
+    }
+    if (!widget && visible) widget = ensureWidget(hwnd);
+    if (!widget || !onGuiThread()) return;
+    if (widget->geometry() != geometry) widget->setGeometry(geometry);
+    if (widget->isWindow() && topmost != widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        widget->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    }
+    if (above && toolkitManagesWindows()) widget->raise();
+    widget->setVisible(visible);
+}
+
+} // namespace platform::ui
+
+using namespace platform;
+using namespace platform::ui;
+
+BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    if (!checkWindow(hwnd)) return FALSE;
+    WINDOWPOS pos{hwnd, insertAfter, x, y, cx, cy, flags};
+    {
+        auto lock = lockKernel();
+        auto w = findWindow(hwnd);
+        if (flags & SWP_NOMOVE) pos.x = w->windowRect.left, pos.y = w->windowRect.top;
+        if (flags & SWP_NOSIZE) {
+            pos.cx = w->windowRect.right - w->windowRect.left;
+            pos.cy = w->windowRect.bottom - w->windowRect.top;
+        }
+    }
+    if (!(flags & SWP_NOSENDCHANGING)) {
+        SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    }
+    Placed done;
+    {
+        auto lock = lockKernel();
+        auto w = findWindow(hwnd);
+        if (!w) return FALSE;
+        done = apply(*w, pos);
+        if ((done.sized || done.shown) && !(pos.flags & SWP_NOREDRAW))
+            changeUpdate(hwnd, nullptr, false, true);
+    }
+    syncWidget(hwnd);
+    bool topLevel;
+    {
+        auto lock = lockKernel();
+        auto w = findWindow(hwnd);
+        topLevel = w && !isChildWindow(*w) && (w->style & WS_VISIBLE);
+    }
+    // Activation happens between the two notifications, deactivation after them, as on Windows.
+    if (topLevel && !(flags & SWP_NOACTIVATE) && (done.shown || !(flags & SWP_NOZORDER)))
+        activate(hwnd);
+    SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    if (done.hidden) hideFocusAndActivation(hwnd);
+    return TRUE;
+}
+
+BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW);
+    return SetWindowPos(hwnd, nullptr, x, y, width, height, flags);
+}
+
+BOOL WINAPI BringWindowToTop(HWND hwnd) {
+    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+BOOL WINAPI ShowWindow(HWND hwnd, int command) {
+    if (!checkWindow(hwnd)) return FALSE;
+    bool wasVisible, wasMinimized, child;
+    {
+        auto lock = lockKernel();
+        auto w = findWindow(hwnd);
+        wasVisible = (w->style & WS_VISIBLE) != 0;
+        wasMinimized = uiOf(*w)->minimized;
+        child = isChildWindow(*w);
+    }
+    bool show = command != SW_HIDE;
+    bool minimize =
+        command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE;
+    bool restore = command == SW_RESTORE || command == SW_SHOWNORMAL || command == SW_SHOWDEFAULT;
+    bool noActivate = child || command == SW_SHOWNA || command == SW_SHOWNOACTIVATE ||
+                      command == SW_SHOWMINNOACTIVE || command == SW_MINIMIZE;
+    if (show != wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
+    UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
+    flags |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    if (noActivate || !show || (wasVisible && !restore && !wasMinimized)) flags |= SWP_NOACTIVATE;
+    if (show != wasVisible) SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags);
+    if (show) sendFirstPlacement(hwnd);
+    bool minimizedNow = minimize ? true : (restore || command == SW_SHOW) ? false : wasMinimized;
+    if (show && minimizedNow != wasMinimized) {
+        QWidget* widget;
+        {
+            auto lock = lockKernel();
+            WindowUi* ui = uiOf(hwnd);
+            if (!ui) return wasVisible;
+            ui->minimized = minimizedNow;
+            widget = ui->widget;
+        }
+        if (widget && onGuiThread() && widget->isWindow()) {
+            if (minimizedNow)
+                widget->showMinimized();
+            else
+                widget->showNormal();
+        }
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        SendMessage(hwnd, WM_SIZE, minimizedNow ? SIZE_MINIMIZED : SIZE_RESTORED,
+                    minimizedNow ? 0 : MAKELPARAM(client.right, client.bottom));
+        if (minimizedNow)
+            hideFocusAndActivation(hwnd);
+        else if (!noActivate)
+            activate(hwnd);
+    } else if (show && wasVisible && !(flags & SWP_NOACTIVATE)) {
+        activate(hwnd);
+    }
+    return wasVisible;
+}
+
+BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
+    auto lock = lockKernel();
+    auto w = findWindow(hwnd);
+    if (!w || !rect) {
+        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    QPoint origin = clientOrigin(hwnd);
+    *rect = RECT{origin.x(), origin.y(), origin.x() + w->clientRect.right,
+                 origin.y() + w->clientRect.bottom};
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
+    auto lock = lockKernel();
+    auto w = findWindow(hwnd);
+    if (!w || !rect) {
+        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    *rect = w->clientRect;
+    return TRUE;
+}
+
+int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
+    auto lock = lockKernel();
+    auto originOf = [](HWND hwnd) {
+        return hwnd && hwnd != VEK_DESKTOP_WINDOW ? clientOrigin(hwnd) : QPoint();
+    };
+    if ((from && from != VEK_DESKTOP_WINDOW && !findWindow(from)) ||
+        (to && to != VEK_DESKTOP_WINDOW && !findWindow(to))) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    QPoint delta = originOf(from) - originOf(to);
+    for (UINT i = 0; points && i < count; ++i) {
+        points[i].x += delta.x();
+        points[i].y += delta.y();
+    }
+    return MAKELONG(static_cast<WORD>(delta.x()), static_cast<WORD>(delta.y()));
+}
+
+BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
+    if (!checkWindow(hwnd) || !point) return FALSE;
+    MapWindowPoints(nullptr, hwnd, point, 1);
+    return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
+    if (!checkWindow(hwnd) || !point) return FALSE;
+    MapWindowPoints(hwnd, nullptr, point, 1);
+    return TRUE;
+}
+
+BOOL WINAPI IsWindowVisible(HWND hwnd) {
+    auto lock = lockKernel();
+    return reallyVisible(hwnd);
+}
+
+BOOL WINAPI IsIconic(HWND hwnd) {
+    auto lock = lockKernel();
+    WindowUi* ui = uiOf(hwnd);
+    return ui && ui->minimized;
+}
+
+BOOL WINAPI IsZoomed(HWND hwnd) {
+    auto lock = lockKernel();
+    WindowUi* ui = uiOf(hwnd);
+    return ui && ui->maximized;
+}
+
+HWND WINAPI GetDesktopWindow(void) {
+    return VEK_DESKTOP_WINDOW;
+}
+
+HWND WINAPI GetTopWindow(HWND hwnd) {
+    auto lock = lockKernel();
+    std::vector<HWND>* list = childList(hwnd);
+    return list && !list->empty() ? list->front() : nullptr;
+}
+
+HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
+    auto lock = lockKernel();
+    auto p = findWindow(parent);
+    if (!p) return nullptr;
+    if (point.x < 0 || point.y < 0 || point.x >= p->clientRect.right ||
+        point.y >= p->clientRect.bottom)
+        return nullptr;
+    for (HWND hwnd : p->children) {
+        auto c = findWindow(hwnd);
+        if (!c) continue;
+        if ((flags & CWP_SKIPINVISIBLE) && !(c->style & WS_VISIBLE)) continue;
+        if ((flags & CWP_SKIPDISABLED) && (c->style & WS_DISABLED)) continue;
+        if ((flags & CWP_SKIPTRANSPARENT) && (c->exStyle & WS_EX_TRANSPARENT)) continue;
+        const RECT& r = c->windowRect;
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
+            return hwnd;
+    }
+    return parent;
+}
+
+HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point) {
+    return ChildWindowFromPointEx(parent, point, CWP_ALL);
+}
+
+// The deepest visible window under a screen point, shaped windows taking only their region.
+HWND WINAPI WindowFromPoint(POINT point) {
+    auto lock = lockKernel();
+    auto hits = [](HWND hwnd, QPoint at) {
+        auto w = findWindow(hwnd);
+        if (!w || !(w->style & WS_VISIBLE) || (w->exStyle & WS_EX_TRANSPARENT)) return false;
+        QPoint local = at - clientOrigin(hwnd);
+        if (!QRect(0, 0, w->clientRect.right, w->clientRect.bottom).contains(local)) return false;
+        WindowUi* ui = uiOf(*w);
+        return !ui->shape || ui->shape->contains(local);
+    };
+    QPoint at(point.x, point.y);
+    HWND found = nullptr;
+    for (HWND top : topLevelWindows()) {
+        if (hits(top, at)) {
+            found = top;
+            break;
+        }
+    }
+    for (bool deeper = found != nullptr; deeper;) {
+        deeper = false;
+        for (HWND child : findWindow(found)->children) {
+            if (hits(child, at)) {
+                found = child;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return found;
+}

@@ -1,0 +1,57 @@
+// The UI half's state of one window (WindowRecord::ui) and of the desktop session: the Qt widget,
+// the backing image painting draws on, the update region, and who has focus, activation and
+// capture. Everything here is guarded by the kernel lock, except the widget pointer itself, which
+// only the GUI thread touches.
+#pragma once
+
+#include "base/window_record.h"
+#include "ui/surface.h"
+
+#include <QImage>
+#include <QRegion>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace platform::ui {
+
+struct WindowUi {
+    QWidget* widget = nullptr; // made when the window is first shown
+    QImage backing;            // client area pixels, Format_RGB32
+    gdi::Surface surface;      // the backing image as GDI sees it
+    QRegion update;            // client coordinates
+    bool erase = false;        // WM_ERASEBKGND owed with the next BeginPaint
+    bool internalPaint = false;
+    bool placed = false; // WM_SIZE and WM_MOVE sent at least once
+    bool minimized = false;
+    bool maximized = false;
+    std::optional<QRegion> shape; // window region, window coordinates
+};
+
+struct Session {
+    DWORD guiThread = 0;
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    bool appActive = false;
+    HCURSOR cursor = nullptr;
+};
+
+// Kernel lock held for all of these.
+Session& session();
+WindowUi* uiOf(WindowRecord& w); // made on first use
+WindowUi* uiOf(HWND hwnd);       // null when hwnd is not a window
+bool isChildWindow(const WindowRecord& w);
+// The window and all its ancestors carry WS_VISIBLE.
+bool reallyVisible(HWND hwnd);
+// The window's client origin and rectangle on the screen.
+QPoint clientOrigin(HWND hwnd);
+// Resizes the backing image (keeping what fits) to the record's client size.
+void fitBacking(WindowRecord& w);
+
+// The window's top-level ancestor (itself for a top-level window).
+HWND topLevelOf(HWND hwnd);
+
+} // namespace platform::ui
