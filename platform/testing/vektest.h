@@ -30,4 +30,12 @@ BOOL VekTestMessageBoxGet(int index, LPSTR caption, int captionSize, LPSTR text,
 BOOL VekTestSaveDCImage(HDC hdc, LPCSTR path);
 BOOL VekTestSaveBitmapImage(HGDIOBJ bitmap, LPCSTR path);
 
+// Windows: saves a window's client area, its visible children drawn over it, as a PNG file.
+BOOL VekTestSaveWindowImage(HWND hwnd, LPCSTR path);
+// Input as the toolkit delivers it to a shown window: a mouse message (WM_MOUSEMOVE or a button's
+// down, up or double-click message) at client point x, y, or a key (a virtual-key code) going down
+// or up with the text it types (NULL for none). FALSE when the window has no widget.
+BOOL VekTestInjectMouse(HWND hwnd, UINT message, int x, int y);
+BOOL VekTestInjectKey(HWND hwnd, int vk, BOOL down, LPCSTR text);
+
 VEK_END_DECLS

@@ -162,8 +162,9 @@ void postKey(HWND hwnd, bool down, const QKeyEvent& event) {
         auto lock = lockKernel();
         target = session().focus ? session().focus : hwnd;
         repeat = down && (keyTable()[vk] & 0x80);
-        setKey(vk, down);
+        // A modifier's own event may or may not list it among the modifiers: the key wins.
         noteModifiers(event.modifiers());
+        setKey(vk, down);
         alt = (keyTable()[VK_MENU] & 0x80) != 0;
         if (down) keyText()[vk] = event.text().toLatin1().toStdString();
     }

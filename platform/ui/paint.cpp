@@ -263,7 +263,7 @@ int WINAPI SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
         widget = ui->widget;
     }
     if (region) DeleteObject(region); // the window owns it now
-    if (widget && onGuiThread()) {
+    if (widget && onGuiThread() && toolkitManagesWindows()) {
         if (shape)
             widget->setMask(*shape);
         else

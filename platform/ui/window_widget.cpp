@@ -123,7 +123,7 @@ QWidget* ensureWidget(HWND hwnd) {
     }
     auto* widget = new WindowWidget(hwnd, parent, plan->flags);
     widget->setGeometry(plan->geometry);
-    if (plan->shape) widget->setMask(*plan->shape);
+    if (plan->shape && toolkitManagesWindows()) widget->setMask(*plan->shape);
     widget->setEnabled(plan->enabled);
     auto lock = lockKernel();
     WindowUi* ui = uiOf(hwnd);
