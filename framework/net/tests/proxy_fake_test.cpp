@@ -1,0 +1,429 @@
+// The proxy client against a scripted proxy in the test: each case plays the proxy's side byte by
+// byte, including the replies a broken or hostile proxy sends.
+#include "support/peer.h"
+#include "support/recorder.h"
+
+#include "vekproxy.h"
+#include "vektest.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kDestPort = 0x1F90; // where owners ask the proxy to connect: never reached directly
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A version 5 reply with an IPv4 address.
+Bytes reply5(BYTE code, const Bytes& addr = {0, 0, 0, 0}, int port = 0) {
+    return concat({{5, code, 0, 1}, addr, {(BYTE)(port >> 8), (BYTE)port}});
+}
+
+const Bytes kLoopback = {127, 0, 0, 1};
+
+// Waits for a condition on state the socket thread changes (real time as a safety net only).
+bool eventually(const std::function<bool()>& pred, int timeoutMs = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class FakeProxy : public SockTest {
+protected:
+    void SetUp() override {
+        SockTest::SetUp();
+        VekTestMessageBoxRecord(0);
+        vekSockSetProxy(TRUE, "127.0.0.1", (WORD)listener.port());
+    }
+    void TearDown() override {
+        vekSockSetProxy(FALSE, NULL, 0);
+        control.reset();
+        SockTest::TearDown();
+        VekTestSetMessageBoxPolicy(NULL, NULL, NULL);
+    }
+
+    // An owner socket whose connect starts the exchange; the proxy accepts its control connection.
+    PVEK_SOCKET start(int nType, DWORD dwVersion, int nMode = VEK_SOCK_NORMAL,
+                      LPCSTR szUser = NULL) {
+        PVEK_SOCKET owner = vekSockCreate(nType, nMode, 0);
+        EXPECT_NE(owner, nullptr);
+        if (!owner)
+            return NULL;
+        recordAll(owner);
+        vekProxySetExt(szUser, NULL, dwVersion, record(owner));
+        vekSockNotify(owner, VEK_SOCK_READ | VEK_SOCK_CONNECT);
+        if (nType == VEK_SOCK_UDP) {
+            EXPECT_TRUE(vekSockListen(owner, 0));
+        }
+        SOCKADDR_IN dest = loopbackAddr(kDestPort);
+        EXPECT_TRUE(vekSockConnect(owner, &dest));
+        acceptControl();
+        return owner;
+    }
+    void acceptControl() {
+        control = std::make_unique<PeerStream>(listener.accept());
+        EXPECT_TRUE(control->ok());
+    }
+    // Reads the method request and answers it.
+    void negotiate(BYTE method = 0) {
+        EXPECT_EQ(control->receive(3), (Bytes{5, 1, 0}));
+        ASSERT_TRUE(control->send({5, method}));
+    }
+    // The whole way to a version 5 command: method, then the command bytes checked.
+    void expectCommand(const Bytes& command) {
+        negotiate();
+        EXPECT_EQ(control->receive(command.size()), command);
+    }
+    static Bytes connectCommand() { return {5, 1, 0, 1, 127, 0, 0, 1, 0x1F, 0x90}; }
+    static PVEK_PROXY record(PVEK_SOCKET owner) { return (PVEK_PROXY)owner->pProxy; }
+    // True once the proxy sees the control connection end.
+    bool controlClosed() { return control->receive(1, 5000).empty(); }
+    std::vector<Heard> heardOn(PVEK_SOCKET sock) {
+        std::vector<Heard> out;
+        for (const Heard& h : Recorder::the().all()) {
+            if (h.sock == sock)
+                out.push_back(h);
+        }
+        return out;
+    }
+    std::string box(int index) {
+        char text[512] = "";
+        VekTestMessageBoxGet(index, NULL, 0, text, sizeof text, NULL);
+        return text;
+    }
+
+    PeerListener listener;
+    std::unique_ptr<PeerStream> control;
+};
+
+TEST_F(FakeProxy, DirectSocketsNeverTouchTheProxy) {
+    PVEK_SOCKET direct = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, VEK_SOCK_DIRECT);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->pProxy, nullptr);
+    EXPECT_EQ(direct->pProxyControl, nullptr);
+    EXPECT_NE(direct->hSocket, 0u);
+    PVEK_SOCKET proxied = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
+    ASSERT_NE(proxied, nullptr);
+    EXPECT_EQ(proxied->hSocket, 0u); // the proxy supplies it
+    EXPECT_NE(proxied->pProxy, nullptr);
+    EXPECT_EQ(vekSockSend(proxied, "x", 1), 0); // nothing to send on before the connect
+}
+
+TEST_F(FakeProxy, ConnectHandsTheConnectionToTheOwner) {
+    PVEK_SOCKET owner = start(VEK_SOCK_TCP, 5, VEK_SOCK_PACKET);
+    expectCommand(connectCommand());
+    EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_COMMAND_SENT);
+    PVEK_SOCKET pControl = owner->pProxyControl;
+    // The destination's first frame rides right behind the reply: it must reach the owner whole.
+    ASSERT_TRUE(control->send(concat({reply5(0, kLoopback, 4000), peerFrame(77, {1, 2, 3})})));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 1));
+    auto events = Recorder::the().of(Heard::Event);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, (DWORD)VEK_SOCK_CONNECT);
+    EXPECT_EQ(events[0].sock, owner);
+    auto packets = Recorder::the().of(Heard::Packet);
+    EXPECT_EQ(packets[0].sock, owner);
+    EXPECT_EQ(packets[0].id, 77u);
+    EXPECT_EQ(packets[0].data, (Bytes{1, 2, 3}));
+    EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_NE(owner->hSocket, 0u);
+    EXPECT_EQ(pControl->hSocket, 0u);
+    // The conversation goes on on the owner's socket, both ways.
+    ASSERT_TRUE(vekSockSendPacket(owner, 78, "ab", 2, FALSE));
+    EXPECT_EQ(control->receive(6), peerFrame(78, {'a', 'b'}));
+    control->close();
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 2));
+    EXPECT_EQ(Recorder::the().of(Heard::Event)[1].id, (DWORD)VEK_SOCK_CLOSE);
+    EXPECT_EQ(Recorder::the().of(Heard::Event)[1].sock, owner);
+    EXPECT_TRUE(Recorder::the().of(Heard::Error).empty());
+}
+
+TEST_F(FakeProxy, RefusedMethodEndsSilently) {
+    const BYTE kMethods[] = {0xFF, 0x02, 0x01};
+    for (BYTE method : kMethods) {
+        SCOPED_TRACE((int)method);
+        Recorder::the().clear();
+        PVEK_SOCKET owner = start(VEK_SOCK_TCP, 5);
+        negotiate(method);
+        ASSERT_TRUE(controlClosed());
+        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_REFUSED);
+        EXPECT_EQ(owner->pProxyControl, nullptr);
+        EXPECT_TRUE(heardOn(owner).empty());
+        vekSockClose(owner);
+    }
+}
+
+TEST_F(FakeProxy, ErrorReplyReachesTheOwnerWithItsText) {
+    struct Case {
+        BYTE code;
+        DWORD reported;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {1, 1, "General SOCKS Server failure"},
+        {2, 2, "Security Error, user not allowed to use this socks server"},
+        {5, 5, "Connection Error, Connection was refused by Destination"},
+        {8, 8, "Address type not supported by SOCKS Server (Server is not RFC Compliant)"},
+        {9, 9, "Unknown Error"},
+        {12, 9, "Unknown Error"},
+        {255, 9, "Unknown Error"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE((int)c.code);
+        Recorder::the().clear();
+        PVEK_SOCKET owner = start(VEK_SOCK_TCP, 5);
+        expectCommand(connectCommand());
+        ASSERT_TRUE(control->send(reply5(c.code)));
+        ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+        auto errors = Recorder::the().of(Heard::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].sock, owner);
+        EXPECT_EQ(errors[0].id, c.reported);
+        EXPECT_EQ(errors[0].name, c.text);
+        EXPECT_EQ(errors[0].info, VEK_PROXY_REPLY_ERROR);
+        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_TRUE(Recorder::the().of(Heard::Event).empty());
+        vekSockClose(owner);
+    }
+}
+
+TEST_F(FakeProxy, Socks4ConnectAndRejections) {
+    struct Case {
+        BYTE code;
+        const char* box; // null: granted
+    };
+    const Case kCases[] = {
+        {90, NULL},
+        {91, "Proxy Error: Access rejected by SOCKS4 Server"},
+        {92, "Proxy Error: Access rejected because server can't ident user"},
+        {93, "Proxy Error: Access rejected because client and server userid does not match"},
+        {94, "Proxy Error: Unknown Error"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE((int)c.code);
+        Recorder::the().clear();
+        VekTestMessageBoxRecord(0);
+        PVEK_SOCKET owner = start(VEK_SOCK_TCP, 4, VEK_SOCK_NORMAL, "bob");
+        EXPECT_EQ(control->receive(12), (Bytes{4, 1, 0x1F, 0x90, 127, 0, 0, 1, 'b', 'o', 'b', 0}));
+        ASSERT_TRUE(control->send({0, c.code, 0, 0, 0, 0, 0, 0}));
+        if (!c.box) {
+            ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
+            EXPECT_EQ(Recorder::the().of(Heard::Event)[0].id, (DWORD)VEK_SOCK_CONNECT);
+            EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+        } else {
+            ASSERT_TRUE(eventually([] { return VekTestMessageBoxCount() == 1; }));
+            EXPECT_EQ(box(0), c.box);
+            EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+            EXPECT_TRUE(heardOn(owner).empty());
+        }
+        vekSockClose(owner);
+    }
+}
+
+TEST_F(FakeProxy, ShortAndGarbledRepliesAreErrors) {
+    struct Case {
+        const char* what;
+        int version;
+        bool command;   // the reply answers the command (else the method request)
+        Bytes reply;
+        const char* info;
+    };
+    const char* kShort = "Proxy server reply too short";
+    const char* kGarbled = "Proxy server reply not understood";
+    const Case kCases[] = {
+        {"method reply of one byte", 5, false, {5}, kShort},
+        {"method reply of another version", 5, false, {4, 0}, kGarbled},
+        {"command reply cut in the address", 5, true, {5, 0, 0, 1, 127, 0}, kShort},
+        {"command reply of another version", 5, true, {4, 0, 0, 1, 0, 0, 0, 0, 0, 0}, kGarbled},
+        {"command reply with unknown address type", 5, true, {5, 0, 0, 9, 0, 0, 0, 0, 0, 0},
+         kGarbled},
+        {"command reply with IPv6 address cut", 5, true, {5, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0},
+         kShort},
+        {"version 4 reply cut", 4, true, {0, 90, 0}, kShort},
+        {"version 4 reply of version 5", 4, true, {5, 90, 0, 0, 0, 0, 0, 0}, kGarbled},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Recorder::the().clear();
+        PVEK_SOCKET owner = start(VEK_SOCK_TCP, (DWORD)c.version);
+        if (c.version == 5 && c.command)
+            expectCommand(connectCommand());
+        else if (c.version == 5)
+            EXPECT_EQ(control->receive(3), (Bytes{5, 1, 0}));
+        else
+            EXPECT_EQ(control->receive(9).size(), 9u);
+        ASSERT_TRUE(control->send(c.reply));
+        ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+        control->close(); // the proxy's close after a failure adds nothing
+        auto errors = Recorder::the().of(Heard::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].sock, owner);
+        EXPECT_EQ(errors[0].id, (DWORD)WSAECONNABORTED);
+        EXPECT_EQ(errors[0].info.rfind(c.info, 0), 0u) << errors[0].info;
+        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_TRUE(Recorder::the().of(Heard::Event).empty());
+        vekSockClose(owner);
+    }
+}
+
+TEST_F(FakeProxy, ProxyClosingMidExchangeIsReported) {
+    struct Case {
+        const char* what;
+        int steps; // 0: at once; 1: after the method reply; 2: after the command
+    };
+    const Case kCases[] = {{"before the method reply", 0},
+                           {"before the command", 1},
+                           {"before the command reply", 2}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Recorder::the().clear();
+        PVEK_SOCKET owner = start(VEK_SOCK_TCP, 5);
+        if (c.steps == 1)
+            negotiate();
+        if (c.steps == 2)
+            expectCommand(connectCommand());
+        control->close();
+        ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+        auto errors = Recorder::the().of(Heard::Error);
+        EXPECT_EQ(errors[0].sock, owner);
+        EXPECT_EQ(errors[0].id, (DWORD)WSAECONNRESET);
+        EXPECT_EQ(errors[0].info, "Proxy server closed the connection during the exchange");
+        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_TRUE(heardOn(owner).size() == 1);
+        vekSockClose(owner);
+    }
+}
+
+TEST_F(FakeProxy, ProxyThatCannotBeReachedIsReported) {
+    vekSockSetProxy(TRUE, "127.0.0.1", (WORD)peerUnusedPort());
+    PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
+    ASSERT_NE(owner, nullptr);
+    recordAll(owner);
+    SOCKADDR_IN dest = loopbackAddr(kDestPort);
+    ASSERT_TRUE(vekSockConnect(owner, &dest));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+    auto errors = Recorder::the().of(Heard::Error);
+    EXPECT_EQ(errors[0].sock, owner);
+    EXPECT_EQ(errors[0].id, (DWORD)WSAECONNREFUSED);
+    EXPECT_EQ(errors[0].info.rfind("Proxy connection failed: ", 0), 0u) << errors[0].info;
+    EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+}
+
+TEST_F(FakeProxy, Socks4CannotListenOrRelay) {
+    struct Case {
+        const char* what;
+        int type;
+    };
+    const Case kCases[] = {{"listen", VEK_SOCK_TCP}, {"datagrams", VEK_SOCK_UDP}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Recorder::the().clear();
+        PVEK_SOCKET owner = vekSockCreate(c.type, VEK_SOCK_NORMAL, 0);
+        ASSERT_NE(owner, nullptr);
+        recordAll(owner);
+        vekProxySetExt(NULL, NULL, 4, record(owner));
+        if (c.type == VEK_SOCK_TCP) {
+            ASSERT_TRUE(vekSockListen(owner, 0));
+        } else {
+            SOCKADDR_IN dest = loopbackAddr(kDestPort);
+            ASSERT_TRUE(vekSockListen(owner, 0));
+            ASSERT_TRUE(vekSockConnect(owner, &dest));
+        }
+        acceptControl();
+        ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+        auto errors = Recorder::the().of(Heard::Error);
+        EXPECT_EQ(errors[0].sock, owner);
+        EXPECT_EQ(errors[0].id, (DWORD)WSAEOPNOTSUPP);
+        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_TRUE(control->drain().empty()); // nothing was sent to the proxy
+        vekSockClose(owner);
+    }
+}
+
+TEST_F(FakeProxy, FailedSocketCanConnectAgain) {
+    PVEK_SOCKET owner = start(VEK_SOCK_TCP, 5);
+    expectCommand(connectCommand());
+    ASSERT_TRUE(control->send(reply5(4)));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+    Recorder::the().clear();
+    SOCKADDR_IN dest = loopbackAddr(kDestPort);
+    ASSERT_TRUE(vekSockConnect(owner, &dest));
+    acceptControl();
+    expectCommand(connectCommand());
+    ASSERT_TRUE(control->send(reply5(0, kLoopback, 4000)));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
+    EXPECT_EQ(Recorder::the().of(Heard::Event)[0].id, (DWORD)VEK_SOCK_CONNECT);
+    EXPECT_TRUE(Recorder::the().of(Heard::Error).empty());
+}
+
+TEST_F(FakeProxy, ListenAsksForABindAndTakesTheBoundPort) {
+    PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
+    ASSERT_NE(owner, nullptr);
+    recordAll(owner);
+    ASSERT_TRUE(vekSockListen(owner, 0));
+    acceptControl();
+    expectCommand({5, 2, 0, 1, 127, 0, 0, 1, 0x13, 0x88});
+    ASSERT_TRUE(control->send(reply5(0, {127, 0, 0, 2}, 6123)));
+    ASSERT_TRUE(eventually([&] { return record(owner)->dwState == VEK_PROXY_ESTABLISHED; }));
+    EXPECT_EQ(owner->dwLocalPort, 6123u);
+    EXPECT_EQ(ntohs(record(owner)->addrProxy.sin_port), 6123);
+    EXPECT_EQ(record(owner)->addrProxy.sin_addr.s_addr, inet_addr("127.0.0.2"));
+    // The second reply reports the peer; an error in it is shown to the user.
+    ASSERT_TRUE(control->send(reply5(0, kLoopback, 7000)));
+    ASSERT_TRUE(control->send(reply5(3)));
+    ASSERT_TRUE(eventually([] { return VekTestMessageBoxCount() == 1; }));
+    EXPECT_EQ(box(0), "Proxy Error: Network Error, Network unreachable");
+    EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+    EXPECT_TRUE(heardOn(owner).empty());
+}
+
+TEST_F(FakeProxy, DatagramsTravelThroughTheRelayWithAHeader) {
+    PeerDatagram relay;
+    PVEK_SOCKET owner = start(VEK_SOCK_UDP, 5);
+    Bytes port = {(BYTE)(owner->dwLocalPort >> 8), (BYTE)owner->dwLocalPort};
+    expectCommand(concat({{5, 3, 0, 1, 0, 0, 0, 0}, port}));
+    // "Any address" in the reply means the proxy's own.
+    ASSERT_TRUE(control->send(reply5(0, {0, 0, 0, 0}, relay.port())));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
+    EXPECT_EQ(Recorder::the().of(Heard::Event)[0].id, (DWORD)VEK_SOCK_CONNECT);
+    EXPECT_EQ(record(owner)->addrProxy.sin_addr.s_addr, inet_addr("127.0.0.1"));
+
+    EXPECT_EQ(vekSockSend(owner, "hello", 5), 5);
+    int fromPort = 0;
+    EXPECT_EQ(relay.receive(5000, &fromPort),
+              concat({{0, 0, 0, 1, 127, 0, 0, 1, 0x1F, 0x90}, {'h', 'e', 'l', 'l', 'o'}}));
+    EXPECT_EQ(fromPort, (int)owner->dwLocalPort);
+
+    Bytes header = {0, 0, 0, 1, 10, 9, 8, 7, 0, 99};
+    ASSERT_TRUE(relay.sendTo(fromPort, concat({header, {'o', 'k'}})));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 2));
+    char buffer[16] = {};
+    SOCKADDR_IN from = {};
+    EXPECT_EQ(vekProxyRecvUDP(record(owner), &from, buffer, sizeof buffer), 2);
+    EXPECT_EQ(std::string(buffer, 2), "ok");
+    EXPECT_EQ(from.sin_addr.s_addr, inet_addr("10.9.8.7"));
+    EXPECT_EQ(ntohs(from.sin_port), 99);
+
+    // A datagram shorter than its header, or a fragment, gives nothing.
+    const Bytes kBad[] = {{0, 0, 0, 1, 1}, {0, 0, 1, 1, 1, 2, 3, 4, 0, 1, 'x'}};
+    for (const Bytes& bad : kBad) {
+        size_t events = Recorder::the().count(Heard::Event);
+        ASSERT_TRUE(relay.sendTo(fromPort, bad));
+        ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, events + 1));
+        EXPECT_EQ(vekSockRecv(owner, buffer, sizeof buffer), 0);
+    }
+}
+
+} // namespace
