@@ -1,0 +1,174 @@
+// Mouse and keyboard input reaching windows as messages: targets, client coordinates, MK_ flags,
+// capture, double clicks, virtual keys, WM_CHAR, the key-state calls and cursors.
+#include <vektest.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<MSG> collect() {
+    std::vector<MSG> out;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_PAINT) {
+            DispatchMessage(&msg);
+            continue;
+        }
+        out.push_back(msg);
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return out;
+}
+
+class WindowInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.lpszClassName = "WinInputPlain";
+        RegisterClass(&wc);
+        wc.style = CS_DBLCLKS;
+        wc.lpszClassName = "WinInputDbl";
+        RegisterClass(&wc);
+        parent_ = CreateWindowEx(0, "WinInputPlain", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
+        child_ = CreateWindowEx(0, "WinInputPlain", "", WS_CHILD | WS_VISIBLE, 30, 40, 50, 50,
+                                parent_, nullptr, nullptr, nullptr);
+        collect();
+    }
+    void TearDown() override {
+        ReleaseCapture();
+        DestroyWindow(parent_);
+        collect();
+    }
+    HWND parent_ = nullptr;
+    HWND child_ = nullptr;
+};
+
+TEST_F(WindowInputTest, ClickReachesTheWindowInItsClientCoordinates) {
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 5, 7));
+    EXPECT_LT(GetKeyState(VK_LBUTTON), 0) << "held";
+    EXPECT_LT(GetAsyncKeyState(VK_LBUTTON), 0);
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONUP, 6, 8));
+    EXPECT_GE(GetKeyState(VK_LBUTTON), 0) << "released";
+    auto seen = collect();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].hwnd, child_);
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(seen[0].wParam, static_cast<WPARAM>(MK_LBUTTON));
+    EXPECT_EQ(GET_X_LPARAM(seen[0].lParam), 5);
+    EXPECT_EQ(GET_Y_LPARAM(seen[0].lParam), 7);
+    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_EQ(seen[1].wParam, 0u);
+    EXPECT_EQ(GET_X_LPARAM(seen[1].lParam), 6);
+}
+
+TEST_F(WindowInputTest, CaptureTakesMouseMessagesWithItsOwnCoordinates) {
+    SetCapture(parent_);
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_MOUSEMOVE, 1, 2));
+    SetCapture(child_);
+    ASSERT_TRUE(VekTestInjectMouse(parent_, WM_MOUSEMOVE, 0, 0));
+    auto seen = collect();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0].hwnd, parent_);
+    EXPECT_EQ(GET_X_LPARAM(seen[0].lParam), 31) << "child point 1,2 is parent point 31,42";
+    EXPECT_EQ(GET_Y_LPARAM(seen[0].lParam), 42);
+    const MSG& last = seen.back();
+    EXPECT_EQ(last.hwnd, child_);
+    EXPECT_EQ(GET_X_LPARAM(last.lParam), -30) << "outside the capturing window: negative";
+    EXPECT_EQ(GET_Y_LPARAM(last.lParam), -40);
+}
+
+TEST_F(WindowInputTest, DoubleClicksNeedTheClassStyle) {
+    struct Case {
+        const char* className;
+        UINT expected;
+    };
+    const Case cases[] = {{"WinInputPlain", WM_LBUTTONDOWN}, {"WinInputDbl", WM_LBUTTONDBLCLK}};
+    for (const Case& c : cases) {
+        HWND hwnd = CreateWindowEx(0, c.className, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent_,
+                                   nullptr, nullptr, nullptr);
+        collect();
+        ASSERT_TRUE(VekTestInjectMouse(hwnd, WM_LBUTTONDBLCLK, 1, 1));
+        VekTestInjectMouse(hwnd, WM_LBUTTONUP, 1, 1);
+        auto seen = collect();
+        ASSERT_FALSE(seen.empty()) << c.className;
+        EXPECT_EQ(seen[0].message, c.expected) << c.className;
+        DestroyWindow(hwnd);
+    }
+}
+
+TEST_F(WindowInputTest, KeysGoToTheFocusWithVirtualKeyCodesAndCharacters) {
+    SetFocus(child_);
+    collect();
+    ASSERT_TRUE(VekTestInjectKey(parent_, 'A', TRUE, "a"));
+    EXPECT_LT(GetKeyState('A'), 0);
+    auto seen = collect();
+    ASSERT_TRUE(VekTestInjectKey(parent_, 'A', FALSE, "a"));
+    for (const MSG& m : collect())
+        seen.push_back(m);
+    ASSERT_EQ(seen.size(), 3u) << "down, the character TranslateMessage made, up";
+    EXPECT_EQ(seen[0].hwnd, child_) << "the focus window, whichever widget had the event";
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(seen[0].wParam, static_cast<WPARAM>('A'));
+    EXPECT_EQ(seen[0].lParam & 0xC0000000, 0) << "a fresh press";
+    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_CHAR));
+    EXPECT_EQ(seen[1].wParam, static_cast<WPARAM>('a'));
+    EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_KEYUP));
+    EXPECT_EQ(seen[2].lParam & 0xC0000000, static_cast<LPARAM>(0xC0000000));
+    EXPECT_GE(GetKeyState('A'), 0);
+}
+
+TEST_F(WindowInputTest, ModifiersShowInKeyStateAndMouseFlags) {
+    ASSERT_TRUE(VekTestInjectKey(child_, VK_SHIFT, TRUE, nullptr));
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+    BYTE keys[256];
+    ASSERT_TRUE(GetKeyboardState(keys));
+    EXPECT_TRUE(keys[VK_SHIFT] & 0x80);
+    VekTestInjectMouse(child_, WM_MOUSEMOVE, 2, 2);
+    VekTestInjectKey(child_, VK_SHIFT, FALSE, nullptr);
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+    auto seen = collect();
+    bool moved = false;
+    for (const MSG& m : seen) {
+        if (m.message != WM_MOUSEMOVE) continue;
+        moved = true;
+        EXPECT_TRUE(m.wParam & MK_SHIFT);
+    }
+    EXPECT_TRUE(moved);
+
+    VekTestInjectKey(child_, VK_MENU, TRUE, nullptr);
+    VekTestInjectKey(child_, 'F', TRUE, "f");
+    VekTestInjectKey(child_, 'F', FALSE, nullptr);
+    VekTestInjectKey(child_, VK_MENU, FALSE, nullptr);
+    seen = collect();
+    bool sysKey = false;
+    for (const MSG& m : seen) {
+        if (m.message == WM_SYSKEYDOWN && m.wParam == 'F') {
+            sysKey = true;
+            EXPECT_TRUE(m.lParam & (1 << 29)) << "Alt held";
+        }
+        EXPECT_NE(m.message, static_cast<UINT>(WM_KEYDOWN)) << "Alt makes system keys";
+    }
+    EXPECT_TRUE(sysKey);
+}
+
+TEST(CursorTest, StandardCursorsLoadAndSetCursorReturnsThePrevious) {
+    HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    ASSERT_TRUE(arrow);
+    ASSERT_TRUE(hand);
+    EXPECT_NE(arrow, hand);
+    EXPECT_EQ(LoadCursor(nullptr, IDC_SIZEWE), LoadCursor(nullptr, IDC_SIZEWE));
+    EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(1)), nullptr) << "no such cursor";
+    SetCursor(arrow);
+    EXPECT_EQ(SetCursor(hand), arrow);
+    EXPECT_EQ(GetCursor(), hand);
+    EXPECT_EQ(LoadCursorFromFile("/nonexistent/cursor.cur"), nullptr);
+}
+
+} // namespace
