@@ -91,8 +91,11 @@ BOOL bindListen(PVEK_SOCKET pSock, WORD wPort) {
     if (getsockname(pSock->hSocket, (struct sockaddr*)&bound, &nLen) != 0)
         return failListen(pSock, 0, "vekSockListen() - getsockname()", 0);
     pSock->dwLocalPort = ntohs(bound.sin_port);
-    if (pSock->nType == VEK_SOCK_TCP && listen(pSock->hSocket, kBacklog) != 0)
-        return failListen(pSock, 0, "vekSockListen() - listen()", 0);
+    if (pSock->nType == VEK_SOCK_TCP) {
+        if (listen(pSock->hSocket, kBacklog) != 0)
+            return failListen(pSock, 0, "vekSockListen() - listen()", 0);
+        return startSelect(pSock);
+    }
     return TRUE;
 }
 
@@ -120,7 +123,10 @@ PVEK_SOCKET vekSockCreate(int nType, int nMode, DWORD dwFlags) {
             }
             setOSSocket(pSock, hSocket);
         }
-        vekSockNotify(pSock, 0);
+        if (nType == VEK_SOCK_TCP && pSock->hSocket)
+            deferSelect(pSock, 0);
+        else
+            vekSockNotify(pSock, 0);
     }
     if (nMode >= VEK_SOCK_PACKET && !vekSockPacketMode(pSock, TRUE))
         return vekSockClose(pSock);
@@ -159,6 +165,10 @@ BOOL vekSockNotify(PVEK_SOCKET pSock, long lEvents) {
         return FALSE;
     if (!pSock->hSocket && proxySettings().bEnabled)
         return TRUE; // the proxy supplies the OS socket later
+    if (isDeferred(pSock, NULL)) {
+        deferSelect(pSock, lEvents);
+        return TRUE;
+    }
     if (WSAAsyncSelect(pSock->hSocket, window(), kSelectMsg, lEvents | VEK_SOCK_CLOSE) != 0)
         return vekSockReportError(pSock, 0, "vekSockNotify() - WSAAsyncSelect()");
     return TRUE;
@@ -177,11 +187,18 @@ BOOL vekSockConnect(PVEK_SOCKET pSock, const SOCKADDR_IN* pAddr) {
         startProxy(pSock, szHost, ntohs(pAddr->sin_port), nConnType);
         return TRUE;
     }
+    bool bDeferred = isDeferred(pSock, NULL);
     if (connect(pSock->hSocket, (const struct sockaddr*)pAddr, sizeof *pAddr) != 0) {
         int nError = WSAGetLastError();
         if (nError != WSAEWOULDBLOCK)
             return vekSockReportError(pSock, nError, "vekSockConnect() - connect(%s)", szTarget);
+    } else if (bDeferred && waitForWindow()) {
+        // Completed at once, before any selection: the owner still hears of it as an event.
+        PostMessage(window(), kSelectMsg, (WPARAM)pSock->hSocket,
+                    WSAMAKESELECTREPLY(VEK_SOCK_CONNECT, 0));
     }
+    if (bDeferred && !startSelect(pSock))
+        return FALSE;
     if (pSock->nType == VEK_SOCK_UDP)
         routeEvent(pSock, VEK_SOCK_CONNECT);
     return TRUE;
@@ -261,6 +278,8 @@ BOOL vekSockReset(PVEK_SOCKET pSock, int nType) {
         return FALSE;
     }
     setOSSocket(pSock, hSocket);
+    if (nType == VEK_SOCK_TCP)
+        deferSelect(pSock, 0);
     return TRUE;
 }
 

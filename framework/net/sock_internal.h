@@ -36,6 +36,17 @@ PVEK_SOCKET findByOS(SOCKET hSocket);
 // The close routine the registry runs on each record it removes.
 void closeRecord(LPVOID pRecord);
 
+// Stream sockets that are neither connecting nor listening yet keep the events asked for here and
+// are handed to Windows Sockets' selection only once connect or listen has begun: the host's
+// socket service takes an unconnected stream socket for one whose peer hung up, and would report a
+// close that never happened and stop reading.
+void deferSelect(PVEK_SOCKET pSock, long lEvents);
+// TRUE (and the events kept) while pSock's selection is deferred.
+BOOL isDeferred(PVEK_SOCKET pSock, long* plEvents);
+// Ends the deferral: selects the kept events now. FALSE when the selection failed.
+BOOL startSelect(PVEK_SOCKET pSock);
+void forgetDeferred(PVEK_SOCKET pSock);
+
 // The socket window, null until it exists.
 HWND& window();
 // Creates the socket window on the calling thread; null on failure.

@@ -116,6 +116,8 @@ BOOL startup(BOOL bThreaded) {
 }
 
 void closeWindow(void) {
+    // A thread that has not published its window yet would never hear the close.
+    waitForWindow();
     HWND hWnd = window();
     if (!hWnd)
         return;

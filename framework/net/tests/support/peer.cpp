@@ -177,3 +177,19 @@ int peerUnusedPort() {
     ::close(fd);
     return port;
 }
+
+PeerPortHog::PeerPortHog(int from, int to) {
+    for (int port = from; port <= to; port++) {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr = loopback(port);
+        if (fd >= 0 && bind(fd, (sockaddr*)&addr, sizeof addr) == 0)
+            fds_.push_back(fd);
+        else if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+PeerPortHog::~PeerPortHog() {
+    for (int fd : fds_)
+        ::close(fd);
+}

@@ -68,3 +68,13 @@ private:
 
 // A local port on which nothing listens (bound to find it, then released).
 int peerUnusedPort();
+
+// Holds datagram ports from..to on 127.0.0.1 (those it can get) for as long as it lives.
+class PeerPortHog {
+public:
+    PeerPortHog(int from, int to);
+    ~PeerPortHog();
+
+private:
+    std::vector<int> fds_;
+};
