@@ -20,6 +20,7 @@ struct WidgetPlan {
     QRect geometry;
     std::optional<QRegion> shape;
     bool enabled = true;
+    QString title;
 };
 
 Qt::WindowFlags topLevelFlags(DWORD style, DWORD exStyle) {
@@ -42,6 +43,7 @@ std::optional<WidgetPlan> planFor(HWND hwnd) {
     plan.geometry = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     plan.shape = uiOf(*w)->shape;
     plan.enabled = !(w->style & WS_DISABLED);
+    plan.title = QString::fromLatin1(w->text.c_str());
     fitBacking(*w);
     return plan;
 }
@@ -125,6 +127,7 @@ QWidget* ensureWidget(HWND hwnd) {
     widget->setGeometry(plan->geometry);
     if (plan->shape && toolkitManagesWindows()) widget->setMask(*plan->shape);
     widget->setEnabled(plan->enabled);
+    if (!plan->child) widget->setWindowTitle(plan->title);
     auto lock = lockKernel();
     WindowUi* ui = uiOf(hwnd);
     if (!ui) {

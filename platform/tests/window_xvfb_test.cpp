@@ -1,0 +1,157 @@
+// Real input on a real X server: the test starts its own Xvfb, shows windows through the xcb
+// platform and clicks them with xdotool. Skipped when Xvfb or xdotool cannot run here.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Xvfb on a display it picks itself; -displayfd tells us which once it accepts clients.
+class XServer {
+public:
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid_ < 0) return false;
+        char buffer[16] = {};
+        ssize_t got = read(fds[0], buffer, sizeof buffer - 1); // blocks until ready or dead
+        close(fds[0]);
+        if (got <= 0) return false;
+        display_ = ":" + std::string(buffer, static_cast<size_t>(got));
+        while (!display_.empty() && (display_.back() == '\n'))
+            display_.pop_back();
+        return true;
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct Click {
+    HWND hwnd;
+    UINT message;
+    int x, y;
+};
+std::vector<Click> gClicks;
+
+LRESULT CALLBACK clickProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)
+        gClicks.push_back(Click{hwnd, msg, GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+    return DefWindowProc(hwnd, msg, w, l);
+}
+
+constexpr UINT kScriptDone = WM_APP + 1;
+constexpr UINT_PTR kGiveUpTimer = 1;
+
+// Runs an xdotool script on a helper thread while this thread pumps messages, until the script
+// has ended and `done()` holds, or the time-out timer fires.
+template <typename Done> int runScript(const std::string& script, Done done) {
+    DWORD gui = GetCurrentThreadId();
+    std::thread helper([script, gui] {
+        int rc = std::system(script.c_str());
+        PostThreadMessage(gui, kScriptDone, static_cast<WPARAM>(rc), 0);
+    });
+    SetTimer(nullptr, kGiveUpTimer, 20000, nullptr);
+    int rc = -1;
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == kScriptDone) rc = static_cast<int>(msg.wParam);
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr) break;
+        DispatchMessage(&msg);
+        if (rc != -1 && done()) break;
+    }
+    KillTimer(nullptr, kGiveUpTimer);
+    helper.join();
+    return rc;
+}
+
+bool haveTool(const char* name) {
+    std::string probe = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+TEST(WindowXvfbTest, RealClicksArriveInClientCoordinatesAndShapesLetClicksThrough) {
+    if (!haveTool("Xvfb") || !haveTool("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    XServer server;
+    if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    WNDCLASS wc{};
+    wc.lpfnWndProc = clickProc;
+    wc.lpszClassName = "VekXvfbClick";
+    wc.hbrBackground = CreateSolidBrush(RGB(200, 200, 200));
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND back = CreateWindowEx(0, "VekXvfbClick", "VekXvfbBack", WS_POPUP | WS_VISIBLE, 0, 0, 400,
+                               300, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowEx(0, "VekXvfbClick", "", WS_CHILD | WS_VISIBLE, 20, 30, 100, 80, back,
+                                nullptr, nullptr, nullptr);
+    HWND shaped = CreateWindowEx(0, "VekXvfbClick", "VekXvfbShaped", WS_POPUP, 200, 50, 100, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(back && child && shaped);
+    ASSERT_NE(SetWindowRgn(shaped, CreateRectRgn(0, 0, 50, 100), FALSE), 0);
+    ShowWindow(shaped, SW_SHOW);
+
+    const std::string wait = "timeout 15 xdotool search --sync --onlyvisible --name ";
+    std::string script = wait + "VekXvfbBack >/dev/null && " + wait +
+                         "VekXvfbShaped >/dev/null && xdotool mousemove --sync 27 39 click 1 "
+                         "mousemove --sync 210 60 click 1 mousemove --sync 275 60 click 1";
+    int rc = runScript(script, [] { return gClicks.size() >= 6; });
+    ASSERT_EQ(rc, 0) << "xdotool failed";
+    ASSERT_EQ(gClicks.size(), 6u);
+    struct Expect {
+        HWND hwnd;
+        int x, y;
+        const char* what;
+    };
+    const Expect expected[] = {
+        {child, 7, 9, "the child, in its own client coordinates"},
+        {shaped, 10, 10, "inside the shaped window's region"},
+        {back, 275, 60, "outside the region: the window below"},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        for (size_t half = 0; half < 2; ++half) {
+            const Click& c = gClicks[i * 2 + half];
+            EXPECT_EQ(c.message, half == 0 ? static_cast<UINT>(WM_LBUTTONDOWN)
+                                           : static_cast<UINT>(WM_LBUTTONUP))
+                << expected[i].what;
+            EXPECT_EQ(c.hwnd, expected[i].hwnd) << expected[i].what;
+            EXPECT_EQ(c.x, expected[i].x) << expected[i].what;
+            EXPECT_EQ(c.y, expected[i].y) << expected[i].what;
+        }
+    }
+    POINT cursor;
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, 275) << "the real pointer";
+    EXPECT_EQ(cursor.y, 60);
+    DestroyWindow(shaped);
+    DestroyWindow(back);
+}
+
+} // namespace
