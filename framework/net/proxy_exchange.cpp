@@ -178,8 +178,9 @@ int errorReply(PVEK_SOCKET pControl, PVEK_PROXY p, int nCode) {
         nCode = kCatchAllCode;
     p->dwState = VEK_PROXY_FAILED;
     LPCSTR szText = vekProxyReplyText(nCode);
-    vek::sock::routeNamedError(p->pOwner, (DWORD)nCode, szText, VEK_PROXY_REPLY_ERROR);
+    // The owner last: once told, it may start again on this record at once.
     vek::sock::routeNamedError(pControl, (DWORD)nCode, szText, VEK_PROXY_REPLY_ERROR);
+    vek::sock::routeNamedError(p->pOwner, (DWORD)nCode, szText, VEK_PROXY_REPLY_ERROR);
     return VEK_PROXY_STEP_ERROR;
 }
 
@@ -192,7 +193,6 @@ int commandDone(PVEK_PROXY p, const Reply5& reply) {
     if (reply.bAddrType != kAddrIPv4)
         return fail(p, WSAEAFNOSUPPORT, "Proxy server bound an address that is not IPv4");
     p->addrProxy = boundOf(p, reply.bound);
-    p->dwState = VEK_PROXY_ESTABLISHED;
     char szHost[32];
     snprintf(szHost, sizeof szHost, "%s", inet_ntoa(p->addrProxy.sin_addr));
     int nPort = ntohs(p->addrProxy.sin_port);
@@ -201,9 +201,11 @@ int commandDone(PVEK_PROXY p, const Reply5& reply) {
             vek::sock::RegistryLock lock;
             p->pOwner->dwLocalPort = (DWORD)nPort;
         }
+        p->dwState = VEK_PROXY_ESTABLISHED;
         vekDebug("PROXY: TCP Connection complete, Listening On %s:%d\n", szHost, nPort);
         return VEK_PROXY_STEP_OK;
     }
+    p->dwState = VEK_PROXY_ESTABLISHED;
     vekDebug("UDP Association completed, routing UDP packets through %s:%d\n", szHost, nPort);
     vek::sock::routeEvent(p->pOwner, VEK_SOCK_CONNECT);
     return VEK_PROXY_STEP_OK;
