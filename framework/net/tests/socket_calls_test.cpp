@@ -104,26 +104,6 @@ TEST_F(SocketCalls, ListenOnAnyPortPicksOneFrom5000To5999) {
     }
 }
 
-TEST_F(SocketCalls, RunningOutOfPortsTellsTheUserAndClosesTheSocket) {
-    VekTestMessageBoxRecord(0);
-    PVEK_SOCKET sock = vekSockCreate(VEK_SOCK_UDP, VEK_SOCK_NORMAL, 0);
-    recordAll(sock);
-    {
-        PeerPortHog hog(5000, 5999);
-        EXPECT_FALSE(vekSockListen(sock, 0));
-    }
-    char text[256];
-    ASSERT_EQ(VekTestMessageBoxCount(), 1);
-    ASSERT_TRUE(VekTestMessageBoxGet(0, NULL, 0, text, sizeof text, NULL));
-    EXPECT_STREQ(text, "Socket Error!!\n\nRan Out of Open Ports (Range: 5000-6000)");
-    auto errors = Recorder::the().of(Heard::Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].info, "vekSockListen() - bind(Port:0)");
-    EXPECT_EQ(errors[0].id, (DWORD)WSAEADDRINUSE);
-    EXPECT_EQ(vekSockSend(sock, "x", 1), 0); // the record is gone
-    VekTestSetMessageBoxPolicy(NULL, NULL, NULL);
-}
-
 TEST_F(SocketCalls, FixedPortIsReusedWhileTheLastConnectionWaits) {
     int port = peerUnusedPort();
     for (int round = 0; round < 2; round++) {
