@@ -4,8 +4,8 @@
 #include "support/recorder.h"
 
 #include "vekproxy.h"
-#include "vektest.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,72 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool eventually(const std::function<bool()>& pred, int timeoutMs = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// A proxy server process on a free loopback port, stopped (and waited for) at the end.
-class Daemon {
-public:
-    Daemon(const std::string& program, std::vector<std::string> args) : port_(peerUnusedPort()) {
-        dir_ = fs::temp_directory_path() / ("vek-proxy-" + std::to_string(getpid()) + "-" +
-                                            std::to_string(port_));
-        fs::create_directories(dir_);
-        for (std::string& arg : args) {
-            replace(arg, "@PORT@", std::to_string(port_));
-            replace(arg, "@DIR@", dir_.string());
-        }
-        if (access(program.c_str(), X_OK) != 0)
-            return;
-        args.insert(args.begin(), program);
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Daemon() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    // True once the server accepts connections.
-    bool ready() {
-        return pid_ > 0 && eventually([&] { return PeerStream::connectTo(port_).ok(); });
-    }
-    int port() const { return port_; }
-    const fs::path& dir() const { return dir_; }
-
-    static void replace(std::string& text, const std::string& from, const std::string& to) {
-        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
-            text.replace(at, from.size(), to);
-    }
-
-private:
-    int port_;
-    pid_t pid_ = -1;
-    fs::path dir_;
-};
-
 const char kDantePath[] = "/usr/sbin/danted";
 const char kMicrosocksPath[] = "/usr/bin/microsocks";
 
-// Dante's configuration for loopback only, every command allowed, no login.
+// Dante on loopback only, every command allowed, no login.
 const char kDanteConfig[] = R"(logoutput: stderr
 internal: 127.0.0.1 port = @PORT@
 external: 127.0.0.1
@@ -107,85 +45,112 @@ socks pass {
 }
 )";
 
-std::unique_ptr<Daemon> startDante() {
-    auto daemon = std::make_unique<Daemon>(kDantePath, std::vector<std::string>{
-                                                           "-f", "@DIR@/danted.conf", "-p",
-                                                           "@DIR@/danted.pid"});
-    return daemon;
+// Waits for something a server or the socket thread does (real time as a safety net only).
+bool eventually(const std::function<bool()>& pred, int timeoutMs = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// A proxy server on a free loopback port with a folder of its own; stopped and waited for at the
+// end (Dante's own children leave with it).
+class Daemon {
+public:
+    Daemon() : port_(peerUnusedPort()) {
+        dir_ = fs::temp_directory_path() /
+               ("vek-proxy-" + std::to_string(getpid()) + "-" + std::to_string(port_));
+        fs::create_directories(dir_);
+    }
+    ~Daemon() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    // Writes a file into the folder, with @PORT@ replaced.
+    void write(const char* name, std::string text) {
+        replaceAll(text, "@PORT@", std::to_string(port_));
+        std::ofstream(dir_ / name) << text;
+    }
+    // Starts the program (@PORT@ and @DIR@ replaced in its arguments); true once it accepts.
+    bool start(const char* program, std::vector<std::string> args) {
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            replaceAll(arg, "@PORT@", std::to_string(port_));
+            replaceAll(arg, "@DIR@", dir_.string());
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid_ > 0 && eventually([&] { return PeerStream::connectTo(port_).ok(); });
+    }
+    int port() const { return port_; }
+
+private:
+    int port_;
+    pid_t pid_ = -1;
+    fs::path dir_;
+};
 
 class RealProxy : public SockTest {
 protected:
     void TearDown() override {
         vekSockSetProxy(FALSE, NULL, 0);
-        daemon.reset();
         SockTest::TearDown();
-        VekTestSetMessageBoxPolicy(NULL, NULL, NULL);
+        daemon.reset();
     }
-    // Starts the server; the test is skipped where it is not installed.
-    bool launch(const char* program, std::vector<std::string> args,
-                const char* config = nullptr) {
-        if (access(program, X_OK) != 0)
-            return false;
-        daemon = std::make_unique<Daemon>(program, args);
-        if (config) {
-            std::string text = config;
-            Daemon::replace(text, "@PORT@", std::to_string(daemon->port()));
-            std::ofstream(daemon->dir() / "danted.conf") << text;
-            daemon = nullptr; // the configuration must exist before the server starts
-        }
-        return true;
-    }
+    // False (the test is then skipped) where the server is not installed.
     bool startDante() {
         if (access(kDantePath, X_OK) != 0)
             return false;
-        // The port is chosen before the configuration is written, then the server is started.
-        int port = peerUnusedPort();
-        fs::path dir = fs::temp_directory_path() /
-                       ("vek-dante-" + std::to_string(getpid()) + "-" + std::to_string(port));
-        fs::create_directories(dir);
-        std::string text = kDanteConfig;
-        Daemon::replace(text, "@PORT@", std::to_string(port));
-        std::ofstream(dir / "danted.conf") << text;
-        daemon = std::make_unique<Daemon>(
-            kDantePath, std::vector<std::string>{"-f", (dir / "danted.conf").string(), "-p",
-                                                 (dir / "danted.pid").string()},
-            port);
-        danteDir = dir;
+        daemon = std::make_unique<Daemon>();
+        daemon->write("danted.conf", kDanteConfig);
+        EXPECT_TRUE(daemon->start(kDantePath, {"-f", "@DIR@/danted.conf", "-p", "@DIR@/pid"}));
+        vekSockSetProxy(TRUE, "127.0.0.1", (WORD)daemon->port());
         return true;
     }
-    bool startMicrosocks(std::vector<std::string> extra = {}) {
+    bool startMicrosocks(std::vector<std::string> login = {}) {
         if (access(kMicrosocksPath, X_OK) != 0)
             return false;
+        daemon = std::make_unique<Daemon>();
         std::vector<std::string> args = {"-i", "127.0.0.1", "-p", "@PORT@", "-b", "127.0.0.1"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        daemon = std::make_unique<Daemon>(kMicrosocksPath, args);
-        return true;
-    }
-    void useProxy() {
-        ASSERT_TRUE(daemon->ready());
+        args.insert(args.end(), login.begin(), login.end());
+        EXPECT_TRUE(daemon->start(kMicrosocksPath, args));
         vekSockSetProxy(TRUE, "127.0.0.1", (WORD)daemon->port());
+        return true;
     }
     PVEK_SOCKET owner(int nType, int nMode, DWORD dwVersion = 5) {
         PVEK_SOCKET sock = vekSockCreate(nType, nMode, 0);
         EXPECT_NE(sock, nullptr);
         if (sock) {
             recordAll(sock);
-            vekProxySetExt(NULL, NULL, dwVersion, (PVEK_PROXY)sock->pProxy);
+            vekProxySetExt(NULL, NULL, dwVersion, record(sock));
             vekSockNotify(sock, VEK_SOCK_READ | VEK_SOCK_CONNECT);
         }
         return sock;
     }
     static PVEK_PROXY record(PVEK_SOCKET sock) { return (PVEK_PROXY)sock->pProxy; }
-    std::vector<Heard> heardOn(PVEK_SOCKET sock) {
-        std::vector<Heard> out;
-        for (const Heard& h : Recorder::the().all()) {
-            if (h.sock == sock)
-                out.push_back(h);
-        }
-        return out;
-    }
-    // A framed conversation through an outgoing stream: one connect, then packets both ways.
+
+    // A framed conversation through an outgoing stream: one connect, then packets both ways, and
+    // every notification on the owner's own socket.
     void converse(DWORD dwVersion) {
         PeerListener dest;
         PVEK_SOCKET sock = owner(VEK_SOCK_TCP, VEK_SOCK_PACKET, dwVersion);
@@ -208,13 +173,131 @@ protected:
         EXPECT_EQ(heard[1].id, 502u);
         EXPECT_EQ(heard[1].data, (Bytes{1, 2}));
         EXPECT_EQ(heard[2].id, 503u);
+        EXPECT_EQ(heard[3].kind, Heard::Event);
         EXPECT_EQ(heard[3].id, (DWORD)VEK_SOCK_CLOSE);
         for (const Heard& h : heard)
             EXPECT_EQ(h.sock, sock);
     }
 
+    // An exchange that the server ends with an error reply of this code.
+    void expectCommandError(PVEK_SOCKET sock, DWORD dwCode) {
+        ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+        auto errors = Recorder::the().of(Heard::Error);
+        EXPECT_EQ(errors[0].sock, sock);
+        EXPECT_EQ(errors[0].id, dwCode);
+        EXPECT_EQ(errors[0].name, vekProxyReplyText((int)dwCode));
+        EXPECT_EQ(errors[0].info, VEK_PROXY_REPLY_ERROR);
+        EXPECT_EQ(record(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
+    }
+
     std::unique_ptr<Daemon> daemon;
-    fs::path danteDir;
 };
+
+TEST_F(RealProxy, DanteConnectCarriesAFramedConversation) {
+    if (!startDante())
+        GTEST_SKIP() << "danted is not installed";
+    converse(5);
+}
+
+TEST_F(RealProxy, DanteVersion4Connect) {
+    if (!startDante())
+        GTEST_SKIP() << "danted is not installed";
+    converse(4);
+}
+
+TEST_F(RealProxy, MicrosocksConnectCarriesAFramedConversation) {
+    if (!startMicrosocks())
+        GTEST_SKIP() << "microsocks is not installed";
+    converse(5);
+}
+
+TEST_F(RealProxy, DanteRelaysReliableDatagramsBothWays) {
+    if (!startDante())
+        GTEST_SKIP() << "danted is not installed";
+    PeerDatagram dest;
+    PVEK_SOCKET sock = owner(VEK_SOCK_UDP, VEK_SOCK_PACKET);
+    ASSERT_TRUE(vekSockListen(sock, 0));
+    SOCKADDR_IN addr = loopbackAddr(dest.port());
+    ASSERT_TRUE(vekSockConnect(sock, &addr));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
+    EXPECT_EQ(Recorder::the().of(Heard::Event)[0].id, (DWORD)VEK_SOCK_CONNECT);
+
+    ASSERT_TRUE(vekSockSendPacket(sock, 601, "ping", 4, TRUE));
+    int relayPort = 0;
+    Bytes got = dest.receive(5000, &relayPort);
+    ASSERT_EQ(got.size(), 10u);
+    uint16_t sequence = peerGet16(got, 4);
+    EXPECT_EQ(got, peerSeqFrame(601, sequence, {'p', 'i', 'n', 'g'}));
+    EXPECT_NE(relayPort, (int)sock->dwLocalPort); // it came from the relay, not from the owner
+    // The far end acknowledges and answers through the relay; the owner acknowledges in turn.
+    ASSERT_TRUE(dest.sendTo(relayPort, peerFrame(VEK_PACKET_ACK, {(BYTE)sequence,
+                                                                 (BYTE)(sequence >> 8)})));
+    ASSERT_TRUE(dest.sendTo(relayPort, peerSeqFrame(602, 4242, {'p', 'o', 'n', 'g'})));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 1));
+    auto packets = Recorder::the().of(Heard::Packet);
+    EXPECT_EQ(packets[0].sock, sock);
+    EXPECT_EQ(packets[0].id, 602u);
+    EXPECT_EQ(packets[0].data, (Bytes{'p', 'o', 'n', 'g'}));
+    EXPECT_EQ(dest.receive(5000), peerFrame(VEK_PACKET_ACK, {0x92, 0x10}));
+    EXPECT_TRUE(Recorder::the().of(Heard::Error).empty());
+}
+
+TEST_F(RealProxy, DanteBindListensOnTheProxy) {
+    if (!startDante())
+        GTEST_SKIP() << "danted is not installed";
+    PVEK_SOCKET sock = owner(VEK_SOCK_TCP, VEK_SOCK_NORMAL);
+    ASSERT_TRUE(vekSockListen(sock, 0));
+    ASSERT_TRUE(eventually([&] { return record(sock)->dwState != VEK_PROXY_COMMAND_SENT &&
+                                        record(sock)->dwState != VEK_PROXY_START &&
+                                        record(sock)->dwState != VEK_PROXY_METHOD_SENT; }));
+    ASSERT_EQ(record(sock)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_NE(sock->dwLocalPort, 0u);
+    EXPECT_EQ(ntohs(record(sock)->addrProxy.sin_port), sock->dwLocalPort);
+    EXPECT_EQ(record(sock)->addrProxy.sin_addr.s_addr, inet_addr("127.0.0.1"));
+    // The proxy really listens there.
+    PeerStream peer = PeerStream::connectTo((int)sock->dwLocalPort);
+    EXPECT_TRUE(peer.ok());
+    EXPECT_TRUE(Recorder::the().of(Heard::Error).empty());
+}
+
+TEST_F(RealProxy, MicrosocksRefusesBindAndDatagrams) {
+    if (!startMicrosocks())
+        GTEST_SKIP() << "microsocks is not installed";
+    PVEK_SOCKET listener = owner(VEK_SOCK_TCP, VEK_SOCK_NORMAL);
+    ASSERT_TRUE(vekSockListen(listener, 0));
+    expectCommandError(listener, 7);
+    Recorder::the().clear();
+    PVEK_SOCKET datagrams = owner(VEK_SOCK_UDP, VEK_SOCK_NORMAL);
+    ASSERT_TRUE(vekSockListen(datagrams, 0));
+    SOCKADDR_IN addr = loopbackAddr(9);
+    ASSERT_TRUE(vekSockConnect(datagrams, &addr));
+    expectCommandError(datagrams, 7);
+}
+
+TEST_F(RealProxy, MicrosocksLoginIsNotOfferedSoTheMethodIsRefused) {
+    if (!startMicrosocks({"-u", "alice", "-P", "secret"}))
+        GTEST_SKIP() << "microsocks is not installed";
+    PVEK_SOCKET sock = owner(VEK_SOCK_TCP, VEK_SOCK_NORMAL);
+    vekProxySetExt("alice", "secret", 5, record(sock));
+    SOCKADDR_IN addr = loopbackAddr(9);
+    ASSERT_TRUE(vekSockConnect(sock, &addr));
+    ASSERT_TRUE(eventually([&] { return record(sock)->dwState == VEK_PROXY_REFUSED; }));
+    EXPECT_EQ(sock->pProxyControl, nullptr);
+    EXPECT_TRUE(Recorder::the().all().empty());
+}
+
+TEST_F(RealProxy, MicrosocksHangingUpOnVersion4IsReported) {
+    if (!startMicrosocks())
+        GTEST_SKIP() << "microsocks is not installed";
+    PVEK_SOCKET sock = owner(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 4);
+    SOCKADDR_IN addr = loopbackAddr(9);
+    ASSERT_TRUE(vekSockConnect(sock, &addr));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+    auto errors = Recorder::the().of(Heard::Error);
+    EXPECT_EQ(errors[0].sock, sock);
+    EXPECT_EQ(errors[0].id, (DWORD)WSAECONNRESET);
+    EXPECT_EQ(record(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
+    EXPECT_TRUE(Recorder::the().of(Heard::Event).empty());
+}
 
 } // namespace
