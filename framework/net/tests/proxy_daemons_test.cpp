@@ -286,7 +286,8 @@ TEST_F(RealProxy, MicrosocksLoginIsNotOfferedSoTheMethodIsRefused) {
     EXPECT_TRUE(Recorder::the().all().empty());
 }
 
-TEST_F(RealProxy, MicrosocksHangingUpOnVersion4IsReported) {
+// microsocks answers a version 4 request with two bytes of its own version and hangs up.
+TEST_F(RealProxy, MicrosocksAnswerToVersion4IsReported) {
     if (!startMicrosocks())
         GTEST_SKIP() << "microsocks is not installed";
     PVEK_SOCKET sock = owner(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 4);
@@ -295,7 +296,9 @@ TEST_F(RealProxy, MicrosocksHangingUpOnVersion4IsReported) {
     ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
     auto errors = Recorder::the().of(Heard::Error);
     EXPECT_EQ(errors[0].sock, sock);
-    EXPECT_EQ(errors[0].id, (DWORD)WSAECONNRESET);
+    EXPECT_EQ(errors[0].id, (DWORD)WSAECONNABORTED);
+    EXPECT_EQ(errors[0].info, "Proxy server reply too short (2 bytes)");
+    EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(record(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
     EXPECT_TRUE(Recorder::the().of(Heard::Event).empty());
 }
