@@ -49,8 +49,7 @@ socks pass {
 bool eventually(const std::function<bool()>& pred, int timeoutMs = 5000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
@@ -97,8 +96,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
+        if (posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         return pid_ > 0 && eventually([&] { return PeerStream::connectTo(port_).ok(); });
     }
@@ -119,8 +117,7 @@ protected:
     }
     // False (the test is then skipped) where the server is not installed.
     bool startDante() {
-        if (access(kDantePath, X_OK) != 0)
-            return false;
+        if (access(kDantePath, X_OK) != 0) return false;
         daemon = std::make_unique<Daemon>();
         daemon->write("danted.conf", kDanteConfig);
         EXPECT_TRUE(daemon->start(kDantePath, {"-f", "@DIR@/danted.conf", "-p", "@DIR@/pid"}));
@@ -128,8 +125,7 @@ protected:
         return true;
     }
     bool startMicrosocks(std::vector<std::string> login = {}) {
-        if (access(kMicrosocksPath, X_OK) != 0)
-            return false;
+        if (access(kMicrosocksPath, X_OK) != 0) return false;
         daemon = std::make_unique<Daemon>();
         std::vector<std::string> args = {"-i", "127.0.0.1", "-p", "@PORT@", "-b", "127.0.0.1"};
         args.insert(args.end(), login.begin(), login.end());
@@ -194,26 +190,22 @@ protected:
 };
 
 TEST_F(RealProxy, DanteConnectCarriesAFramedConversation) {
-    if (!startDante())
-        GTEST_SKIP() << "danted is not installed";
+    if (!startDante()) GTEST_SKIP() << "danted is not installed";
     converse(5);
 }
 
 TEST_F(RealProxy, DanteVersion4Connect) {
-    if (!startDante())
-        GTEST_SKIP() << "danted is not installed";
+    if (!startDante()) GTEST_SKIP() << "danted is not installed";
     converse(4);
 }
 
 TEST_F(RealProxy, MicrosocksConnectCarriesAFramedConversation) {
-    if (!startMicrosocks())
-        GTEST_SKIP() << "microsocks is not installed";
+    if (!startMicrosocks()) GTEST_SKIP() << "microsocks is not installed";
     converse(5);
 }
 
 TEST_F(RealProxy, DanteRelaysReliableDatagramsBothWays) {
-    if (!startDante())
-        GTEST_SKIP() << "danted is not installed";
+    if (!startDante()) GTEST_SKIP() << "danted is not installed";
     PeerDatagram dest;
     PVEK_SOCKET sock = owner(VEK_SOCK_UDP, VEK_SOCK_PACKET);
     ASSERT_TRUE(vekSockListen(sock, 0));
@@ -230,8 +222,8 @@ TEST_F(RealProxy, DanteRelaysReliableDatagramsBothWays) {
     EXPECT_EQ(got, peerSeqFrame(601, sequence, {'p', 'i', 'n', 'g'}));
     EXPECT_NE(relayPort, (int)sock->dwLocalPort); // it came from the relay, not from the owner
     // The far end acknowledges and answers through the relay; the owner acknowledges in turn.
-    ASSERT_TRUE(dest.sendTo(relayPort, peerFrame(VEK_PACKET_ACK, {(BYTE)sequence,
-                                                                 (BYTE)(sequence >> 8)})));
+    ASSERT_TRUE(
+        dest.sendTo(relayPort, peerFrame(VEK_PACKET_ACK, {(BYTE)sequence, (BYTE)(sequence >> 8)})));
     ASSERT_TRUE(dest.sendTo(relayPort, peerSeqFrame(602, 4242, {'p', 'o', 'n', 'g'})));
     ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 1));
     auto packets = Recorder::the().of(Heard::Packet);
@@ -243,13 +235,14 @@ TEST_F(RealProxy, DanteRelaysReliableDatagramsBothWays) {
 }
 
 TEST_F(RealProxy, DanteBindListensOnTheProxy) {
-    if (!startDante())
-        GTEST_SKIP() << "danted is not installed";
+    if (!startDante()) GTEST_SKIP() << "danted is not installed";
     PVEK_SOCKET sock = owner(VEK_SOCK_TCP, VEK_SOCK_NORMAL);
     ASSERT_TRUE(vekSockListen(sock, 0));
-    ASSERT_TRUE(eventually([&] { return record(sock)->dwState != VEK_PROXY_COMMAND_SENT &&
-                                        record(sock)->dwState != VEK_PROXY_START &&
-                                        record(sock)->dwState != VEK_PROXY_METHOD_SENT; }));
+    ASSERT_TRUE(eventually([&] {
+        return record(sock)->dwState != VEK_PROXY_COMMAND_SENT &&
+               record(sock)->dwState != VEK_PROXY_START &&
+               record(sock)->dwState != VEK_PROXY_METHOD_SENT;
+    }));
     ASSERT_EQ(record(sock)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
     EXPECT_NE(sock->dwLocalPort, 0u);
     EXPECT_EQ(ntohs(record(sock)->addrProxy.sin_port), sock->dwLocalPort);
@@ -261,8 +254,7 @@ TEST_F(RealProxy, DanteBindListensOnTheProxy) {
 }
 
 TEST_F(RealProxy, MicrosocksRefusesBindAndDatagrams) {
-    if (!startMicrosocks())
-        GTEST_SKIP() << "microsocks is not installed";
+    if (!startMicrosocks()) GTEST_SKIP() << "microsocks is not installed";
     PVEK_SOCKET listener = owner(VEK_SOCK_TCP, VEK_SOCK_NORMAL);
     ASSERT_TRUE(vekSockListen(listener, 0));
     expectCommandError(listener, 7);
@@ -288,8 +280,7 @@ TEST_F(RealProxy, MicrosocksLoginIsNotOfferedSoTheMethodIsRefused) {
 
 // microsocks answers a version 4 request with two bytes of its own version and hangs up.
 TEST_F(RealProxy, MicrosocksAnswerToVersion4IsReported) {
-    if (!startMicrosocks())
-        GTEST_SKIP() << "microsocks is not installed";
+    if (!startMicrosocks()) GTEST_SKIP() << "microsocks is not installed";
     PVEK_SOCKET sock = owner(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 4);
     SOCKADDR_IN addr = loopbackAddr(9);
     ASSERT_TRUE(vekSockConnect(sock, &addr));
