@@ -31,13 +31,15 @@ public:
         }
         close(fds[1]);
         if (pid_ < 0) return false;
-        char buffer[16] = {};
-        ssize_t got = read(fds[0], buffer, sizeof buffer - 1); // blocks until ready or dead
+        // The number and its line end may come in separate writes: read the whole line, so the
+        // server never writes into a closed pipe (which ends it).
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
-        if (got <= 0) return false;
-        display_ = ":" + std::string(buffer, static_cast<size_t>(got));
-        while (!display_.empty() && (display_.back() == '\n'))
-            display_.pop_back();
+        if (number.empty()) return false;
+        display_ = ":" + number;
         return true;
     }
     ~XServer() {
