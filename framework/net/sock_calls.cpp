@@ -1,5 +1,6 @@
 // The socket calls: creating, binding, listening, connecting, sending, receiving and closing.
-// Every call first checks its socket against the registry and does nothing for one it does not know.
+// Every call first checks its socket against the registry and does nothing for one it does not
+// know.
 #include "sock_internal.h"
 
 #include "vekutil.h"
@@ -24,7 +25,9 @@ constexpr int kProxyConnect = 1;
 constexpr int kProxyListen = 2;
 constexpr int kProxyDatagram = 3;
 
-bool isProxied(PVEK_SOCKET pSock) { return (pSock->dwFlags & VEK_SOCK_PROXIED) != 0; }
+bool isProxied(PVEK_SOCKET pSock) {
+    return (pSock->dwFlags & VEK_SOCK_PROXIED) != 0;
+}
 
 void startProxy(PVEK_SOCKET pSock, LPCSTR szDest, WORD wDestPort, int nConnType) {
     const ProxySettings& proxy = proxySettings();
@@ -69,8 +72,7 @@ BOOL failListen(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szFormat, long lPort) {
 
 BOOL bindRandomPort(PVEK_SOCKET pSock) {
     for (int i = 0; i < kPortTries; i++) {
-        if (bindPort(pSock, (WORD)(kRandomPortBase + rand() % kRandomPortSpan)))
-            return TRUE;
+        if (bindPort(pSock, (WORD)(kRandomPortBase + rand() % kRandomPortSpan))) return TRUE;
     }
     return FALSE;
 }
@@ -102,11 +104,9 @@ BOOL bindListen(PVEK_SOCKET pSock, WORD wPort) {
 } // namespace
 
 PVEK_SOCKET vekSockCreate(int nType, int nMode, DWORD dwFlags) {
-    if (!registry())
-        return NULL;
+    if (!registry()) return NULL;
     PVEK_SOCKET pSock = (PVEK_SOCKET)vekListAlloc(registry(), sizeof(VEK_SOCKET));
-    if (!pSock)
-        return NULL;
+    if (!pSock) return NULL;
     pSock->nType = nType;
     pSock->pRecent = vekListCreate();
     // The caller's bit asks for a direct connection; the stored bit says the proxy is used.
@@ -128,30 +128,24 @@ PVEK_SOCKET vekSockCreate(int nType, int nMode, DWORD dwFlags) {
         else
             vekSockNotify(pSock, 0);
     }
-    if (nMode >= VEK_SOCK_PACKET && !vekSockPacketMode(pSock, TRUE))
-        return vekSockClose(pSock);
-    if (proxied && !attachProxy(pSock))
-        return vekSockClose(pSock);
+    if (nMode >= VEK_SOCK_PACKET && !vekSockPacketMode(pSock, TRUE)) return vekSockClose(pSock);
+    if (proxied && !attachProxy(pSock)) return vekSockClose(pSock);
     return pSock;
 }
 
 PVEK_SOCKET vekSockCreateServer(int nType, WORD wPort, VEK_SOCK_ACCEPT_PROC pfnAccept) {
     PVEK_SOCKET pSock = vekSockCreate(nType, VEK_SOCK_NORMAL, 0);
-    if (!pSock)
-        return NULL;
+    if (!pSock) return NULL;
     pSock->bServer = TRUE;
     pSock->pfnAccept = pfnAccept;
-    if (!vekSockListen(pSock, wPort))
-        return NULL; // the failed listen has closed the record
+    if (!vekSockListen(pSock, wPort)) return NULL; // the failed listen has closed the record
     long lEvents = nType == VEK_SOCK_UDP ? VEK_SOCK_READ : VEK_SOCK_ACCEPT;
-    if (!vekSockNotify(pSock, lEvents))
-        return vekSockClose(pSock);
+    if (!vekSockNotify(pSock, lEvents)) return vekSockClose(pSock);
     return pSock;
 }
 
 BOOL vekSockListen(PVEK_SOCKET pSock, WORD wPort) {
-    if (!isValid(pSock))
-        return FALSE;
+    if (!isValid(pSock)) return FALSE;
     if (isProxied(pSock) && pSock->nType == VEK_SOCK_TCP) {
         pSock->dwLocalPort = 0;
         startProxy(pSock, NULL, 0, kProxyListen);
@@ -161,8 +155,7 @@ BOOL vekSockListen(PVEK_SOCKET pSock, WORD wPort) {
 }
 
 BOOL vekSockNotify(PVEK_SOCKET pSock, long lEvents) {
-    if (!isValid(pSock) || !waitForWindow())
-        return FALSE;
+    if (!isValid(pSock) || !waitForWindow()) return FALSE;
     if (!pSock->hSocket && proxySettings().bEnabled)
         return TRUE; // the proxy supplies the OS socket later
     if (isDeferred(pSock, NULL)) {
@@ -175,8 +168,7 @@ BOOL vekSockNotify(PVEK_SOCKET pSock, long lEvents) {
 }
 
 BOOL vekSockConnect(PVEK_SOCKET pSock, const SOCKADDR_IN* pAddr) {
-    if (!isValid(pSock) || !pAddr)
-        return FALSE;
+    if (!isValid(pSock) || !pAddr) return FALSE;
     char szHost[32];
     snprintf(szHost, sizeof szHost, "%s", inet_ntoa(pAddr->sin_addr));
     char szTarget[64];
@@ -197,16 +189,13 @@ BOOL vekSockConnect(PVEK_SOCKET pSock, const SOCKADDR_IN* pAddr) {
         PostMessage(window(), kSelectMsg, (WPARAM)pSock->hSocket,
                     WSAMAKESELECTREPLY(VEK_SOCK_CONNECT, 0));
     }
-    if (bDeferred && !startSelect(pSock))
-        return FALSE;
-    if (pSock->nType == VEK_SOCK_UDP)
-        routeEvent(pSock, VEK_SOCK_CONNECT);
+    if (bDeferred && !startSelect(pSock)) return FALSE;
+    if (pSock->nType == VEK_SOCK_UDP) routeEvent(pSock, VEK_SOCK_CONNECT);
     return TRUE;
 }
 
 BOOL vekSockGetIP(PVEK_SOCKET pSock, SOCKADDR_IN* pAddr) {
-    if (!isValid(pSock) || !pAddr || !pSock->hSocket)
-        return FALSE;
+    if (!isValid(pSock) || !pAddr || !pSock->hSocket) return FALSE;
     int nLen = sizeof *pAddr;
     if (getsockname(pSock->hSocket, (struct sockaddr*)pAddr, &nLen) != 0)
         return vekSockReportError(pSock, 0, "vekSockGetIP()");
@@ -214,11 +203,9 @@ BOOL vekSockGetIP(PVEK_SOCKET pSock, SOCKADDR_IN* pAddr) {
 }
 
 int vekSockSend(PVEK_SOCKET pSock, LPCVOID pData, int nLen) {
-    if (!isValid(pSock))
-        return 0;
+    if (!isValid(pSock)) return 0;
     if (isProxied(pSock) && pSock->nType == VEK_SOCK_UDP) {
-        if (!proxyHooks().pfnSendUDP)
-            return 0;
+        if (!proxyHooks().pfnSendUDP) return 0;
         return proxyHooks().pfnSendUDP(pSock->pProxy, NULL, pData, nLen);
     }
     int nSent = send(pSock->hSocket, (const char*)pData, nLen, 0);
@@ -228,11 +215,9 @@ int vekSockSend(PVEK_SOCKET pSock, LPCVOID pData, int nLen) {
 }
 
 int vekSockRecv(PVEK_SOCKET pSock, LPVOID pBuffer, int nSize) {
-    if (!isValid(pSock))
-        return 0;
+    if (!isValid(pSock)) return 0;
     if (isProxied(pSock) && pSock->nType == VEK_SOCK_UDP) {
-        if (!proxyHooks().pfnRecvUDP)
-            return 0;
+        if (!proxyHooks().pfnRecvUDP) return 0;
         SOCKADDR_IN from;
         return proxyHooks().pfnRecvUDP(pSock->pProxy, &from, pBuffer, nSize);
     }
@@ -243,8 +228,7 @@ int vekSockRecv(PVEK_SOCKET pSock, LPVOID pBuffer, int nSize) {
 }
 
 int vekSockSendUDP(PVEK_SOCKET pSock, const SOCKADDR_IN* pTo, LPCVOID pData, int nLen) {
-    if (!isValid(pSock) || !pTo)
-        return 0;
+    if (!isValid(pSock) || !pTo) return 0;
     int nSent = sendto(pSock->hSocket, (const char*)pData, nLen, 0, (const struct sockaddr*)pTo,
                        sizeof *pTo);
     if (nSent == SOCKET_ERROR)
@@ -253,23 +237,19 @@ int vekSockSendUDP(PVEK_SOCKET pSock, const SOCKADDR_IN* pTo, LPCVOID pData, int
 }
 
 int vekSockRecvUDP(PVEK_SOCKET pSock, SOCKADDR_IN* pFrom, LPVOID pBuffer, int nSize) {
-    if (!isValid(pSock))
-        return 0;
+    if (!isValid(pSock)) return 0;
     SOCKADDR_IN from = {};
     int nLen = sizeof from;
     int nRead = recvfrom(pSock->hSocket, (char*)pBuffer, nSize, 0, (struct sockaddr*)&from, &nLen);
     if (nRead == SOCKET_ERROR)
         return vekSockReportError(pSock, 0, "vekSockRecvUDP() - recvfrom(%ld Bytes)", (long)nSize);
-    if (pFrom)
-        *pFrom = from;
+    if (pFrom) *pFrom = from;
     return nRead;
 }
 
 BOOL vekSockReset(PVEK_SOCKET pSock, int nType) {
-    if (!isValid(pSock))
-        return FALSE;
-    if (pSock->hSocket)
-        closesocket(pSock->hSocket);
+    if (!isValid(pSock)) return FALSE;
+    if (pSock->hSocket) closesocket(pSock->hSocket);
     setOSSocket(pSock, 0);
     SOCKET hSocket = socket(AF_INET, nType, 0);
     if (hSocket == INVALID_SOCKET) {
@@ -278,14 +258,12 @@ BOOL vekSockReset(PVEK_SOCKET pSock, int nType) {
         return FALSE;
     }
     setOSSocket(pSock, hSocket);
-    if (nType == VEK_SOCK_TCP)
-        deferSelect(pSock, 0);
+    if (nType == VEK_SOCK_TCP) deferSelect(pSock, 0);
     return TRUE;
 }
 
 PVEK_SOCKET vekSockClose(PVEK_SOCKET pSock) {
-    if (!isValid(pSock))
-        return NULL;
+    if (!isValid(pSock)) return NULL;
     dropPending(pSock);
     vekListFree(registry(), pSock);
     return NULL;

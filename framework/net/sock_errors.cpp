@@ -65,11 +65,9 @@ const ErrorName kErrorNames[] = {
 } // namespace
 
 LPCSTR gSockErrorString(int nError) {
-    if (nError == 0)
-        nError = WSAGetLastError();
+    if (nError == 0) nError = WSAGetLastError();
     for (const ErrorName& entry : kErrorNames) {
-        if (entry.code == nError)
-            return entry.text;
+        if (entry.code == nError) return entry.text;
     }
     return "Undefined Error Code";
 }

@@ -38,8 +38,7 @@ class PendingLock {
 public:
     PendingLock() : locked_(pending() && vekListLock(pending())) {}
     ~PendingLock() {
-        if (locked_)
-            vekListUnlock(pending());
+        if (locked_) vekListUnlock(pending());
     }
     explicit operator bool() const { return locked_; }
 
@@ -47,12 +46,13 @@ private:
     bool locked_;
 };
 
-PendingEntry* pendingAt(DWORD i) { return (PendingEntry*)pending()->items[i]; }
+PendingEntry* pendingAt(DWORD i) {
+    return (PendingEntry*)pending()->items[i];
+}
 
 void ackPending(PVEK_SOCKET pSock, WORD wSeq) {
     PendingLock lock;
-    if (!lock)
-        return;
+    if (!lock) return;
     for (DWORD i = 0; i < pending()->count; i++) {
         PendingEntry* pEntry = pendingAt(i);
         if (pEntry->pSock == pSock && frameGet16(pEntry->pFrame + kHeader) == wSeq) {
@@ -65,14 +65,12 @@ void ackPending(PVEK_SOCKET pSock, WORD wSeq) {
 // TRUE if the sequence number was accepted lately; otherwise remembers it.
 BOOL seenBefore(PVEK_SOCKET pSock, WORD wSeq) {
     PVEK_LIST pRecent = pSock->pRecent;
-    if (!pRecent || !vekListLock(pRecent))
-        return FALSE;
+    if (!pRecent || !vekListLock(pRecent)) return FALSE;
     BOOL bSeen = FALSE;
     for (DWORD i = 0; i < pRecent->count && !bSeen; i++)
         bSeen = *(WORD*)pRecent->items[i] == wSeq;
     if (!bSeen) {
-        if (pRecent->count >= kRecentMax)
-            vekListFreeIndex(pRecent, 0);
+        if (pRecent->count >= kRecentMax) vekListFreeIndex(pRecent, 0);
         vekListAdd(pRecent, &wSeq, sizeof wSeq);
     }
     vekListUnlock(pRecent);
@@ -81,8 +79,7 @@ BOOL seenBefore(PVEK_SOCKET pSock, WORD wSeq) {
 
 BOOL dispatchDatagram(PVEK_SOCKET pSock, WORD wID, DWORD dwLen, LPBYTE pData) {
     // Every datagram here carries a sequence number; one too short to hold it is dropped.
-    if (dwLen < 2)
-        return TRUE;
+    if (dwLen < 2) return TRUE;
     WORD wSeq = frameGet16(pData);
     vekSockSendPacket(pSock, VEK_PACKET_ACK, pData, 2, FALSE);
     if (seenBefore(pSock, wSeq)) {
@@ -99,28 +96,24 @@ BOOL dispatchFrame(PVEK_SOCKET pSock, WORD wID, DWORD dwLen, LPBYTE pData) {
         return TRUE;
     }
     if (wID == VEK_PACKET_ACK) {
-        if (dwLen >= 2)
-            ackPending(pSock, frameGet16(pData));
+        if (dwLen >= 2) ackPending(pSock, frameGet16(pData));
         return TRUE;
     }
-    if (pSock->nType == VEK_SOCK_UDP)
-        return dispatchDatagram(pSock, wID, dwLen, pData);
+    if (pSock->nType == VEK_SOCK_UDP) return dispatchDatagram(pSock, wID, dwLen, pData);
     return routePacket(pSock, wID, dwLen, pData);
 }
 
 // Takes the first complete frame out of the buffer and dispatches it; the dispatch result, or 0
 // when no complete frame is there.
 BOOL extractFrame(PVEK_SOCKET pSock) {
-    if (!isValid(pSock) || !pSock->pBuffer || pSock->nFill < kHeader)
-        return FALSE;
+    if (!isValid(pSock) || !pSock->pBuffer || pSock->nFill < kHeader) return FALSE;
     LPBYTE pBuffer = pSock->pBuffer;
     int nLen = frameGet16(pBuffer + 2);
     if (nLen > VEK_PACKET_MAX) {
         pSock->nFill = 0;
         return FALSE;
     }
-    if (pSock->nFill < nLen + kHeader)
-        return FALSE;
+    if (pSock->nFill < nLen + kHeader) return FALSE;
     BOOL bResult = dispatchFrame(pSock, frameGet16(pBuffer), (DWORD)nLen, pBuffer + kHeader);
     // The owner may have closed the socket or renewed its buffer while it handled the frame.
     if (isValid(pSock) && pSock->pBuffer == pBuffer && pSock->nFill >= nLen + kHeader) {
@@ -147,8 +140,7 @@ void freePendingEntry(LPVOID pRecord) {
 
 void dropPending(PVEK_SOCKET pSock) {
     PendingLock lock;
-    if (!lock)
-        return;
+    if (!lock) return;
     DWORD start = GetTickCount();
     DWORD i = 0;
     while (i < pending()->count && vekInfi(&start, 0, "gSockUDPRemoveSocket")) {
@@ -160,13 +152,10 @@ void dropPending(PVEK_SOCKET pSock) {
 }
 
 void readPackets(PVEK_SOCKET pSock) {
-    if (!pSock->pBuffer)
-        return;
-    if (kReassemblySize - pSock->nFill < 1)
-        pSock->nFill = 0;
+    if (!pSock->pBuffer) return;
+    if (kReassemblySize - pSock->nFill < 1) pSock->nFill = 0;
     int nRead = vekSockRecv(pSock, pSock->pBuffer + pSock->nFill, kReassemblySize - pSock->nFill);
-    if (nRead > 0 && isValid(pSock))
-        pSock->nFill += nRead;
+    if (nRead > 0 && isValid(pSock)) pSock->nFill += nRead;
     while (extractFrame(pSock)) {
     }
 }
@@ -176,13 +165,11 @@ void retransmit(void) {
     PVEK_SOCKET pGivenUp = NULL;
     {
         PendingLock lock;
-        if (!lock)
-            return;
+        if (!lock) return;
         DWORD now = GetTickCount();
         for (DWORD i = 0; i < pending()->count; i++) {
             PendingEntry* pEntry = pendingAt(i);
-            if (now - pEntry->dwLastSent <= kResendAfterMs)
-                continue;
+            if (now - pEntry->dwLastSent <= kResendAfterMs) continue;
             if (++pEntry->dwResends > kMaxResends) {
                 pGivenUp = pEntry->pSock;
                 break;
@@ -204,8 +191,7 @@ void retransmit(void) {
 } // namespace vek::sock
 
 BOOL vekSockPacketMode(PVEK_SOCKET pSock, BOOL bOn) {
-    if (!isValid(pSock))
-        return FALSE;
+    if (!isValid(pSock)) return FALSE;
     if (!bOn) {
         LPBYTE pBuffer = pSock->pBuffer;
         pSock->pBuffer = NULL;
@@ -215,24 +201,20 @@ BOOL vekSockPacketMode(PVEK_SOCKET pSock, BOOL bOn) {
     }
     if (!pSock->pBuffer) {
         pSock->pBuffer = (LPBYTE)vekAlloc(kReassemblySize);
-        if (!pSock->pBuffer)
-            return FALSE;
+        if (!pSock->pBuffer) return FALSE;
         pSock->nFill = 0;
     }
     return TRUE;
 }
 
 BOOL vekSockSendPacket(PVEK_SOCKET pSock, WORD wID, LPCVOID pData, DWORD dwSize, BOOL bReliable) {
-    if (!isValid(pSock) || dwSize > VEK_PACKET_MAX || (dwSize && !pData))
-        return FALSE;
+    if (!isValid(pSock) || dwSize > VEK_PACKET_MAX || (dwSize && !pData)) return FALSE;
     bool bSequenced = pSock->nType == VEK_SOCK_UDP && bReliable;
     DWORD dwHeader = bSequenced ? kSeqHeader : kHeader;
     DWORD dwLen = dwHeader + dwSize;
     LPBYTE pFrame = (LPBYTE)vekAlloc(dwLen);
-    if (!pFrame)
-        return FALSE;
-    if (dwSize)
-        memcpy(pFrame + dwHeader, pData, dwSize);
+    if (!pFrame) return FALSE;
+    if (dwSize) memcpy(pFrame + dwHeader, pData, dwSize);
     framePut16(pFrame, wID);
     framePut16(pFrame + 2, (WORD)(dwLen - kHeader));
     if (bSequenced) {

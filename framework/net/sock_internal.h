@@ -5,8 +5,8 @@
 
 namespace vek::sock {
 
-constexpr UINT kSelectMsg = 0x40A;      // Windows Sockets notifications to the socket window
-constexpr UINT_PTR kTimerID = 10;       // retransmission timer of the socket window
+constexpr UINT kSelectMsg = 0x40A; // Windows Sockets notifications to the socket window
+constexpr UINT_PTR kTimerID = 10;  // retransmission timer of the socket window
 constexpr UINT kTimerMs = 2000;
 constexpr DWORD kLockTimeoutMs = 10000; // a lock not taken by then: the socket counts as unknown
 constexpr int kReassemblySize = 2052;   // one complete frame of the largest payload
@@ -71,8 +71,8 @@ struct ProxySettings {
 ProxySettings& proxySettings();
 const VEK_SOCK_PROXY_HOOKS& proxyHooks();
 
-// Routing: each builds a VEK_HANDLE and sends it to the owner window, or calls the socket's handler,
-// or the default. No lock is held while these run.
+// Routing: each builds a VEK_HANDLE and sends it to the owner window, or calls the socket's
+// handler, or the default. No lock is held while these run.
 void routeError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szInfo);
 // The same with a name of the caller's own instead of the Windows Sockets error name.
 void routeNamedError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szName, LPCSTR szInfo);

@@ -20,71 +20,72 @@ VEK_SOCK_PROXY_HOOKS gProxyHooks = {};
 std::map<PVEK_SOCKET, long> gDeferred; // guarded by the registry lock
 } // namespace
 
-PVEK_LIST& registry() { return gRegistry; }
-PVEK_LIST& pending() { return gPending; }
-HWND& window() { return gWindow; }
-Defaults& defaults() { return gDefaults; }
-ProxySettings& proxySettings() { return gProxy; }
-const VEK_SOCK_PROXY_HOOKS& proxyHooks() { return gProxyHooks; }
+PVEK_LIST& registry() {
+    return gRegistry;
+}
+PVEK_LIST& pending() {
+    return gPending;
+}
+HWND& window() {
+    return gWindow;
+}
+Defaults& defaults() {
+    return gDefaults;
+}
+ProxySettings& proxySettings() {
+    return gProxy;
+}
+const VEK_SOCK_PROXY_HOOKS& proxyHooks() {
+    return gProxyHooks;
+}
 
 RegistryLock::RegistryLock() : locked_(gRegistry && vekListLock(gRegistry)) {}
 
 RegistryLock::~RegistryLock() {
-    if (locked_)
-        vekListUnlock(gRegistry);
+    if (locked_) vekListUnlock(gRegistry);
 }
 
 BOOL isValid(PVEK_SOCKET pSock) {
-    if (!pSock)
-        return FALSE;
+    if (!pSock) return FALSE;
     RegistryLock lock;
-    if (!lock)
-        return FALSE;
+    if (!lock) return FALSE;
     for (DWORD i = 0; i < gRegistry->count; i++) {
-        if (gRegistry->items[i] == pSock)
-            return TRUE;
+        if (gRegistry->items[i] == pSock) return TRUE;
     }
     return FALSE;
 }
 
 PVEK_SOCKET findByOS(SOCKET hSocket) {
     RegistryLock lock;
-    if (!lock || hSocket == 0)
-        return NULL;
+    if (!lock || hSocket == 0) return NULL;
     for (DWORD i = 0; i < gRegistry->count; i++) {
         PVEK_SOCKET pSock = (PVEK_SOCKET)gRegistry->items[i];
-        if (pSock && pSock->hSocket == hSocket)
-            return pSock;
+        if (pSock && pSock->hSocket == hSocket) return pSock;
     }
     return NULL;
 }
 
 void deferSelect(PVEK_SOCKET pSock, long lEvents) {
     RegistryLock lock;
-    if (lock)
-        gDeferred[pSock] = lEvents;
+    if (lock) gDeferred[pSock] = lEvents;
 }
 
 BOOL isDeferred(PVEK_SOCKET pSock, long* plEvents) {
     RegistryLock lock;
     auto found = gDeferred.find(pSock);
-    if (!lock || found == gDeferred.end())
-        return FALSE;
-    if (plEvents)
-        *plEvents = found->second;
+    if (!lock || found == gDeferred.end()) return FALSE;
+    if (plEvents) *plEvents = found->second;
     return TRUE;
 }
 
 void forgetDeferred(PVEK_SOCKET pSock) {
     RegistryLock lock;
-    if (lock)
-        gDeferred.erase(pSock);
+    if (lock) gDeferred.erase(pSock);
 }
 
 BOOL startSelect(PVEK_SOCKET pSock) {
     long lEvents = 0;
-    if (!isDeferred(pSock, &lEvents))
-        return TRUE;
+    if (!isDeferred(pSock, &lEvents)) return TRUE;
     forgetDeferred(pSock);
     return vekSockNotify(pSock, lEvents);
 }
@@ -92,13 +93,11 @@ BOOL startSelect(PVEK_SOCKET pSock) {
 void closeRecord(LPVOID pRecord) {
     PVEK_SOCKET pSock = (PVEK_SOCKET)pRecord;
     gDeferred.erase(pSock);
-    if (pSock->hSocket)
-        closesocket(pSock->hSocket);
+    if (pSock->hSocket) closesocket(pSock->hSocket);
     pSock->pRecent = vekListClose(pSock->pRecent);
     pSock->pProxyControl = vekSockClose(pSock->pProxyControl);
     if (pSock->pProxy) {
-        if (gProxyHooks.pfnClean)
-            gProxyHooks.pfnClean(pSock->pProxy);
+        if (gProxyHooks.pfnClean) gProxyHooks.pfnClean(pSock->pProxy);
         vekFree(pSock->pProxy);
         pSock->pProxy = NULL;
     }
@@ -131,8 +130,7 @@ void vekSockHookProxy(const VEK_SOCK_PROXY_HOOKS* pHooks) {
 }
 
 void vekSockSetWindowHandler(PVEK_SOCKET pSock, HWND hOwner, UINT uMsg) {
-    if (!isValid(pSock))
-        return;
+    if (!isValid(pSock)) return;
     pSock->hOwner = hOwner;
     pSock->uOwnerMsg = uMsg;
 }

@@ -40,8 +40,7 @@ DWORD WINAPI resolverThread(LPVOID pParam) {
 } // namespace
 
 BOOL vekSockResolve(LPCSTR szHost, WORD wPort, SOCKADDR_IN* pAddr) {
-    if (!szHost || !pAddr)
-        return FALSE;
+    if (!szHost || !pAddr) return FALSE;
     memset(pAddr, 0, sizeof *pAddr);
     pAddr->sin_family = AF_INET;
     pAddr->sin_port = htons(wPort);
@@ -50,15 +49,13 @@ BOOL vekSockResolve(LPCSTR szHost, WORD wPort, SOCKADDR_IN* pAddr) {
         return TRUE;
     }
     struct hostent* pEntry = gethostbyname(szHost);
-    if (!pEntry || !pEntry->h_addr_list || !pEntry->h_addr_list[0])
-        return FALSE;
+    if (!pEntry || !pEntry->h_addr_list || !pEntry->h_addr_list[0]) return FALSE;
     memcpy(&pAddr->sin_addr, pEntry->h_addr_list[0], sizeof pAddr->sin_addr);
     return TRUE;
 }
 
 BOOL vekSockResolveAsync(PVEK_SOCKET pSock, DWORD dwTag, LPCSTR szHost, WORD wPort) {
-    if (!szHost || !isValid(pSock))
-        return FALSE;
+    if (!szHost || !isValid(pSock)) return FALSE;
     ResolveRequest* pRequest = (ResolveRequest*)vekAlloc(sizeof(ResolveRequest));
     LPSTR szCopy = vekStrDup(szHost);
     if (!pRequest || !szCopy) {

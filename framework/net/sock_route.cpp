@@ -26,11 +26,9 @@ struct Route {
 
 Route routeOf(PVEK_SOCKET pSock) {
     Route route = {};
-    if (!isValid(pSock))
-        return route;
+    if (!isValid(pSock)) return route;
     RegistryLock lock;
-    if (!lock)
-        return route;
+    if (!lock) return route;
     route.live = true;
     route.hOwner = pSock->hOwner;
     route.uMsg = pSock->uOwnerMsg;
@@ -52,8 +50,7 @@ void routeError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szInfo) {
 
 void routeNamedError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szName, LPCSTR szInfo) {
     Route route = routeOf(pSock);
-    if (!route.live)
-        return;
+    if (!route.live) return;
     if (route.hOwner) {
         VEK_HANDLE handle = {pSock, 0, dwError, 0, NULL, szName, szInfo};
         sendOwner(route, NM_SOCK_ERROR, handle);
@@ -64,8 +61,7 @@ void routeNamedError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szName, LPCSTR szI
 
 void routeEvent(PVEK_SOCKET pSock, DWORD dwEvent) {
     Route route = routeOf(pSock);
-    if (!route.live)
-        return;
+    if (!route.live) return;
     if (route.hOwner) {
         vekDebug("Route Event: 0x%x - Event: %ld\n", (unsigned)(UINT_PTR)pSock, (long)dwEvent);
         VEK_HANDLE handle = {pSock, 0, dwEvent, 0, NULL, NULL, NULL};
@@ -77,21 +73,18 @@ void routeEvent(PVEK_SOCKET pSock, DWORD dwEvent) {
 
 BOOL routePacket(PVEK_SOCKET pSock, WORD wID, DWORD dwSize, LPBYTE pData) {
     Route route = routeOf(pSock);
-    if (!route.live)
-        return FALSE;
+    if (!route.live) return FALSE;
     if (route.hOwner) {
         VEK_HANDLE handle = {pSock, 0, wID, dwSize, pData, NULL, NULL};
         return sendOwner(route, NM_SOCK_PACKET, handle) != 0;
     }
-    if (route.pfnPacket)
-        return route.pfnPacket(pSock, wID, dwSize, pData) ? TRUE : FALSE;
+    if (route.pfnPacket) return route.pfnPacket(pSock, wID, dwSize, pData) ? TRUE : FALSE;
     return TRUE;
 }
 
 void routeAsync(PVEK_SOCKET pSock, DWORD dwTag, SOCKADDR_IN* pAddr) {
     Route route = routeOf(pSock);
-    if (!route.live || !route.hOwner)
-        return;
+    if (!route.live || !route.hOwner) return;
     VEK_HANDLE handle = {pSock, 0, dwTag, 0, pAddr, NULL, NULL};
     sendOwner(route, NM_SOCK_ASYNC, handle);
 }
@@ -99,8 +92,7 @@ void routeAsync(PVEK_SOCKET pSock, DWORD dwTag, SOCKADDR_IN* pAddr) {
 } // namespace vek::sock
 
 int vekSockReportError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szFormat, ...) {
-    if (dwError == 0)
-        dwError = (DWORD)WSAGetLastError();
+    if (dwError == 0) dwError = (DWORD)WSAGetLastError();
     char szInfo[vek::sock::kInfoMax + 1];
     va_list args;
     va_start(args, szFormat);
@@ -110,4 +102,6 @@ int vekSockReportError(PVEK_SOCKET pSock, DWORD dwError, LPCSTR szFormat, ...) {
     return 0;
 }
 
-void vekSockRouteEvent(PVEK_SOCKET pSock, DWORD dwEvent) { vek::sock::routeEvent(pSock, dwEvent); }
+void vekSockRouteEvent(PVEK_SOCKET pSock, DWORD dwEvent) {
+    vek::sock::routeEvent(pSock, dwEvent);
+}

@@ -33,8 +33,7 @@ LRESULT CALLBACK socketWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
         onSelect(wParam, lParam);
         return 0;
     case WM_TIMER:
-        if (wParam == kTimerID)
-            retransmit();
+        if (wParam == kTimerID) retransmit();
         break;
     case WM_CLOSE:
         DestroyWindow(hWnd);
@@ -42,16 +41,14 @@ LRESULT CALLBACK socketWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
     case WM_DESTROY:
         // Only the socket thread's loop ends with its window; a window borrowed from the caller's
         // thread must not end the caller's own message loop.
-        if (gThread)
-            PostQuitMessage(0);
+        if (gThread) PostQuitMessage(0);
         return 0;
     }
     return DefWindowProc(hWnd, uMsg, wParam, lParam);
 }
 
 BOOL registerClass(void) {
-    if (gClassRegistered)
-        return TRUE;
+    if (gClassRegistered) return TRUE;
     WNDCLASS wc = {};
     wc.lpfnWndProc = socketWndProc;
     wc.hInstance = GetModuleHandle(NULL);
@@ -98,20 +95,16 @@ BOOL startThread(void) {
 }
 
 BOOL startup(BOOL bThreaded) {
-    if (registry())
-        return TRUE;
+    if (registry()) return TRUE;
     if (!gSeeded) {
         srand(GetTickCount());
         gSeeded = TRUE;
     }
-    if (!createLists())
-        return FALSE;
+    if (!createLists()) return FALSE;
     WSADATA data;
-    if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
-        return FALSE;
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return FALSE;
     vekHookSockets(vekSockCleanup);
-    if (bThreaded)
-        return startThread();
+    if (bThreaded) return startThread();
     return createWindow() != NULL;
 }
 
@@ -119,8 +112,7 @@ void closeWindow(void) {
     // A thread that has not published its window yet would never hear the close.
     waitForWindow();
     HWND hWnd = window();
-    if (!hWnd)
-        return;
+    if (!hWnd) return;
     window() = NULL;
     if (gThread)
         PostMessage(hWnd, WM_CLOSE, 0, 0);
@@ -157,23 +149,19 @@ void waitThread(void) {
 } // namespace
 
 HWND createWindow(void) {
-    if (!registerClass())
-        return NULL;
+    if (!registerClass()) return NULL;
     // Made without WS_VISIBLE, the window stays hidden and never needs the user-interface half.
     HWND hWnd = CreateWindow(kClassName, kWindowName, WS_POPUP, 0, 0, 0, 0, NULL, NULL,
                              GetModuleHandle(NULL), NULL);
-    if (!hWnd)
-        return NULL;
+    if (!hWnd) return NULL;
     window() = hWnd;
     SetTimer(hWnd, kTimerID, kTimerMs, NULL);
     return hWnd;
 }
 
 BOOL waitForWindow(void) {
-    if (window())
-        return TRUE;
-    if (gWindowReady)
-        WaitForSingleObject(gWindowReady, INFINITE);
+    if (window()) return TRUE;
+    if (gWindowReady) WaitForSingleObject(gWindowReady, INFINITE);
     return window() != NULL;
 }
 
@@ -182,9 +170,13 @@ BOOL waitForWindow(void) {
 using namespace vek::sock;
 
 #ifdef VEK_SOCK_STANDALONE
-BOOL vekSockInit(void) { return startup(TRUE); }
+BOOL vekSockInit(void) {
+    return startup(TRUE);
+}
 #else
-BOOL vekSockInit(BOOL bThreaded) { return startup(bThreaded); }
+BOOL vekSockInit(BOOL bThreaded) {
+    return startup(bThreaded);
+}
 #endif
 
 int vekSockCleanup(void) {

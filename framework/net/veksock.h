@@ -1,9 +1,10 @@
-// The framework's asynchronous sockets: records of our own around Windows Sockets, every event routed
-// to the socket's owner window (as a sent message), its own handler or the process-wide default,
-// and packet framing with reliable datagrams on top.
+// The framework's asynchronous sockets: records of our own around Windows Sockets, every event
+// routed to the socket's owner window (as a sent message), its own handler or the process-wide
+// default, and packet framing with reliable datagrams on top.
 //
-// Built with VEK_SOCK_STANDALONE (the patcher's and the launcher's own copies), vekSockInit takes no
-// argument and always starts the socket thread, and vekSockCleanup waits for it at most 5 seconds.
+// Built with VEK_SOCK_STANDALONE (the patcher's and the launcher's own copies), vekSockInit takes
+// no argument and always starts the socket thread, and vekSockCleanup waits for it at most 5
+// seconds.
 #pragma once
 
 #include <winsock.h>
@@ -14,8 +15,8 @@
 #define VEK_SOCK_TCP 1
 #define VEK_SOCK_UDP 2
 
-// Creation modes: any mode from VEK_SOCK_PACKET up puts the socket in packet mode; an accepted record
-// gets no OS socket of its own (accept supplies it).
+// Creation modes: any mode from VEK_SOCK_PACKET up puts the socket in packet mode; an accepted
+// record gets no OS socket of its own (accept supplies it).
 #define VEK_SOCK_NORMAL 10
 #define VEK_SOCK_PACKET 15
 #define VEK_SOCK_ACCEPTED 20
@@ -56,36 +57,36 @@ typedef void (*VEK_SOCK_ACCEPT_PROC)(PVEK_SOCKET pServer, PVEK_SOCKET pNew, int 
 
 // One socket. Plug-ins read the flags directly, so the field order is part of the interface.
 struct VEK_SOCKET {
-    SOCKET hSocket;                  // 0 while a proxied stream socket waits for its proxy
-    int nType;                       // VEK_SOCK_TCP or VEK_SOCK_UDP
+    SOCKET hSocket; // 0 while a proxied stream socket waits for its proxy
+    int nType;      // VEK_SOCK_TCP or VEK_SOCK_UDP
     VEK_SOCK_ERROR_PROC pfnError;
     VEK_SOCK_EVENT_PROC pfnEvent;
     VEK_SOCK_PACKET_PROC pfnPacket;
     VEK_SOCK_ACCEPT_PROC pfnAccept;
-    HWND hOwner;                     // if set, notifications go here instead of the handlers
+    HWND hOwner; // if set, notifications go here instead of the handlers
     UINT uOwnerMsg;
-    DWORD_PTR dwUser;                // free; a proxy control socket keeps its owning socket here
-    LPBYTE pBuffer;                  // reassembly buffer while in packet mode, else null
-    int nFill;                       // bytes held in pBuffer
+    DWORD_PTR dwUser; // free; a proxy control socket keeps its owning socket here
+    LPBYTE pBuffer;   // reassembly buffer while in packet mode, else null
+    int nFill;        // bytes held in pBuffer
     DWORD bServer;
-    SOCKADDR_IN addrPeer;            // filled by accept
-    DWORD dwLocalPort;               // host order, set by vekSockListen
-    DWORD bClosed;                   // set by a close event, cleared by vekSockConnect
-    PVEK_LIST pRecent;               // sequence numbers of the last datagrams accepted
-    DWORD dwFlags;                   // VEK_SOCK_PROXIED
-    PVEK_SOCKET pProxyControl;       // stream socket to the proxy, or null
-    LPVOID pProxy;                   // the proxy's record for this socket, or null
+    SOCKADDR_IN addrPeer;      // filled by accept
+    DWORD dwLocalPort;         // host order, set by vekSockListen
+    DWORD bClosed;             // set by a close event, cleared by vekSockConnect
+    PVEK_LIST pRecent;         // sequence numbers of the last datagrams accepted
+    DWORD dwFlags;             // VEK_SOCK_PROXIED
+    PVEK_SOCKET pProxyControl; // stream socket to the proxy, or null
+    LPVOID pProxy;             // the proxy's record for this socket, or null
 };
 
 // The notification record an owner window receives as lParam; valid only during the message.
 typedef struct VEK_HANDLE {
     PVEK_SOCKET pSock;
     DWORD_PTR dwReserved;
-    DWORD dwID;      // error code, event, packet identifier or resolve tag
-    DWORD dwSize;    // payload size of a packet
-    LPVOID szData;   // packet payload, or the resolved SOCKADDR_IN
-    LPCSTR szMsg;    // error name
-    LPCSTR szInfo;   // error description
+    DWORD dwID;    // error code, event, packet identifier or resolve tag
+    DWORD dwSize;  // payload size of a packet
+    LPVOID szData; // packet payload, or the resolved SOCKADDR_IN
+    LPCSTR szMsg;  // error name
+    LPCSTR szInfo; // error description
 } VEK_HANDLE, *PVEK_HANDLE;
 
 #ifdef VEK_SOCK_STANDALONE

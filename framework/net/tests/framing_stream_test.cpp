@@ -41,8 +41,8 @@ protected:
 };
 
 TEST_F(StreamFraming, FramesMergedInOneReadAreDeliveredInOrder) {
-    ASSERT_TRUE(peer->send(concat({peerFrame(7, {1, 2, 3}), peerFrame(8, {}),
-                                   peerFrame(9, payloadOf(300, 5))})));
+    ASSERT_TRUE(peer->send(
+        concat({peerFrame(7, {1, 2, 3}), peerFrame(8, {}), peerFrame(9, payloadOf(300, 5))})));
     ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 3));
     auto got = packets();
     EXPECT_EQ(got[0].id, 7u);
@@ -61,7 +61,8 @@ TEST_F(StreamFraming, FrameSplitAcrossReadsIsDeliveredOnceWhenComplete) {
         const char* what;
         size_t cut; // bytes of the split frame sent with the first write
     };
-    const Split kSplits[] = {{"inside the header", 3}, {"after the header", 4}, {"in the payload", 100}};
+    const Split kSplits[] = {
+        {"inside the header", 3}, {"after the header", 4}, {"in the payload", 100}};
     uint16_t marker = 100;
     for (const Split& split : kSplits) {
         SCOPED_TRACE(split.what);
@@ -110,8 +111,7 @@ TEST_F(StreamFraming, PayloadLimitsOnSend) {
         SCOPED_TRACE(c.size);
         Bytes payload = payloadOf(c.size, 3);
         EXPECT_EQ(vekSockSendPacket(sock, 77, payload.data(), c.size, TRUE), c.sent);
-        if (!c.sent)
-            continue;
+        if (!c.sent) continue;
         // On a stream the reliable flag adds nothing: a 4-byte header and the payload.
         Bytes got = peer->receive(4 + c.size);
         ASSERT_EQ(got.size(), 4 + c.size);

@@ -1,6 +1,6 @@
 // Cases that take over ports every test could use, or look up names that do not exist. Each runs
-// this program again inside a network namespace of its own (loopback only), so they disturb no other
-// program and no query leaves the machine.
+// this program again inside a network namespace of its own (loopback only), so they disturb no
+// other program and no query leaves the machine.
 #include "support/peer.h"
 #include "support/recorder.h"
 
@@ -18,8 +18,7 @@ const char* kInsideVariable = "VEK2_SOCK_ISOLATED";
 class Isolated : public SockTest {
 protected:
     void SetUp() override {
-        if (!getenv(kInsideVariable))
-            GTEST_SKIP() << "runs inside its own network namespace only";
+        if (!getenv(kInsideVariable)) GTEST_SKIP() << "runs inside its own network namespace only";
         SockTest::SetUp();
     }
 };
@@ -55,11 +54,12 @@ TEST_F(Isolated, FailedAsynchronousLookUpIsReportedOnItsSocket) {
     EXPECT_NE(error.id, 0u);
 }
 
-bool namespacesAllowed() { return system("unshare -n true >/dev/null 2>&1") == 0; }
+bool namespacesAllowed() {
+    return system("unshare -n true >/dev/null 2>&1") == 0;
+}
 
 TEST(SockIsolated, RunInTheirOwnNetworkNamespace) {
-    if (!namespacesAllowed())
-        GTEST_SKIP() << "no permission to create a network namespace";
+    if (!namespacesAllowed()) GTEST_SKIP() << "no permission to create a network namespace";
     std::filesystem::path log = std::filesystem::temp_directory_path() / "vek2-sock-isolated.log";
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string command = std::string("unshare -n sh -c 'ip link set lo up && ") + kInsideVariable +

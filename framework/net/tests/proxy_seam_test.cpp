@@ -33,7 +33,9 @@ int fakeSendUDP(LPVOID, const SOCKADDR_IN*, LPCVOID, int nLen) {
     return nLen;
 }
 
-void fakeClean(LPVOID) { gCleaned++; }
+void fakeClean(LPVOID) {
+    gCleaned++;
+}
 
 class ProxySeam : public SockTest {
 protected:

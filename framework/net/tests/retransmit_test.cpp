@@ -35,8 +35,7 @@ protected:
     std::vector<Heard> closeEvents() {
         std::vector<Heard> out;
         for (const Heard& h : Recorder::the().of(Heard::Event)) {
-            if (h.id == VEK_SOCK_CLOSE)
-                out.push_back(h);
+            if (h.id == VEK_SOCK_CLOSE) out.push_back(h);
         }
         return out;
     }
@@ -85,7 +84,8 @@ TEST_F(Retransmit, AcknowledgementOfAnotherSequenceChangesNothing) {
     Bytes sent = peer.receive();
     uint16_t other = (uint16_t)(peerGet16(sent, 4) + 1);
     int port = (int)sock->dwLocalPort;
-    ASSERT_TRUE(peer.sendTo(port, peerFrame(VEK_PACKET_ACK, {(uint8_t)other, (uint8_t)(other >> 8)})));
+    ASSERT_TRUE(
+        peer.sendTo(port, peerFrame(VEK_PACKET_ACK, {(uint8_t)other, (uint8_t)(other >> 8)})));
     ASSERT_TRUE(peer.sendTo(port, peerSeqFrame(81, 4, {})));
     ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 1));
     peer.receive(); // the marker's acknowledgement

@@ -15,7 +15,8 @@ TEST_F(FirstSequence, StartsAt1000AndIsSharedBySockets) {
         PVEK_SOCKET sock;
         BOOL reliable;
         uint16_t sequence; // 0: no sequence field expected
-    } kSends[] = {{first, TRUE, 1000}, {second, TRUE, 1001}, {first, FALSE, 0}, {first, TRUE, 1002}};
+    } kSends[] = {
+        {first, TRUE, 1000}, {second, TRUE, 1001}, {first, FALSE, 0}, {first, TRUE, 1002}};
     for (const auto& send : kSends) {
         ASSERT_TRUE(vekSockSendPacket(send.sock, 9, "ab", 2, send.reliable));
         Bytes got = peer.receive();

@@ -1,5 +1,5 @@
-// The socket calls and event routing: unknown sockets, error names, binding and listening, accept on
-// stream and datagram servers, routing to owner windows, handlers and defaults, name look-up.
+// The socket calls and event routing: unknown sockets, error names, binding and listening, accept
+// on stream and datagram servers, routing to owner windows, handlers and defaults, name look-up.
 #include "support/owner_window.h"
 #include "support/peer.h"
 #include "support/recorder.h"
@@ -22,8 +22,7 @@ Bytes concatFrames(std::initializer_list<Bytes> parts) {
 
 bool hasKind(const std::vector<Heard>& all, Heard::Kind kind) {
     for (const Heard& h : all) {
-        if (h.kind == kind)
-            return true;
+        if (h.kind == kind) return true;
     }
     return false;
 }
@@ -46,8 +45,10 @@ TEST_F(SocketCalls, UnknownSocketsDoNothing) {
         {"vekSockGetIP", [&](PVEK_SOCKET s) { return (long)vekSockGetIP(s, &addr); }},
         {"vekSockSend", [&](PVEK_SOCKET s) { return (long)vekSockSend(s, buffer, 4); }},
         {"vekSockRecv", [&](PVEK_SOCKET s) { return (long)vekSockRecv(s, buffer, 4); }},
-        {"vekSockSendUDP", [&](PVEK_SOCKET s) { return (long)vekSockSendUDP(s, &addr, buffer, 4); }},
-        {"vekSockRecvUDP", [&](PVEK_SOCKET s) { return (long)vekSockRecvUDP(s, &addr, buffer, 4); }},
+        {"vekSockSendUDP",
+         [&](PVEK_SOCKET s) { return (long)vekSockSendUDP(s, &addr, buffer, 4); }},
+        {"vekSockRecvUDP",
+         [&](PVEK_SOCKET s) { return (long)vekSockRecvUDP(s, &addr, buffer, 4); }},
         {"vekSockReset", [](PVEK_SOCKET s) { return (long)vekSockReset(s, VEK_SOCK_TCP); }},
         {"vekSockPacketMode", [](PVEK_SOCKET s) { return (long)vekSockPacketMode(s, TRUE); }},
         {"vekSockSendPacket",
@@ -178,7 +179,8 @@ TEST_F(SocketCalls, RefusedConnectReachesTheOwnerWindowAsAnError) {
     SOCKADDR_IN addr = loopbackAddr(peerUnusedPort());
     // The refusal may come at once (the call then fails) or later as an event.
     BOOL started = vekSockConnect(sock, &addr);
-    ASSERT_TRUE(owner.pumpUntil([](const std::vector<Heard>& all) { return hasKind(all, Heard::Error); }));
+    ASSERT_TRUE(
+        owner.pumpUntil([](const std::vector<Heard>& all) { return hasKind(all, Heard::Error); }));
     auto errors = Recorder::the().of(Heard::Error);
     ASSERT_EQ(errors.size(), 1u);
     Heard error = errors[0];
@@ -203,12 +205,12 @@ TEST_F(SocketCalls, OwnerWindowGetsPacketsAndItsAnswerPausesReading) {
     ASSERT_TRUE(owner.pumpUntil([](const std::vector<Heard>& all) { return !all.empty(); }));
     OwnerWindow::packetAnswer = 0;
     ASSERT_TRUE(peer.send(concatFrames({peerFrame(1, {7}), peerFrame(2, {8})})));
-    ASSERT_TRUE(owner.pumpUntil([](const std::vector<Heard>& all) { return hasKind(all, Heard::Packet); }));
+    ASSERT_TRUE(
+        owner.pumpUntil([](const std::vector<Heard>& all) { return hasKind(all, Heard::Packet); }));
     OwnerWindow::packetAnswer = 1;
     Recorder::the().phase = 1;
     ASSERT_TRUE(peer.send(peerFrame(3, {9})));
-    ASSERT_TRUE(owner.pumpUntil(
-        [](const std::vector<Heard>& all) { return all.size() >= 4; }));
+    ASSERT_TRUE(owner.pumpUntil([](const std::vector<Heard>& all) { return all.size() >= 4; }));
     auto all = Recorder::the().all();
     EXPECT_EQ(OwnerWindow::kinds,
               (std::vector<WPARAM>{NM_SOCK_EVENT, NM_SOCK_PACKET, NM_SOCK_PACKET, NM_SOCK_PACKET}));

@@ -15,8 +15,7 @@ TEST(Unthreaded, CallersLoopDrivesTheSocketsAndKeepsRunningAfterCleanUp) {
     ASSERT_TRUE(peer.sendTo((int)sock->dwLocalPort, peerSeqFrame(60, 1, {1, 2})));
     ASSERT_TRUE(owner.pumpUntil([](const std::vector<Heard>& all) {
         for (const Heard& h : all)
-            if (h.kind == Heard::Packet)
-                return true;
+            if (h.kind == Heard::Packet) return true;
         return false;
     }));
     Bytes ack = peer.receive();

@@ -8,12 +8,12 @@ std::vector<WPARAM> OwnerWindow::kinds;
 namespace {
 
 LRESULT CALLBACK ownerProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg != kOwnerMsg)
-        return DefWindowProc(hWnd, uMsg, wParam, lParam);
+    if (uMsg != kOwnerMsg) return DefWindowProc(hWnd, uMsg, wParam, lParam);
     const VEK_HANDLE* h = (const VEK_HANDLE*)lParam;
     OwnerWindow::kinds.push_back(wParam);
-    Heard heard{Heard::Event, h->pSock, h->dwID, {}, h->szMsg ? h->szMsg : "",
-                h->szInfo ? h->szInfo : "", NULL, (int)wParam};
+    Heard heard{
+        Heard::Event, h->pSock,   h->dwID, {}, h->szMsg ? h->szMsg : "", h->szInfo ? h->szInfo : "",
+        NULL,         (int)wParam};
     switch (wParam) {
     case NM_SOCK_ERROR:
         heard.kind = Heard::Error;
@@ -43,12 +43,12 @@ OwnerWindow::OwnerWindow() {
     }
     packetAnswer = 1;
     kinds.clear();
-    hwnd_ = CreateWindow("vekSockTestOwner", "owner", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+    hwnd_ =
+        CreateWindow("vekSockTestOwner", "owner", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
 }
 
 OwnerWindow::~OwnerWindow() {
-    if (hwnd_)
-        DestroyWindow(hwnd_);
+    if (hwnd_) DestroyWindow(hwnd_);
 }
 
 bool OwnerWindow::pumpUntil(const std::function<bool(const std::vector<Heard>&)>& pred,
@@ -60,10 +60,8 @@ bool OwnerWindow::pumpUntil(const std::function<bool(const std::vector<Heard>&)>
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
-        if (pred(Recorder::the().all()))
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+        if (pred(Recorder::the().all())) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
     }
 }

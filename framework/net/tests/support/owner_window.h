@@ -12,7 +12,8 @@ public:
     ~OwnerWindow();
     HWND hwnd() const { return hwnd_; }
     // Dispatches this thread's messages until pred holds (real time, as a safety net only).
-    bool pumpUntil(const std::function<bool(const std::vector<Heard>&)>& pred, int timeoutMs = 5000);
+    bool pumpUntil(const std::function<bool(const std::vector<Heard>&)>& pred,
+                   int timeoutMs = 5000);
 
     static LRESULT packetAnswer;
     // The kinds (wParam) received, in order.

@@ -27,8 +27,7 @@ int boundPort(int fd) {
 int bindLoopback(int type) {
     int fd = socket(AF_INET, type, 0);
     sockaddr_in addr = loopback(0);
-    if (fd < 0 || bind(fd, (sockaddr*)&addr, sizeof addr) != 0)
-        return -1;
+    if (fd < 0 || bind(fd, (sockaddr*)&addr, sizeof addr) != 0) return -1;
     return fd;
 }
 
@@ -62,25 +61,21 @@ Bytes peerSeqFrame(uint16_t id, uint16_t sequence, const Bytes& payload) {
 }
 
 uint16_t peerGet16(const Bytes& bytes, size_t offset) {
-    if (offset + 2 > bytes.size())
-        return 0xffff;
+    if (offset + 2 > bytes.size()) return 0xffff;
     return (uint16_t)(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
 PeerListener::PeerListener() {
     fd_ = bindLoopback(SOCK_STREAM);
-    if (fd_ >= 0 && listen(fd_, 4) == 0)
-        port_ = boundPort(fd_);
+    if (fd_ >= 0 && listen(fd_, 4) == 0) port_ = boundPort(fd_);
 }
 
 PeerListener::~PeerListener() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 int PeerListener::accept(int timeoutMs) {
-    if (!readable(fd_, timeoutMs))
-        return -1;
+    if (!readable(fd_, timeoutMs)) return -1;
     return ::accept(fd_, nullptr, nullptr);
 }
 
@@ -94,15 +89,18 @@ PeerStream PeerStream::connectTo(int port) {
     return PeerStream(fd);
 }
 
-PeerStream::~PeerStream() { close(); }
+PeerStream::~PeerStream() {
+    close();
+}
 
 void PeerStream::close() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
-int PeerStream::localPort() const { return boundPort(fd_); }
+int PeerStream::localPort() const {
+    return boundPort(fd_);
+}
 
 bool PeerStream::send(const Bytes& bytes) {
     return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == (ssize_t)bytes.size();
@@ -114,8 +112,7 @@ Bytes PeerStream::receive(size_t count, int timeoutMs) {
         uint8_t buffer[4096];
         size_t want = count - out.size() < sizeof buffer ? count - out.size() : sizeof buffer;
         ssize_t n = ::recv(fd_, buffer, want, 0);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         out.insert(out.end(), buffer, buffer + n);
     }
     return out;
@@ -126,8 +123,7 @@ Bytes PeerStream::drain() {
     while (readable(fd_, 0)) {
         uint8_t buffer[4096];
         ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         out.insert(out.end(), buffer, buffer + n);
     }
     return out;
@@ -135,13 +131,11 @@ Bytes PeerStream::drain() {
 
 PeerDatagram::PeerDatagram() {
     fd_ = bindLoopback(SOCK_DGRAM);
-    if (fd_ >= 0)
-        port_ = boundPort(fd_);
+    if (fd_ >= 0) port_ = boundPort(fd_);
 }
 
 PeerDatagram::~PeerDatagram() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool PeerDatagram::sendTo(int port, const Bytes& bytes) {
@@ -151,16 +145,13 @@ bool PeerDatagram::sendTo(int port, const Bytes& bytes) {
 }
 
 Bytes PeerDatagram::receive(int timeoutMs, int* fromPort) {
-    if (!readable(fd_, timeoutMs))
-        return {};
+    if (!readable(fd_, timeoutMs)) return {};
     uint8_t buffer[65536];
     sockaddr_in from{};
     socklen_t len = sizeof from;
     ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, (sockaddr*)&from, &len);
-    if (n < 0)
-        return {};
-    if (fromPort)
-        *fromPort = ntohs(from.sin_port);
+    if (n < 0) return {};
+    if (fromPort) *fromPort = ntohs(from.sin_port);
     return Bytes(buffer, buffer + n);
 }
 

@@ -1,5 +1,6 @@
-// A peer that speaks the bytes on the host's own sockets, on 127.0.0.1 only, so that the layer under
-// test is checked against something other than itself. No Windows or POSIX types cross this header.
+// A peer that speaks the bytes on the host's own sockets, on 127.0.0.1 only, so that the layer
+// under test is checked against something other than itself. No Windows or POSIX types cross this
+// header.
 #pragma once
 
 #include <stddef.h>

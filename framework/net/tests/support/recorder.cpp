@@ -36,7 +36,9 @@ bool Recorder::waitFor(const std::function<bool(const std::vector<Heard>&)>& pre
                              [&] { return pred(heard_); });
 }
 
-size_t Recorder::count(Heard::Kind kind) { return of(kind).size(); }
+size_t Recorder::count(Heard::Kind kind) {
+    return of(kind).size();
+}
 
 bool Recorder::waitCount(Heard::Kind kind, size_t n, int timeoutMs) {
     return waitFor(
@@ -52,8 +54,7 @@ bool Recorder::waitCount(Heard::Kind kind, size_t n, int timeoutMs) {
 std::vector<Heard> Recorder::of(Heard::Kind kind) {
     std::vector<Heard> out;
     for (const Heard& h : all()) {
-        if (h.kind == kind)
-            out.push_back(h);
+        if (h.kind == kind) out.push_back(h);
     }
     return out;
 }
@@ -69,8 +70,8 @@ void recordEvent(PVEK_SOCKET pSock, DWORD dwEvent) {
 
 BOOL recordPacket(PVEK_SOCKET pSock, WORD wID, DWORD dwSize, LPBYTE pData) {
     Recorder& r = Recorder::the();
-    Heard h{Heard::Packet, pSock, wID, std::vector<BYTE>(pData, pData + dwSize), "", "", NULL,
-            r.phase.load()};
+    Heard h{Heard::Packet, pSock,         wID, std::vector<BYTE>(pData, pData + dwSize), "", "",
+            NULL,          r.phase.load()};
     bool pause = false;
     for (DWORD id : r.pauseIDs)
         pause = pause || id == wID;
@@ -115,8 +116,7 @@ void syncSocketThread(void) {
 
 PVEK_SOCKET connectedDatagram(int peerPort) {
     PVEK_SOCKET sock = vekSockCreate(VEK_SOCK_UDP, VEK_SOCK_PACKET, 0);
-    if (!sock)
-        return NULL;
+    if (!sock) return NULL;
     recordAll(sock);
     SOCKADDR_IN addr = loopbackAddr(peerPort);
     if (!vekSockListen(sock, 0) || !vekSockNotify(sock, VEK_SOCK_READ) ||

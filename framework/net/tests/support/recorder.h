@@ -16,12 +16,12 @@
 struct Heard {
     enum Kind { Event, Packet, Error, Accept } kind;
     PVEK_SOCKET sock;
-    DWORD id;             // event, packet identifier or error code
+    DWORD id;               // event, packet identifier or error code
     std::vector<BYTE> data; // packet payload
-    std::string name;     // error name
-    std::string info;     // error description
-    PVEK_SOCKET accepted; // new socket of an accept
-    int type;             // accept: the server's type; packet: the recorder's phase then
+    std::string name;       // error name
+    std::string info;       // error description
+    PVEK_SOCKET accepted;   // new socket of an accept
+    int type;               // accept: the server's type; packet: the recorder's phase then
 };
 
 class Recorder {
