@@ -32,7 +32,8 @@ constexpr LPCSTR kUnknown = "Unknown Error";
 
 LPCSTR vekProxyReplyText(int nCode) {
     for (const ReplyText& entry : kReplyTexts) {
-        if (entry.nCode == nCode) return entry.szText;
+        if (entry.nCode == nCode)
+            return entry.szText;
     }
     return kUnknown;
 }
