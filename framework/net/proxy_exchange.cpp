@@ -1,6 +1,6 @@
 // The exchange with the proxy on the control socket: method, command, reply, and the hand-over of
-// the connected OS socket to the owner. Runs on the socket thread, inside the control socket's event
-// routing; only vekProxyConnect runs on the caller's thread.
+// the connected OS socket to the owner. Runs on the socket thread, inside the control socket's
+// event routing; only vekProxyConnect runs on the caller's thread.
 //
 // Every reply is read only as far as it is long, so that bytes the destination sends right behind
 // a CONNECT reply stay in the OS socket for the owner.
@@ -45,11 +45,9 @@ int fail(PVEK_PROXY p, DWORD dwError, LPCSTR szFormat, ...) {
 
 bool sendAll(PVEK_PROXY p, const BYTE* pData, size_t nLen) {
     int nSent = vekSockSend(p->pControl, pData, (int)nLen);
-    if (nSent == (int)nLen)
-        return true;
+    if (nSent == (int)nLen) return true;
     // A failed send has been reported on the control socket, which passes it on to the owner.
-    if (inExchange(p))
-        fail(p, WSAECONNABORTED, "Could not send to the proxy server");
+    if (inExchange(p)) fail(p, WSAECONNABORTED, "Could not send to the proxy server");
     return false;
 }
 
@@ -77,8 +75,7 @@ int failGarbled(PVEK_PROXY p) {
 SOCKADDR_IN boundOf(const PVEK_PROXY p, const SOCKADDR_IN& bound) {
     SOCKADDR_IN out = bound;
     out.sin_family = AF_INET;
-    if (out.sin_addr.s_addr == 0)
-        out.sin_addr = p->addrProxy.sin_addr;
+    if (out.sin_addr.s_addr == 0) out.sin_addr = p->addrProxy.sin_addr;
     return out;
 }
 
@@ -96,18 +93,15 @@ void handOver(PVEK_PROXY p) {
 int stepStart(PVEK_PROXY p) {
     BYTE request[kReadBuffer];
     if (p->dwVersion == kVersion5) {
-        if (sendAll(p, request, buildMethodRequest(request)))
-            p->dwState = VEK_PROXY_METHOD_SENT;
+        if (sendAll(p, request, buildMethodRequest(request))) p->dwState = VEK_PROXY_METHOD_SENT;
         return VEK_PROXY_STEP_OK;
     }
     if (p->nConnType != VEK_PROXY_CONNECT)
         return fail(p, WSAEOPNOTSUPP, "SOCKS version 4 proxies cannot %s",
                     p->nConnType == VEK_PROXY_LISTEN ? "listen" : "relay datagrams");
     size_t nLen = buildConnect4(request, sizeof request, p->addrDest, p->szUser);
-    if (!nLen)
-        return fail(p, WSAENAMETOOLONG, "Proxy user name too long");
-    if (sendAll(p, request, nLen))
-        p->dwState = VEK_PROXY_COMMAND_SENT;
+    if (!nLen) return fail(p, WSAENAMETOOLONG, "Proxy user name too long");
+    if (sendAll(p, request, nLen)) p->dwState = VEK_PROXY_COMMAND_SENT;
     return VEK_PROXY_STEP_OK;
 }
 
@@ -132,8 +126,7 @@ SOCKADDR_IN commandAddress(const PVEK_PROXY p) {
         addr.sin_port = htons(kBindPort);
     } else {
         SOCKADDR_IN local = {};
-        if (vekSockGetIP(p->pOwner, &local))
-            addr.sin_port = local.sin_port;
+        if (vekSockGetIP(p->pOwner, &local)) addr.sin_port = local.sin_port;
     }
     return addr;
 }
@@ -143,10 +136,8 @@ int stepMethod(PVEK_SOCKET pControl, PVEK_PROXY p) {
     size_t nRead = readMore(p, reply, 0, kMethodReplySize);
     MethodReply method = {};
     Parse parsed = parseMethodReply(reply, nRead, &method);
-    if (parsed == Parse::Short)
-        return failShort(p, nRead);
-    if (parsed == Parse::Garbled)
-        return failGarbled(p);
+    if (parsed == Parse::Short) return failShort(p, nRead);
+    if (parsed == Parse::Garbled) return failGarbled(p);
     if (method.bMethod != kMethodNone) {
         p->dwState = VEK_PROXY_REFUSED;
         closeControl(pControl, p);
@@ -155,8 +146,7 @@ int stepMethod(PVEK_SOCKET pControl, PVEK_PROXY p) {
     const Command& command = kCommands[p->nConnType - 1];
     BYTE request[kCommandSize];
     buildCommand(request, command.bCommand, commandAddress(p));
-    if (!sendAll(p, request, sizeof request))
-        return VEK_PROXY_STEP_ERROR;
+    if (!sendAll(p, request, sizeof request)) return VEK_PROXY_STEP_ERROR;
     p->dwState = VEK_PROXY_COMMAND_SENT;
     vekDebug("%s", command.szDebug);
     return VEK_PROXY_STEP_OK;
@@ -166,16 +156,14 @@ int stepMethod(PVEK_SOCKET pControl, PVEK_PROXY p) {
 Parse readReply5(PVEK_PROXY p, BYTE* pBuffer, size_t* pRead, Reply5* pReply) {
     size_t nRead = readMore(p, pBuffer, 0, kReply5Min);
     size_t nNeed = reply5Length(pBuffer, nRead);
-    if (nRead == kReply5Min && nNeed > nRead)
-        nRead = readMore(p, pBuffer, nRead, nNeed - nRead);
+    if (nRead == kReply5Min && nNeed > nRead) nRead = readMore(p, pBuffer, nRead, nNeed - nRead);
     *pRead = nRead;
     return parseReply5(pBuffer, nRead, pReply);
 }
 
 int errorReply(PVEK_SOCKET pControl, PVEK_PROXY p, int nCode) {
     vekDebug("PROXY: 0x%x - Proxy Command: %d\n", (unsigned)(UINT_PTR)pControl, nCode);
-    if (nCode > kMaxKnownCode)
-        nCode = kCatchAllCode;
+    if (nCode > kMaxKnownCode) nCode = kCatchAllCode;
     p->dwState = VEK_PROXY_FAILED;
     LPCSTR szText = vekProxyReplyText(nCode);
     // The owner last: once told, it may start again on this record at once.
@@ -223,8 +211,7 @@ int stepCommand5(PVEK_SOCKET pControl, PVEK_PROXY p) {
     case Parse::Ok:
         break;
     }
-    if (parsed.bCode != 0)
-        return errorReply(pControl, p, parsed.bCode);
+    if (parsed.bCode != 0) return errorReply(pControl, p, parsed.bCode);
     return commandDone(p, parsed);
 }
 
@@ -233,10 +220,8 @@ int stepCommand4(PVEK_PROXY p) {
     size_t nRead = readMore(p, reply, 0, kReply4Size);
     Reply4 parsed = {};
     Parse result = parseReply4(reply, nRead, &parsed);
-    if (result == Parse::Short)
-        return failShort(p, nRead);
-    if (result == Parse::Garbled)
-        return failGarbled(p);
+    if (result == Parse::Short) return failShort(p, nRead);
+    if (result == Parse::Garbled) return failGarbled(p);
     if (parsed.bCode == kGranted4 && p->nConnType == VEK_PROXY_CONNECT) {
         handOver(p);
         return VEK_PROXY_STEP_OK;
@@ -250,8 +235,7 @@ int stepCommand4(PVEK_PROXY p) {
 int stepBound(PVEK_SOCKET pControl, PVEK_PROXY p) {
     BYTE reply[kReadBuffer] = {};
     size_t nRead = readMore(p, reply, 0, kReply5Min);
-    if (nRead < 4)
-        return VEK_PROXY_STEP_OK;
+    if (nRead < 4) return VEK_PROXY_STEP_OK;
     vekDebug("Got: %ld\n", (long)nRead);
     if (nRead != kReply5Min) {
         WORD wFirst = (WORD)(reply[0] | reply[1] << 8);
@@ -265,8 +249,8 @@ int stepBound(PVEK_SOCKET pControl, PVEK_PROXY p) {
     }
     if (parsed.bCode != 0) {
         vekDebug("PROXY: 0x%x - Proxy Command: %d\n", (unsigned)(UINT_PTR)pControl, parsed.bCode);
-        vekInfo("Proxy Error: %s", vekProxyReplyText(parsed.bCode > kMaxKnownCode ? kCatchAllCode
-                                                                                 : parsed.bCode));
+        vekInfo("Proxy Error: %s",
+                vekProxyReplyText(parsed.bCode > kMaxKnownCode ? kCatchAllCode : parsed.bCode));
         p->dwState = VEK_PROXY_FAILED;
         return VEK_PROXY_STEP_ERROR;
     }
@@ -294,15 +278,13 @@ void closeControl(PVEK_SOCKET pControl, PVEK_PROXY p) {
 void controlError(PVEK_SOCKET pControl, DWORD dwError, LPCSTR szName, LPCSTR szInfo) {
     (void)szName;
     PVEK_PROXY p = recordOf(pControl);
-    if (!p || !inExchange(p))
-        return;
+    if (!p || !inExchange(p)) return;
     fail(p, dwError, "Proxy connection failed: %s", szInfo ? szInfo : "");
 }
 
 void controlEvent(PVEK_SOCKET pControl, DWORD dwEvent) {
     PVEK_PROXY p = recordOf(pControl);
-    if (!p)
-        return;
+    if (!p) return;
     if (dwEvent == VEK_SOCK_CONNECT && p->dwState == VEK_PROXY_START) {
         vekProxyHandle(pControl, p);
     } else if (dwEvent == VEK_SOCK_READ &&
@@ -319,10 +301,8 @@ void controlEvent(PVEK_SOCKET pControl, DWORD dwEvent) {
 
 int vekProxyConnect(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDestPort,
                     int nConnType, PVEK_PROXY p, PVEK_SOCKET pControl, PVEK_SOCKET pOwner) {
-    if (!p)
-        return VEK_PROXY_BAD_TYPE;
-    if (p->dwVersion == 0)
-        p->dwVersion = kVersion5;
+    if (!p) return VEK_PROXY_BAD_TYPE;
+    if (p->dwVersion == 0) p->dwVersion = kVersion5;
     if (p->dwVersion != kVersion4 && p->dwVersion != kVersion5) {
         vekDebug("Bad Socks Version (%d)\n", (int)p->dwVersion);
         return VEK_PROXY_BAD_VERSION;
@@ -350,19 +330,19 @@ int vekProxyConnect(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDe
         return VEK_PROXY_NO_DESTINATION;
     }
     // A second attempt on the same socket needs a fresh connection to the proxy.
-    if (bRetry && (!vekSockReset(pControl, VEK_SOCK_TCP) || !vekSockNotify(pControl, kControlEvents))) {
+    if (bRetry &&
+        (!vekSockReset(pControl, VEK_SOCK_TCP) || !vekSockNotify(pControl, kControlEvents))) {
         fail(p, WSAENOTSOCK, "No connection to the proxy server");
         return VEK_PROXY_STARTED;
     }
-    vekDebug("PROXY: Connecting to proxy server: %s:%d (Type:%ld)\n", inet_ntoa(p->addrProxy.sin_addr),
-             (int)wProxyPort, (long)nConnType);
+    vekDebug("PROXY: Connecting to proxy server: %s:%d (Type:%ld)\n",
+             inet_ntoa(p->addrProxy.sin_addr), (int)wProxyPort, (long)nConnType);
     vekSockConnect(pControl, &p->addrProxy);
     return VEK_PROXY_STARTED;
 }
 
 int vekProxyHandle(PVEK_SOCKET pControl, PVEK_PROXY p) {
-    if (!p || !pControl)
-        return VEK_PROXY_STEP_OK;
+    if (!p || !pControl) return VEK_PROXY_STEP_OK;
     switch (p->dwState) {
     case VEK_PROXY_START:
         return stepStart(p);

@@ -20,7 +20,9 @@ void freeCopies(PVEK_PROXY p) {
 }
 
 // The layer closes the control socket and frees the record itself.
-void cleanHook(LPVOID pProxy) { freeCopies((PVEK_PROXY)pProxy); }
+void cleanHook(LPVOID pProxy) {
+    freeCopies((PVEK_PROXY)pProxy);
+}
 
 int connectHook(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDestPort, int nConnType,
                 LPVOID pProxy, PVEK_SOCKET pControl, PVEK_SOCKET pOwner) {
@@ -37,8 +39,8 @@ int recvHook(LPVOID pProxy, SOCKADDR_IN* pFrom, LPVOID pBuffer, int nSize) {
 }
 
 bool hookIntoSockets() {
-    const VEK_SOCK_PROXY_HOOKS hooks = {sizeof(VEK_PROXY), vek::proxy::controlEvent, connectHook,
-                                        sendHook, recvHook, cleanHook};
+    const VEK_SOCK_PROXY_HOOKS hooks = {
+        sizeof(VEK_PROXY), vek::proxy::controlEvent, connectHook, sendHook, recvHook, cleanHook};
     vekSockHookProxy(&hooks);
     return true;
 }
@@ -51,19 +53,16 @@ const bool gHooked = hookIntoSockets();
 namespace vek::proxy {
 
 PVEK_PROXY recordOf(PVEK_SOCKET pControl) {
-    if (!vek::sock::isValid(pControl))
-        return NULL;
+    if (!vek::sock::isValid(pControl)) return NULL;
     PVEK_SOCKET pOwner = (PVEK_SOCKET)pControl->dwUser;
-    if (!vek::sock::isValid(pOwner))
-        return NULL;
+    if (!vek::sock::isValid(pOwner)) return NULL;
     return (PVEK_PROXY)pOwner->pProxy;
 }
 
 } // namespace vek::proxy
 
 void vekProxySetExt(LPCSTR szUser, LPCSTR szPassword, DWORD dwVersion, PVEK_PROXY p) {
-    if (!p)
-        return;
+    if (!p) return;
     p->dwVersion = dwVersion;
     freeCopies(p);
     p->szUser = copyOrNull(szUser);
@@ -71,8 +70,7 @@ void vekProxySetExt(LPCSTR szUser, LPCSTR szPassword, DWORD dwVersion, PVEK_PROX
 }
 
 void vekProxyClean(PVEK_PROXY p) {
-    if (!p)
-        return;
+    if (!p) return;
     PVEK_SOCKET pControl = p->pControl;
     PVEK_SOCKET pOwner = p->pOwner;
     freeCopies(p);

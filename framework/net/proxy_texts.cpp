@@ -32,8 +32,7 @@ constexpr LPCSTR kUnknown = "Unknown Error";
 
 LPCSTR vekProxyReplyText(int nCode) {
     for (const ReplyText& entry : kReplyTexts) {
-        if (entry.nCode == nCode)
-            return entry.szText;
+        if (entry.nCode == nCode) return entry.szText;
     }
     return kUnknown;
 }

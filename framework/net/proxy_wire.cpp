@@ -7,8 +7,8 @@ namespace vek::proxy {
 
 namespace {
 
-constexpr size_t kAddrOffset = 4;  // address field in requests, replies and datagram headers
-constexpr size_t kPortOffset = 8;  // port field after an IPv4 address
+constexpr size_t kAddrOffset = 4; // address field in requests, replies and datagram headers
+constexpr size_t kPortOffset = 8; // port field after an IPv4 address
 constexpr size_t kIPv6Size = 16;
 
 void putAddress(BYTE* pOut, const SOCKADDR_IN& addr) {
@@ -44,14 +44,12 @@ size_t buildCommand(BYTE* pOut, BYTE bCommand, const SOCKADDR_IN& addr) {
 
 size_t buildConnect4(BYTE* pOut, size_t nCap, const SOCKADDR_IN& dest, LPCSTR szUser) {
     size_t nUser = szUser ? strlen(szUser) : 0;
-    if (nCap < kConnect4Fixed + nUser)
-        return 0;
+    if (nCap < kConnect4Fixed + nUser) return 0;
     pOut[0] = kVersion4;
     pOut[1] = kCmdConnect;
     memcpy(pOut + 2, &dest.sin_port, 2);
     memcpy(pOut + 4, &dest.sin_addr.s_addr, 4);
-    if (nUser)
-        memcpy(pOut + 8, szUser, nUser);
+    if (nUser) memcpy(pOut + 8, szUser, nUser);
     pOut[8 + nUser] = 0;
     return kConnect4Fixed + nUser;
 }
@@ -66,17 +64,14 @@ size_t buildUdpHeader(BYTE* pOut, const SOCKADDR_IN& dest) {
 }
 
 Parse parseMethodReply(const BYTE* pIn, size_t nLen, MethodReply* pOut) {
-    if (nLen < kMethodReplySize)
-        return Parse::Short;
-    if (pIn[0] != kVersion5)
-        return Parse::Garbled;
+    if (nLen < kMethodReplySize) return Parse::Short;
+    if (pIn[0] != kVersion5) return Parse::Garbled;
     pOut->bMethod = pIn[1];
     return Parse::Ok;
 }
 
 size_t reply5Length(const BYTE* pIn, size_t nLen) {
-    if (nLen < 4)
-        return 0;
+    if (nLen < 4) return 0;
     switch (pIn[3]) {
     case kAddrIPv4:
         return kReply5Min;
@@ -90,29 +85,22 @@ size_t reply5Length(const BYTE* pIn, size_t nLen) {
 }
 
 Parse parseReply5(const BYTE* pIn, size_t nLen, Reply5* pOut) {
-    if (nLen < 4)
-        return Parse::Short;
-    if (pIn[0] != kVersion5 || pIn[2] != 0)
-        return Parse::Garbled;
+    if (nLen < 4) return Parse::Short;
+    if (pIn[0] != kVersion5 || pIn[2] != 0) return Parse::Garbled;
     size_t nNeed = reply5Length(pIn, nLen);
-    if (nNeed == 0)
-        return nLen < 5 && pIn[3] == kAddrDomain ? Parse::Short : Parse::Garbled;
-    if (nLen < nNeed)
-        return Parse::Short;
+    if (nNeed == 0) return nLen < 5 && pIn[3] == kAddrDomain ? Parse::Short : Parse::Garbled;
+    if (nLen < nNeed) return Parse::Short;
     *pOut = Reply5{};
     pOut->bCode = pIn[1];
     pOut->bAddrType = pIn[3];
     pOut->nLength = nNeed;
-    if (pIn[3] == kAddrIPv4)
-        pOut->bound = getAddress(pIn + kAddrOffset);
+    if (pIn[3] == kAddrIPv4) pOut->bound = getAddress(pIn + kAddrOffset);
     return Parse::Ok;
 }
 
 Parse parseReply4(const BYTE* pIn, size_t nLen, Reply4* pOut) {
-    if (nLen < kReply4Size)
-        return Parse::Short;
-    if (pIn[0] != 0 && pIn[0] != kVersion4)
-        return Parse::Garbled;
+    if (nLen < kReply4Size) return Parse::Short;
+    if (pIn[0] != 0 && pIn[0] != kVersion4) return Parse::Garbled;
     pOut->bCode = pIn[1];
     // Port before address in this version.
     BYTE reordered[6];
@@ -123,11 +111,9 @@ Parse parseReply4(const BYTE* pIn, size_t nLen, Reply4* pOut) {
 }
 
 Parse parseUdpHeader(const BYTE* pIn, size_t nLen, UdpHeader* pOut) {
-    if (nLen < kUdpHeaderSize)
-        return Parse::Short;
+    if (nLen < kUdpHeaderSize) return Parse::Short;
     // Fragments cannot be put together here and other address types have other header sizes.
-    if (pIn[0] != 0 || pIn[1] != 0 || pIn[2] != 0 || pIn[3] != kAddrIPv4)
-        return Parse::Garbled;
+    if (pIn[0] != 0 || pIn[1] != 0 || pIn[2] != 0 || pIn[3] != kAddrIPv4) return Parse::Garbled;
     pOut->from = getAddress(pIn + kAddrOffset);
     pOut->nDataOffset = kUdpHeaderSize;
     return Parse::Ok;

@@ -1,5 +1,5 @@
-// The SOCKS messages as bytes: builders that write a request into a caller's buffer and parsers that
-// read a reply only as far as it is long. No sockets here.
+// The SOCKS messages as bytes: builders that write a request into a caller's buffer and parsers
+// that read a reply only as far as it is long. No sockets here.
 #pragma once
 
 #include <winsock.h>
@@ -21,11 +21,11 @@ constexpr BYTE kGranted4 = 90;
 
 constexpr size_t kMethodRequestSize = 3;
 constexpr size_t kMethodReplySize = 2;
-constexpr size_t kCommandSize = 10;       // SOCKS 5 request with an IPv4 address
-constexpr size_t kReply5Min = 10;         // SOCKS 5 reply with an IPv4 address
+constexpr size_t kCommandSize = 10; // SOCKS 5 request with an IPv4 address
+constexpr size_t kReply5Min = 10;   // SOCKS 5 reply with an IPv4 address
 constexpr size_t kReply4Size = 8;
-constexpr size_t kUdpHeaderSize = 10;     // SOCKS 5 datagram header with an IPv4 address
-constexpr size_t kConnect4Fixed = 9;      // SOCKS 4 request without the user name's bytes
+constexpr size_t kUdpHeaderSize = 10; // SOCKS 5 datagram header with an IPv4 address
+constexpr size_t kConnect4Fixed = 9;  // SOCKS 4 request without the user name's bytes
 
 enum class Parse { Ok, Short, Garbled };
 

@@ -1,6 +1,7 @@
-// The SOCKS 4 and 5 proxy client under the socket layer: sockets created while a proxy is configured
-// reach the network through it without their owners noticing (CONNECT for outgoing streams, BIND for
-// listening streams, UDP ASSOCIATE with a header on every datagram for datagram sockets).
+// The SOCKS 4 and 5 proxy client under the socket layer: sockets created while a proxy is
+// configured reach the network through it without their owners noticing (CONNECT for outgoing
+// streams, BIND for listening streams, UDP ASSOCIATE with a header on every datagram for datagram
+// sockets).
 #pragma once
 
 #include "veksock.h"
@@ -38,15 +39,15 @@ VEK_BEGIN_DECLS
 // One per proxied socket, allocated zero-filled by the socket layer. 60 bytes on a 32-bit build;
 // pointers are pointer-sized here, in the same order.
 typedef struct VEK_PROXY {
-    int nConnType;          // VEK_PROXY_CONNECT, _LISTEN or _DATAGRAM
-    DWORD dwState;          // VEK_PROXY_START ... VEK_PROXY_REFUSED
-    PVEK_SOCKET pControl;   // the direct stream socket to the proxy
-    PVEK_SOCKET pOwner;     // the socket the proxy serves
-    SOCKADDR_IN addrDest;   // network order
-    SOCKADDR_IN addrProxy;  // the proxy; after BIND or UDP ASSOCIATE the address it bound
-    DWORD dwVersion;        // 4 or 5; 0 becomes 5 at the first connection
-    LPSTR szUser;           // owned copy, or null
-    LPSTR szPassword;       // owned copy, or null; stored only
+    int nConnType;         // VEK_PROXY_CONNECT, _LISTEN or _DATAGRAM
+    DWORD dwState;         // VEK_PROXY_START ... VEK_PROXY_REFUSED
+    PVEK_SOCKET pControl;  // the direct stream socket to the proxy
+    PVEK_SOCKET pOwner;    // the socket the proxy serves
+    SOCKADDR_IN addrDest;  // network order
+    SOCKADDR_IN addrProxy; // the proxy; after BIND or UDP ASSOCIATE the address it bound
+    DWORD dwVersion;       // 4 or 5; 0 becomes 5 at the first connection
+    LPSTR szUser;          // owned copy, or null
+    LPSTR szPassword;      // owned copy, or null; stored only
 } VEK_PROXY, *PVEK_PROXY;
 
 int vekProxyConnect(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDestPort,

@@ -33,8 +33,7 @@ const Bytes kLoopback = {127, 0, 0, 1};
 bool eventually(const std::function<bool()>& pred, int timeoutMs = 5000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::yield();
     }
     return true;
@@ -59,8 +58,7 @@ protected:
                       LPCSTR szUser = NULL) {
         PVEK_SOCKET owner = vekSockCreate(nType, nMode, 0);
         EXPECT_NE(owner, nullptr);
-        if (!owner)
-            return NULL;
+        if (!owner) return NULL;
         recordAll(owner);
         vekProxySetExt(szUser, NULL, dwVersion, record(owner));
         vekSockNotify(owner, VEK_SOCK_READ | VEK_SOCK_CONNECT);
@@ -93,8 +91,7 @@ protected:
     std::vector<Heard> heardOn(PVEK_SOCKET sock) {
         std::vector<Heard> out;
         for (const Heard& h : Recorder::the().all()) {
-            if (h.sock == sock)
-                out.push_back(h);
+            if (h.sock == sock) out.push_back(h);
         }
         return out;
     }
@@ -236,7 +233,7 @@ TEST_F(FakeProxy, ShortAndGarbledRepliesAreErrors) {
     struct Case {
         const char* what;
         int version;
-        bool command;   // the reply answers the command (else the method request)
+        bool command; // the reply answers the command (else the method request)
         Bytes reply;
         const char* info;
     };
@@ -247,9 +244,15 @@ TEST_F(FakeProxy, ShortAndGarbledRepliesAreErrors) {
         {"method reply of another version", 5, false, {4, 0}, kGarbled},
         {"command reply cut in the address", 5, true, {5, 0, 0, 1, 127, 0}, kShort},
         {"command reply of another version", 5, true, {4, 0, 0, 1, 0, 0, 0, 0, 0, 0}, kGarbled},
-        {"command reply with unknown address type", 5, true, {5, 0, 0, 9, 0, 0, 0, 0, 0, 0},
+        {"command reply with unknown address type",
+         5,
+         true,
+         {5, 0, 0, 9, 0, 0, 0, 0, 0, 0},
          kGarbled},
-        {"command reply with IPv6 address cut", 5, true, {5, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"command reply with IPv6 address cut",
+         5,
+         true,
+         {5, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0},
          kShort},
         {"version 4 reply cut", 4, true, {0, 90, 0}, kShort},
         {"version 4 reply of version 5", 4, true, {5, 90, 0, 0, 0, 0, 0, 0}, kGarbled},
@@ -283,17 +286,14 @@ TEST_F(FakeProxy, ProxyClosingMidExchangeIsReported) {
         const char* what;
         int steps; // 0: at once; 1: after the method reply; 2: after the command
     };
-    const Case kCases[] = {{"before the method reply", 0},
-                           {"before the command", 1},
-                           {"before the command reply", 2}};
+    const Case kCases[] = {
+        {"before the method reply", 0}, {"before the command", 1}, {"before the command reply", 2}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         Recorder::the().clear();
         PVEK_SOCKET owner = start(VEK_SOCK_TCP, 5);
-        if (c.steps == 1)
-            negotiate();
-        if (c.steps == 2)
-            expectCommand(connectCommand());
+        if (c.steps == 1) negotiate();
+        if (c.steps == 2) expectCommand(connectCommand());
         control->close();
         ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
         auto errors = Recorder::the().of(Heard::Error);

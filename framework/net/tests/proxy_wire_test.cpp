@@ -22,7 +22,9 @@ SOCKADDR_IN addrOf(BYTE a, BYTE b, BYTE c, BYTE d, WORD wPort) {
     return addr;
 }
 
-Bytes built(size_t nLen, const BYTE* pData) { return Bytes(pData, pData + nLen); }
+Bytes built(size_t nLen, const BYTE* pData) {
+    return Bytes(pData, pData + nLen);
+}
 
 } // namespace
 
@@ -66,8 +68,8 @@ TEST(ProxyWire, MethodReplyIsReadWithinItsLength) {
         BYTE bMethod;
     };
     const Case kCases[] = {
-        {{5, 0}, Parse::Ok, 0},    {{5, 0xFF}, Parse::Ok, 0xFF}, {{5, 2, 9, 9}, Parse::Ok, 2},
-        {{5}, Parse::Short, 0},    {{}, Parse::Short, 0},        {{4, 0}, Parse::Garbled, 0},
+        {{5, 0}, Parse::Ok, 0},      {{5, 0xFF}, Parse::Ok, 0xFF}, {{5, 2, 9, 9}, Parse::Ok, 2},
+        {{5}, Parse::Short, 0},      {{}, Parse::Short, 0},        {{4, 0}, Parse::Garbled, 0},
         {{0, 0}, Parse::Garbled, 0},
     };
     for (const Case& c : kCases) {
@@ -134,8 +136,10 @@ TEST(ProxyWire, Socks4ReplyAcceptsVersionZeroOrFour) {
         Parse expected;
     };
     const Case kCases[] = {
-        {{0, 90, 0, 80, 1, 2, 3, 4}, Parse::Ok},      {{4, 91, 0, 80, 1, 2, 3, 4}, Parse::Ok},
-        {{5, 90, 0, 80, 1, 2, 3, 4}, Parse::Garbled}, {{0, 90, 0, 80, 1, 2, 3}, Parse::Short},
+        {{0, 90, 0, 80, 1, 2, 3, 4}, Parse::Ok},
+        {{4, 91, 0, 80, 1, 2, 3, 4}, Parse::Ok},
+        {{5, 90, 0, 80, 1, 2, 3, 4}, Parse::Garbled},
+        {{0, 90, 0, 80, 1, 2, 3}, Parse::Short},
         {{}, Parse::Short},
     };
     for (const Case& c : kCases) {
