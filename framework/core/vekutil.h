@@ -62,6 +62,8 @@ COLORREF vekHexToColorRef(LPCSTR szHex);
 LPSTR vekSearchDir(LPCSTR szDir, LPCSTR szName, BOOL bRecurse);
 // A new bitmap compatible with hdc holding a copy of that rectangle of it; null on failure.
 HBITMAP vekCreateBitmapSection(HDC hdc, int nLeft, int nTop, int nRight, int nBottom);
+// BeginPaint that ends the paint at once and returns null when there is nothing to paint.
+HDC vekBeginPaint(HWND hWnd, LPPAINTSTRUCT pPaint);
 
 // Formats; each writes into szOut and returns it. Sizes up to "4,294,967,295 bytes" and durations
 // up to "49 Days, 17 Hours, 2 Minutes, 47 Seconds" fit in 64 bytes.
