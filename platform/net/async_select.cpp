@@ -26,6 +26,9 @@ uint32_t interestOf(const SocketRecord& r) {
     if (!r.window || r.events == 0) return 0;
     if (r.connecting) return EventPoller::WantWrite;
     if (r.listening) return r.wants(FD_ACCEPT) && !r.acceptPosted ? uint32_t(EventPoller::WantRead) : 0u;
+    // Linux reports a stream socket that is not yet connected as hung up; nothing can happen on it
+    // until connect or listen, which watch it again.
+    if (r.isStream() && !r.connected) return 0;
     uint32_t interest = 0;
     if (!r.peerClosed || !r.isStream()) {
         if (r.wants(FD_READ) && !r.readPosted) interest |= EventPoller::WantRead;

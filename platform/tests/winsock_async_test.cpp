@@ -25,6 +25,27 @@ TEST_F(AsyncSelect, ConnectReportsConnectThenWrite) {
     peer::closeGracefully(peerFd);
 }
 
+TEST_F(AsyncSelect, AnUnconnectedStreamSocketStaysQuietUntilItConnects) {
+    uint16_t port = 0;
+    int listener = peer::listenTcp(&port);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(WSAAsyncSelect(s, window, kSocketMessage, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE),
+              0);
+    settle();
+    EXPECT_TRUE(events().empty()) << "no event before connect, least of all FD_CLOSE";
+
+    sockaddr_in to = loopback(port);
+    EXPECT_EQ(connect(s, asAddress(to), sizeof to), SOCKET_ERROR);
+    int peerFd = peer::acceptTcp(listener);
+    ASSERT_TRUE(waitFor(s, FD_CONNECT));
+    ASSERT_TRUE(peer::sendAll(peerFd, "hello"));
+    EXPECT_TRUE(waitFor(s, FD_READ));
+    EXPECT_EQ(countOf(s, FD_CLOSE), 0u);
+    closesocket(s);
+    peer::closeGracefully(peerFd);
+    peer::closeGracefully(listener);
+}
+
 TEST_F(AsyncSelect, RefusedConnectCarriesTheErrorAndNoWrite) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(WSAAsyncSelect(s, window, kSocketMessage, FD_CONNECT | FD_WRITE | FD_CLOSE), 0);
