@@ -1,6 +1,7 @@
 // Robustness of the parser over random input: files of random bytes, biased towards the
 // characters the syntax gives meaning to, must parse without fault into well-formed lines, and
-// every query on them must answer. The random generator starts from a fixed value, so a failure can be repeated.
+// every query on them must answer. The random generator starts from a fixed value, so a failure
+// can be repeated.
 #include "support/script_sandbox.h"
 
 #include <gtest/gtest.h>
