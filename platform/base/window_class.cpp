@@ -97,13 +97,7 @@ std::shared_ptr<WindowClass> classOfWindow(HWND hwnd) {
 
 // Reads or replaces one value of a class; returns false for an unknown index.
 bool classValue(WindowClass& wc, int index, bool write, LONG_PTR* value, size_t size) {
-    auto swap = [&](auto& field) {
-        using T = std::remove_reference_t<decltype(field)>;
-        LONG_PTR old = (LONG_PTR)field;
-        if (write) field = (T)(*value);
-        *value = old;
-        return true;
-    };
+    auto swap = [&](auto& field) { return exchangeValue(field, write, value); };
     switch (index) {
     case GCLP_HBRBACKGROUND: return swap(wc.background);
     case GCLP_HCURSOR: return swap(wc.cursor);

@@ -11,13 +11,7 @@ namespace {
 
 // Reads or writes one non-style value under the kernel lock; false for an unknown index.
 bool windowValue(WindowRecord& w, int index, bool write, LONG_PTR* value, size_t size) {
-    auto swap = [&](auto& field) {
-        using T = std::remove_reference_t<decltype(field)>;
-        LONG_PTR old = (LONG_PTR)field;
-        if (write) field = (T)(*value);
-        *value = old;
-        return true;
-    };
+    auto swap = [&](auto& field) { return exchangeValue(field, write, value); };
     switch (index) {
     case GWLP_WNDPROC: return swap(w.proc);
     case GWLP_HINSTANCE: return swap(w.instance);

@@ -108,4 +108,13 @@ void dropThreadWindows(DWORD threadId);
 // Calls the window's procedure on the current thread. Takes the kernel lock briefly; call without it.
 LRESULT callWindowProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// Hands a record field back as a LONG_PTR in *value and, when `write`, replaces it with the value
+// that was there: the one exchange behind the Get/Set window-value and class-value calls.
+template <class Field> bool exchangeValue(Field& field, bool write, LONG_PTR* value) {
+    LONG_PTR old = (LONG_PTR)field;
+    if (write) field = (Field)(*value);
+    *value = old;
+    return true;
+}
+
 } // namespace platform
