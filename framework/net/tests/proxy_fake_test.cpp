@@ -121,7 +121,9 @@ TEST_F(FakeProxy, DirectSocketsNeverTouchTheProxy) {
 TEST_F(FakeProxy, ConnectHandsTheConnectionToTheOwner) {
     PVEK_SOCKET owner = start(VEK_SOCK_TCP, 5, VEK_SOCK_PACKET);
     expectCommand(connectCommand());
-    EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_COMMAND_SENT);
+    // The socket thread records the new state just after the command has left, so the proxy may
+    // hold the command a moment before the state shows it.
+    EXPECT_TRUE(eventually([&] { return record(owner)->dwState == VEK_PROXY_COMMAND_SENT; }));
     PVEK_SOCKET pControl = owner->pProxyControl;
     // The destination's first frame rides right behind the reply: it must reach the owner whole.
     ASSERT_TRUE(control->send(concat({reply5(0, kLoopback, 4000), peerFrame(77, {1, 2, 3})})));
