@@ -93,6 +93,12 @@ void processUiEvents() {
     if (auto process = windowUiHooks().processEvents) process();
 }
 
+// The UI half's say on a message just taken off the queue: false when it swallowed it.
+bool keepTaken(MSG* msg) {
+    auto taken = windowUiHooks().messageTaken;
+    return !taken || taken(msg);
+}
+
 bool validFilterWindow(HWND hwnd) {
     if (!hwnd || hwnd == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) return true;
     auto lock = lockKernel();
@@ -115,10 +121,10 @@ BOOL WINAPI GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
     Filter filter{hwnd, filterMin, filterMax};
     processUiEvents();
-    {
+    do {
         auto lock = lockKernel();
         while (!peekOnce(lock, filter, true, msg)) waitForMessage(lock, filter);
-    }
+    } while (!keepTaken(msg));
     callGetMessageHooks(true, msg);
     return msg->message != WM_QUIT;
 }
@@ -130,10 +136,10 @@ BOOL WINAPI PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UI
     }
     bool remove = (removeFlags & PM_REMOVE) != 0;
     processUiEvents();
-    {
+    do {
         auto lock = lockKernel();
         if (!peekOnce(lock, Filter{hwnd, filterMin, filterMax}, remove, msg)) return FALSE;
-    }
+    } while (remove && !keepTaken(msg));
     callGetMessageHooks(remove, msg);
     return TRUE;
 }

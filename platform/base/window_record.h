@@ -74,6 +74,11 @@ struct WindowUiHooks {
     // and fills *msg when one matches the filter; `remove` says whether it is taken.
     bool (*generateMessage)(DWORD threadId, HWND filter, UINT first, UINT last, bool remove,
                             MSG* msg) = nullptr;
+    // Called without the kernel lock when GetMessage or PeekMessage with PM_REMOVE has taken `msg`
+    // off the queue, before the caller sees it: Windows sends the messages that go with input
+    // (WM_MOUSEACTIVATE, WM_SETCURSOR) at that moment. Returns false to swallow the message; the
+    // fetch then looks at the queue again.
+    bool (*messageTaken)(MSG* msg) = nullptr;
     // Makes WM_CHAR from key messages for TranslateMessage.
     BOOL (*translateMessage)(const MSG* msg) = nullptr;
     // Cursor position stamped into posted messages (GetMessagePos).

@@ -43,11 +43,21 @@ void insertWindow(const WindowPtr& window) {
     table().windows[reinterpret_cast<uintptr_t>(window->handle)] = window;
     std::vector<HWND>* siblings = childList(window->parent);
     // Children keep creation order (first created on top, as dialogs' tab order expects); a new
-    // top-level window comes up in front of the others.
-    if (window->parent && window->parent != HWND_MESSAGE)
+    // top-level window comes up in front of the others, though never above the topmost ones
+    // unless it is topmost itself.
+    if (window->parent && window->parent != HWND_MESSAGE) {
         siblings->push_back(window->handle);
-    else
-        siblings->insert(siblings->begin(), window->handle);
+    } else {
+        auto at = siblings->begin();
+        if (!(window->exStyle & WS_EX_TOPMOST)) {
+            auto topmost = [](HWND hwnd) {
+                auto sibling = findWindow(hwnd);
+                return sibling && (sibling->exStyle & WS_EX_TOPMOST);
+            };
+            while (at != siblings->end() && topmost(*at)) ++at;
+        }
+        siblings->insert(at, window->handle);
+    }
     window->windowClass->windowCount++;
 }
 

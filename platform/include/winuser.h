@@ -622,7 +622,12 @@ BOOL WINAPI GetKeyboardState(PBYTE state);
 #define IDC_APPSTARTING MAKEINTRESOURCE(32650)
 #define IDC_HELP MAKEINTRESOURCE(32651)
 
+// WM_NCHITTEST answers.
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
 #define HTCLIENT 1
+#define HTCAPTION 2
 
 // Standard cursors by IDC_ number (instance NULL), or cursor files through LoadImage.
 HCURSOR WINAPI LoadCursor(HINSTANCE instance, LPCSTR name);

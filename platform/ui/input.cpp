@@ -116,6 +116,7 @@ void postMouse(HWND hwnd, MouseAction action, const QMouseEvent& event) {
     UINT message = WM_MOUSEMOVE;
     WPARAM keys;
     QPoint local;
+    LPARAM lParam;
     {
         auto lock = lockKernel();
         target = session().capture ? session().capture : hwnd;
@@ -131,9 +132,10 @@ void postMouse(HWND hwnd, MouseAction action, const QMouseEvent& event) {
         }
         keys = mouseKeys();
         local = event.globalPosition().toPoint() - clientOrigin(target);
+        lParam = MAKELPARAM(static_cast<WORD>(local.x()), static_cast<WORD>(local.y()));
+        markMouseInput(target, message, keys, lParam);
     }
-    PostMessage(target, message, keys,
-                MAKELPARAM(static_cast<WORD>(local.x()), static_cast<WORD>(local.y())));
+    PostMessage(target, message, keys, lParam);
 }
 
 void postWheel(HWND hwnd, const QWheelEvent& event) {

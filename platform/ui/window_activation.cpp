@@ -4,6 +4,7 @@
 #include "ui/window_placement.h"
 #include "ui/window_ui.h"
 #include "ui/window_widget.h"
+#include "ui/window_zorder.h"
 
 #include <QApplication>
 
@@ -31,15 +32,22 @@ void raiseWidget(HWND hwnd) {
     widget->activateWindow();
 }
 
+// The window newly active comes to the top of its band, as a click on it shows.
+void bringToTop(HWND hwnd) {
+    auto lock = lockKernel();
+    if (auto w = findWindow(hwnd)) placeInZOrder(*w, HWND_TOP);
+}
+
 } // namespace
 
-HWND activate(HWND hwnd) {
+HWND activate(HWND hwnd, WORD how, bool raise) {
     HWND old = swapSession([&](Session& s) {
         HWND previous = s.active;
         s.active = hwnd;
         return previous;
     });
     if (old == hwnd) return old;
+    if (hwnd && raise) bringToTop(hwnd);
     if (old && IsWindow(old)) {
         SendMessage(old, WM_NCACTIVATE, FALSE, 0);
         SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
@@ -60,7 +68,7 @@ HWND activate(HWND hwnd) {
                            }) != nullptr;
     if (firstActivation) SendMessage(hwnd, WM_ACTIVATEAPP, TRUE, 0);
     SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
-    SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    SendMessage(hwnd, WM_ACTIVATE, how, reinterpret_cast<LPARAM>(old));
     raiseWidget(hwnd);
     return old;
 }

@@ -80,6 +80,7 @@ void processGuiEvents() {
 
 void noteGeometryFromToolkit(HWND hwnd, const QRect& geometry) {
     bool moved, sized;
+    WPARAM kind;
     {
         auto lock = lockKernel();
         auto w = findWindow(hwnd);
@@ -94,10 +95,11 @@ void noteGeometryFromToolkit(HWND hwnd, const QRect& geometry) {
         w->clientRect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
         fitBacking(*w);
         if (sized) uiOf(*w)->update += QRect(0, 0, geometry.width(), geometry.height());
+        kind = uiOf(*w)->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
     }
     if (moved) PostMessage(hwnd, WM_MOVE, 0, MAKELPARAM(geometry.left(), geometry.top()));
     if (sized) {
-        PostMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(geometry.width(), geometry.height()));
+        PostMessage(hwnd, WM_SIZE, kind, MAKELPARAM(geometry.width(), geometry.height()));
     }
 }
 

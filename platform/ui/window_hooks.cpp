@@ -79,17 +79,17 @@ void parentChanged(HWND hwnd, HWND) {
 LRESULT windowPosChanged(HWND hwnd, const WINDOWPOS* pos) {
     if (!pos) return 0;
     RECT rect;
-    bool minimized;
+    WPARAM kind;
     {
         auto lock = lockKernel();
         auto w = findWindow(hwnd);
         if (!w) return 0;
         rect = w->windowRect;
-        minimized = uiOf(*w)->minimized;
+        WindowUi* ui = uiOf(*w);
+        kind = ui->minimized ? SIZE_MINIMIZED : ui->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
     }
-    if (!(pos->flags & SWP_NOSIZE)) {
-        SendMessage(hwnd, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
-                    MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+    if (!(pos->flags & SWP_NOSIZE) || (pos->flags & kShapeChanged)) {
+        SendMessage(hwnd, WM_SIZE, kind, MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
     }
     if (!(pos->flags & SWP_NOMOVE)) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
     return 0;
@@ -116,6 +116,15 @@ LRESULT setCursor(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
+// A child leaves the answer to its parent first, as it does for the cursor.
+LRESULT mouseActivateAnswer(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    HWND parent = GetParent(hwnd);
+    if (parent && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) {
+        if (LRESULT answer = SendMessage(parent, WM_MOUSEACTIVATE, wParam, lParam)) return answer;
+    }
+    return MA_ACTIVATE;
+}
+
 LRESULT sysCommand(HWND hwnd, WPARAM command) {
     switch (command & 0xFFF0) {
     case SC_CLOSE:
@@ -123,6 +132,9 @@ LRESULT sysCommand(HWND hwnd, WPARAM command) {
         break;
     case SC_MINIMIZE:
         ShowWindow(hwnd, SW_MINIMIZE);
+        break;
+    case SC_MAXIMIZE:
+        ShowWindow(hwnd, SW_MAXIMIZE);
         break;
     case SC_RESTORE:
         ShowWindow(hwnd, SW_RESTORE);
@@ -155,7 +167,7 @@ bool defaultProcessing(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
         *result = TRUE;
         return true;
     case WM_MOUSEACTIVATE:
-        *result = MA_ACTIVATE;
+        *result = mouseActivateAnswer(hwnd, wParam, lParam);
         return true;
     case WM_NCHITTEST:
         *result = HTCLIENT;
@@ -191,6 +203,7 @@ const bool kInstalled = [] {
     hooks.defWindowProc = defaultProcessing;
     hooks.processEvents = processGuiEvents;
     hooks.generateMessage = generate;
+    hooks.messageTaken = mouseInputTaken;
     hooks.translateMessage = translateKey;
     hooks.cursorPos = cursorPos;
     setWindowUiHooks(hooks);

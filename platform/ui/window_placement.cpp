@@ -3,9 +3,12 @@
 // window manager, outside the rectangle the layer reports.
 #include "ui/window_placement.h"
 
+#include "ui/metrics.h"
+#include "ui/region.h"
 #include "ui/window_gui.h"
 #include "ui/window_ui.h"
 #include "ui/window_widget.h"
+#include "ui/window_zorder.h"
 
 #include <windows.h>
 
@@ -14,30 +17,14 @@
 namespace platform::ui {
 namespace {
 
+enum class Shape { Keep, Normal, Minimized, Maximized };
+
 struct Placed {
     bool moved = false;
     bool sized = false;
     bool shown = false;
     bool hidden = false;
 };
-
-void reorder(WindowRecord& w, HWND after) {
-    std::vector<HWND>* siblings = childList(isChildWindow(w) ? w.parent : nullptr);
-    if (!siblings) return;
-    if (after == HWND_TOPMOST) w.exStyle |= WS_EX_TOPMOST;
-    if (after == HWND_NOTOPMOST) w.exStyle &= ~WS_EX_TOPMOST;
-    auto self = std::find(siblings->begin(), siblings->end(), w.handle);
-    if (self == siblings->end()) return;
-    siblings->erase(self);
-    auto at = siblings->begin();
-    if (after == HWND_BOTTOM) {
-        at = siblings->end();
-    } else if (after != HWND_TOP && after != HWND_TOPMOST && after != HWND_NOTOPMOST) {
-        auto found = std::find(siblings->begin(), siblings->end(), after);
-        at = found == siblings->end() ? siblings->begin() : found + 1;
-    }
-    siblings->insert(at, w.handle);
-}
 
 // Applies a WINDOWPOS to the record; reports what really changed and marks the rest unchanged.
 Placed apply(WindowRecord& w, WINDOWPOS& pos) {
@@ -53,7 +40,7 @@ Placed apply(WindowRecord& w, WINDOWPOS& pos) {
     w.clientRect = RECT{0, 0, cx, cy};
     if (!done.moved) pos.flags |= SWP_NOMOVE;
     if (!done.sized) pos.flags |= SWP_NOSIZE;
-    if (!(pos.flags & SWP_NOZORDER)) reorder(w, pos.hwndInsertAfter);
+    if (!(pos.flags & SWP_NOZORDER)) placeInZOrder(w, pos.hwndInsertAfter);
     if ((pos.flags & SWP_SHOWWINDOW) && !(w.style & WS_VISIBLE)) {
         w.style |= WS_VISIBLE;
         done.shown = true;
@@ -82,6 +69,77 @@ void hideFocusAndActivation(HWND hwnd) {
     }
     if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
     if (active == hwnd) activate(nullptr);
+}
+
+Shape shapeFor(int command) {
+    switch (command) {
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+        return Shape::Minimized;
+    case SW_SHOWMAXIMIZED:
+        return Shape::Maximized;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+    case SW_SHOWDEFAULT:
+        return Shape::Normal;
+    default:
+        return Shape::Keep;
+    }
+}
+
+Shape shapeOf(const WindowUi& ui) {
+    if (ui.minimized) return Shape::Minimized;
+    return ui.maximized ? Shape::Maximized : Shape::Normal;
+}
+
+// A maximised window fills the work area, a maximised child its parent's client area.
+RECT maximizedRect(const WindowRecord& w) {
+    if (isChildWindow(w)) {
+        auto parent = findWindow(w.parent);
+        return parent ? parent->clientRect : w.windowRect;
+    }
+    return gdi::winrect(workArea());
+}
+
+// Records the new shape and returns where the window goes (unused for minimising).
+RECT recordShape(WindowRecord& w, Shape from, Shape to) {
+    WindowUi* ui = uiOf(w);
+    if (from == Shape::Normal) ui->normal = w.windowRect;
+    if (to == Shape::Minimized) ui->restoreMaximized = from == Shape::Maximized;
+    ui->minimized = to == Shape::Minimized;
+    ui->maximized = to == Shape::Maximized;
+    w.style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    if (ui->minimized) w.style |= WS_MINIMIZE;
+    if (ui->maximized) w.style |= WS_MAXIMIZE;
+    return to == Shape::Maximized ? maximizedRect(w) : ui->normal;
+}
+
+// Minimises, maximises or restores a shown window, with WM_SIZE telling which.
+void changeShape(HWND hwnd, Shape from, Shape to, bool noActivate) {
+    RECT target;
+    QWidget* widget;
+    {
+        auto lock = lockKernel();
+        auto w = findWindow(hwnd);
+        if (!w) return;
+        target = recordShape(*w, from, to);
+        widget = uiOf(*w)->widget;
+    }
+    if (widget && onGuiThread() && widget->isWindow()) {
+        if (to == Shape::Minimized)
+            widget->showMinimized();
+        else if (from == Shape::Minimized)
+            widget->showNormal();
+    }
+    if (to == Shape::Minimized) {
+        SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+        hideFocusAndActivation(hwnd);
+        return;
+    }
+    SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
+                 target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE | kShapeChanged);
+    if (!noActivate) activate(hwnd);
 }
 
 } // namespace
@@ -182,8 +240,9 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
         topLevel = w && !isChildWindow(*w) && (w->style & WS_VISIBLE);
     }
     // Activation happens between the two notifications, deactivation after them, as on Windows.
+    // An explicit z-order stands; otherwise the activated window comes to the top.
     if (topLevel && !(flags & SWP_NOACTIVATE) && (done.shown || !(flags & SWP_NOZORDER)))
-        activate(hwnd);
+        activate(hwnd, WA_ACTIVE, (flags & SWP_NOZORDER) != 0);
     SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
     if (done.hidden) hideFocusAndActivation(hwnd);
     return TRUE;
@@ -200,53 +259,35 @@ BOOL WINAPI BringWindowToTop(HWND hwnd) {
 
 BOOL WINAPI ShowWindow(HWND hwnd, int command) {
     if (!checkWindow(hwnd)) return FALSE;
-    bool wasVisible, wasMinimized, child;
+    bool wasVisible, child;
+    Shape from, to = shapeFor(command);
     {
         auto lock = lockKernel();
         auto w = findWindow(hwnd);
         wasVisible = (w->style & WS_VISIBLE) != 0;
-        wasMinimized = uiOf(*w)->minimized;
         child = isChildWindow(*w);
+        WindowUi* ui = uiOf(*w);
+        from = shapeOf(*ui);
+        if (to == Shape::Keep) to = from;
+        if (to == Shape::Normal && from == Shape::Minimized && ui->restoreMaximized)
+            to = Shape::Maximized;
     }
     bool show = command != SW_HIDE;
-    bool minimize =
-        command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE;
     bool restore = command == SW_RESTORE || command == SW_SHOWNORMAL || command == SW_SHOWDEFAULT;
     bool noActivate = child || command == SW_SHOWNA || command == SW_SHOWNOACTIVATE ||
                       command == SW_SHOWMINNOACTIVE || command == SW_MINIMIZE;
     if (show != wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
     UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
     flags |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    bool wasMinimized = from == Shape::Minimized;
     if (noActivate || !show || (wasVisible && !restore && !wasMinimized)) flags |= SWP_NOACTIVATE;
     if (show != wasVisible) SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags);
-    if (show) sendFirstPlacement(hwnd);
-    bool minimizedNow = minimize ? true : (restore || command == SW_SHOW) ? false : wasMinimized;
-    if (show && minimizedNow != wasMinimized) {
-        QWidget* widget;
-        {
-            auto lock = lockKernel();
-            WindowUi* ui = uiOf(hwnd);
-            if (!ui) return wasVisible;
-            ui->minimized = minimizedNow;
-            widget = ui->widget;
-        }
-        if (widget && onGuiThread() && widget->isWindow()) {
-            if (minimizedNow)
-                widget->showMinimized();
-            else
-                widget->showNormal();
-        }
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        SendMessage(hwnd, WM_SIZE, minimizedNow ? SIZE_MINIMIZED : SIZE_RESTORED,
-                    minimizedNow ? 0 : MAKELPARAM(client.right, client.bottom));
-        if (minimizedNow)
-            hideFocusAndActivation(hwnd);
-        else if (!noActivate)
-            activate(hwnd);
-    } else if (show && wasVisible && !(flags & SWP_NOACTIVATE)) {
+    if (!show) return wasVisible;
+    sendFirstPlacement(hwnd);
+    if (to != from)
+        changeShape(hwnd, from, to, noActivate);
+    else if (wasVisible && !(flags & SWP_NOACTIVATE))
         activate(hwnd);
-    }
     return wasVisible;
 }
 

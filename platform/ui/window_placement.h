@@ -1,11 +1,15 @@
 // Helpers shared by the placement, activation and painting calls.
 #pragma once
 
-#include <windef.h>
+#include <windows.h>
 
 #include <QRegion>
 
 namespace platform::ui {
+
+// A WINDOWPOS flag of the layer's own: the window was minimised, maximised or restored, so
+// WM_WINDOWPOSCHANGED reports its size even when the size did not change.
+constexpr UINT kShapeChanged = 0x8000;
 
 // Adds to (or, with `validate`, takes from) a window's update region; `area` in client
 // coordinates, null for the whole client area. Kernel lock held. Wakes the owner's waits.
@@ -15,8 +19,9 @@ void changeUpdate(HWND hwnd, const QRegion* area, bool validate, bool erase);
 void syncWidget(HWND hwnd);
 // WM_SIZE and WM_MOVE before the first showing. Call without the kernel lock.
 void sendFirstPlacement(HWND hwnd);
-// Activation and focus changes with their messages. Call without the kernel lock.
-HWND activate(HWND hwnd);
+// Activation and focus changes with their messages; `how` is WM_ACTIVATE's WA_ACTIVE or
+// WA_CLICKACTIVE, `raise` brings the window to the top of its band. Call without the kernel lock.
+HWND activate(HWND hwnd, WORD how = WA_ACTIVE, bool raise = true);
 void forgetWindow(HWND hwnd); // a dying window gives up focus, activation and capture
 
 } // namespace platform::ui

@@ -27,6 +27,8 @@ struct WindowUi {
     bool placed = false; // WM_SIZE and WM_MOVE sent at least once
     bool minimized = false;
     bool maximized = false;
+    bool restoreMaximized = false; // minimised from maximised: restoring maximises again
+    RECT normal{};                 // the restored placement while minimised or maximised
     std::optional<QRegion> shape; // window region, window coordinates
 };
 

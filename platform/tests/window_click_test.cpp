@@ -1,0 +1,256 @@
+// What a click and a mouse move bring besides the mouse message itself, sent at the moment the
+// thread takes the message off its queue: WM_NCHITTEST, WM_MOUSEACTIVATE (child first, then its
+// parent) with the activation it asks for, and WM_SETCURSOR choosing the cursor.
+#include "message_recorder.h"
+
+#include <vektest.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+using namespace msgtest;
+
+namespace {
+
+// Answers a test sets for one window and message; everything else goes to DefWindowProc.
+std::map<std::pair<HWND, UINT>, LRESULT>& answers() {
+    static std::map<std::pair<HWND, UINT>, LRESULT> table;
+    return table;
+}
+
+LRESULT CALLBACK answeringProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    record(hwnd, message, wParam, lParam);
+    auto found = answers().find({hwnd, message});
+    if (found != answers().end()) return found->second;
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+const char* answeringClass() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = answeringProc;
+    wc.lpszClassName = "WinClickAnswering";
+    RegisterClass(&wc);
+    return wc.lpszClassName;
+}
+
+const char* handCursorClass() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = answeringProc;
+    wc.lpszClassName = "WinClickHand";
+    wc.hCursor = LoadCursor(nullptr, IDC_HAND);
+    RegisterClass(&wc);
+    return wc.lpszClassName;
+}
+
+LPARAM point(int x, int y) {
+    return MAKELPARAM(x, y);
+}
+
+class WindowClickTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        answers().clear();
+        other_ = make(0, answeringClass(), WS_POPUP | WS_VISIBLE, 300, 0, 100, 100, nullptr);
+        top_ = make(0, answeringClass(), WS_POPUP | WS_VISIBLE, 100, 100, 200, 200, nullptr);
+        child_ = make(0, handCursorClass(), WS_CHILD | WS_VISIBLE, 30, 40, 50, 50, top_);
+        SetActiveWindow(other_);
+        settle();
+    }
+    void TearDown() override {
+        ReleaseCapture();
+        for (HWND hwnd : windows_) {
+            if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        }
+        settle();
+        answers().clear();
+    }
+
+    HWND make(DWORD exStyle, const char* cls, DWORD style, int x, int y, int w, int h, HWND parent) {
+        HWND hwnd = CreateWindowEx(exStyle, cls, "", style, x, y, w, h, parent, nullptr, nullptr,
+                                   nullptr);
+        windows_.push_back(hwnd);
+        return hwnd;
+    }
+    // Runs what is queued (paints included) and forgets what was seen.
+    void settle() {
+        pumpMessages();
+        log().take();
+    }
+    // The messages a window saw, in order, without the rest.
+    static std::vector<UINT> messagesOf(const std::vector<Seen>& seen, HWND hwnd) {
+        std::vector<UINT> out;
+        for (const Seen& s : seen) {
+            if (s.hwnd == hwnd) out.push_back(s.message);
+        }
+        return out;
+    }
+    static bool saw(const std::vector<Seen>& seen, HWND hwnd, UINT message) {
+        for (const Seen& s : seen) {
+            if (s.hwnd == hwnd && s.message == message) return true;
+        }
+        return false;
+    }
+
+    HWND other_ = nullptr; // active before each click
+    HWND top_ = nullptr;   // an inactive pop-up
+    HWND child_ = nullptr; // its child, with the hand as class cursor
+    std::vector<HWND> windows_;
+};
+
+TEST_F(WindowClickTest, ClickOnInactiveWindowSendsItsMessagesAsItLeavesTheQueue) {
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 5, 7));
+    expectSequence({}, "nothing is sent while the click waits in the queue");
+    MSG peeked;
+    ASSERT_TRUE(PeekMessage(&peeked, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(peeked.message, static_cast<UINT>(WM_LBUTTONDOWN));
+    expectSequence({}, "looking without removing sends nothing either");
+
+    pumpMessages();
+    const LPARAM hitInfo = MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN);
+    expectSequence(
+        {{child_, WM_NCHITTEST, kSent | kLParam, 0, point(135, 147)},
+         {child_, WM_MOUSEACTIVATE, kSent | kWParam | kLParam, (WPARAM)top_, hitInfo},
+         {top_, WM_MOUSEACTIVATE, kSent | kWParam | kLParam, (WPARAM)top_, hitInfo},
+         {other_, WM_NCACTIVATE, kSent | kWParam, FALSE},
+         {other_, WM_ACTIVATE, kSent | kWParam | kLParam, WA_INACTIVE, (LPARAM)top_},
+         {top_, WM_NCACTIVATE, kSent | kWParam, TRUE},
+         {top_, WM_ACTIVATE, kSent | kWParam | kLParam, WA_CLICKACTIVE, (LPARAM)other_},
+         {other_, WM_KILLFOCUS, kSent | kWParam, (WPARAM)top_},
+         {top_, WM_SETFOCUS, kSent | kWParam, (WPARAM)other_},
+         {child_, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)child_, hitInfo},
+         {top_, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)child_, hitInfo},
+         {child_, WM_LBUTTONDOWN, kPosted | kLParam, 0, point(5, 7)}},
+        "click on the child of an inactive window");
+    EXPECT_EQ(GetActiveWindow(), top_);
+    EXPECT_EQ(GetTopWindow(nullptr), top_) << "the clicked window comes to the front";
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND)) << "the child's class cursor";
+    VekTestInjectMouse(child_, WM_LBUTTONUP, 5, 7);
+    settle();
+}
+
+TEST_F(WindowClickTest, MouseActivateAnswerDecidesActivationAndDelivery) {
+    struct Case {
+        const char* what;
+        bool parentAnswers; // the child leaves WM_MOUSEACTIVATE to DefWindowProc
+        LRESULT answer;
+        bool activates;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"activate", false, MA_ACTIVATE, true, true},
+        {"activate and eat", false, MA_ACTIVATEANDEAT, true, false},
+        {"no activate", false, MA_NOACTIVATE, false, true},
+        {"no activate and eat", false, MA_NOACTIVATEANDEAT, false, false},
+        {"parent: no activate", true, MA_NOACTIVATE, false, true},
+        {"parent: activate and eat", true, MA_ACTIVATEANDEAT, true, false},
+    };
+    for (const Case& c : cases) {
+        SetActiveWindow(other_);
+        settle();
+        answers().clear();
+        answers()[{c.parentAnswers ? top_ : child_, WM_MOUSEACTIVATE}] = c.answer;
+        ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 1, 1));
+        VekTestInjectMouse(child_, WM_LBUTTONUP, 1, 1);
+        pumpMessages();
+        auto seen = log().take();
+        EXPECT_EQ(GetActiveWindow() == top_, c.activates) << c.what;
+        EXPECT_EQ(saw(seen, child_, WM_LBUTTONDOWN), c.delivered) << c.what;
+        EXPECT_TRUE(saw(seen, child_, WM_LBUTTONUP)) << c.what << ": only the press is eaten";
+        EXPECT_TRUE(saw(seen, child_, WM_SETCURSOR)) << c.what << ": the cursor is set anyway";
+        EXPECT_EQ(saw(seen, top_, WM_MOUSEACTIVATE), c.parentAnswers) << c.what;
+    }
+}
+
+TEST_F(WindowClickTest, GetMessageLooksAgainAfterASwallowedClick) {
+    answers()[{child_, WM_MOUSEACTIVATE}] = MA_NOACTIVATEANDEAT;
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_RBUTTONDOWN, 2, 2));
+    PostMessage(top_, WM_APP, 7, 0);
+    MSG msg;
+    ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP)) << "the eaten click is never returned";
+    EXPECT_EQ(msg.wParam, 7u);
+    auto seen = log().take();
+    EXPECT_TRUE(saw(seen, child_, WM_MOUSEACTIVATE));
+    EXPECT_NE(GetActiveWindow(), top_);
+}
+
+TEST_F(WindowClickTest, ClickInTheActiveWindowActivatesNothingNew) {
+    SetActiveWindow(top_);
+    settle();
+    ASSERT_TRUE(VekTestInjectMouse(top_, WM_LBUTTONDOWN, 1, 1));
+    pumpMessages();
+    EXPECT_EQ(messagesOf(log().take(), top_),
+              (std::vector<UINT>{WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN}))
+        << "the active window itself is not asked about activation";
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 1, 1));
+    pumpMessages();
+    auto seen = log().take();
+    EXPECT_TRUE(saw(seen, child_, WM_MOUSEACTIVATE)) << "a child of the active window is asked";
+    EXPECT_FALSE(saw(seen, top_, WM_ACTIVATE)) << "its top-level window is already active";
+    VekTestInjectMouse(child_, WM_LBUTTONUP, 1, 1);
+    settle();
+}
+
+TEST_F(WindowClickTest, SetCursorOnMovesParentFirstThenClassCursor) {
+    HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    SetCursor(arrow);
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_MOUSEMOVE, 3, 3));
+    pumpMessages();
+    const LPARAM moveInfo = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+    expectSequence({{child_, WM_NCHITTEST, kSent},
+                    {child_, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)child_, moveInfo},
+                    {top_, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)child_, moveInfo},
+                    {child_, WM_MOUSEMOVE, kPosted}},
+                   "a move sends no activation, only the cursor question");
+    EXPECT_EQ(GetCursor(), hand);
+
+    SetCursor(arrow);
+    answers()[{top_, WM_SETCURSOR}] = TRUE;
+    VekTestInjectMouse(child_, WM_MOUSEMOVE, 4, 4);
+    pumpMessages();
+    log().take();
+    EXPECT_EQ(GetCursor(), arrow) << "the parent took the message: the class cursor stays unused";
+
+    answers().clear();
+    answers()[{child_, WM_NCHITTEST}] = HTCAPTION;
+    VekTestInjectMouse(child_, WM_MOUSEMOVE, 5, 5);
+    pumpMessages();
+    auto seen = log().take();
+    bool checked = false;
+    for (const Seen& s : seen) {
+        if (s.hwnd != child_ || s.message != WM_SETCURSOR) continue;
+        EXPECT_EQ(LOWORD(s.lParam), HTCAPTION) << "the hit-test answer travels on";
+        checked = true;
+    }
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(GetCursor(), arrow) << "the class cursor is for the client area only";
+}
+
+TEST_F(WindowClickTest, CaptureAndHandPostedMessagesBringNothingElse) {
+    struct Case {
+        const char* what;
+        bool capture;
+        bool byHand;
+    };
+    const Case cases[] = {{"under capture", true, false}, {"posted by the program", false, true}};
+    for (const Case& c : cases) {
+        if (c.capture) SetCapture(child_);
+        if (c.byHand)
+            PostMessage(child_, WM_LBUTTONDOWN, MK_LBUTTON, point(1, 1));
+        else
+            ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 1, 1));
+        pumpMessages();
+        EXPECT_EQ(messagesOf(log().take(), child_), std::vector<UINT>{WM_LBUTTONDOWN}) << c.what;
+        EXPECT_EQ(GetActiveWindow(), other_) << c.what;
+        ReleaseCapture();
+        if (!c.byHand) VekTestInjectMouse(child_, WM_LBUTTONUP, 1, 1);
+        settle();
+    }
+}
+
+} // namespace
