@@ -2,8 +2,10 @@
 
 #include <winbase.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace platform::gdi {
 namespace {
@@ -23,18 +25,42 @@ Axis axis(int start, int length) {
     return Axis{start, length, false};
 }
 
-// Maps each destination step to a source index, nearest-neighbour, mirroring when exactly one of
-// the two lengths was negative.
-std::vector<int> mapAxis(const Axis& dst, const Axis& src, int srcOrigin, int srcLimit) {
-    std::vector<int> out(static_cast<size_t>(dst.length));
-    bool flip = dst.flip != src.flip;
-    for (int i = 0; i < dst.length; ++i) {
-        int64_t offset = (static_cast<int64_t>(2 * i + 1) * src.length) / (2 * dst.length);
+// Maps each destination step to the source indexes behind it. Enlarging (and the dropping mode)
+// takes the one source index under the step's centre, so pixels are replicated; a folding shrink
+// takes every index from the step's start up to the next step's, so each source pixel counts
+// once. Exactly one negative length mirrors. Indexes outside the source are cut off; a step
+// left with none gets -1.
+struct AxisMap {
+    std::vector<int> first;
+    std::vector<int> count; // empty when every step takes one index
+};
+
+AxisMap mapAxis(const Axis& dst, const Axis& src, int srcOrigin, int srcLimit, Fold fold) {
+    const int64_t from = src.length;
+    const int64_t to = dst.length;
+    const bool flip = dst.flip != src.flip;
+    const bool folds = fold != Fold::Drop && from > to;
+    AxisMap out;
+    out.first.resize(static_cast<size_t>(to));
+    if (folds) {
+        out.count.resize(static_cast<size_t>(to));
+    }
+    for (int64_t i = 0; i < to; ++i) {
+        int64_t lo = folds ? i * from / to : (2 * i + 1) * from / (2 * to);
+        int64_t hi = folds ? (i + 1) * from / to : lo + 1;
         if (flip) {
-            offset = src.length - 1 - offset;
+            std::swap(lo, hi);
+            lo = from - lo;
+            hi = from - hi;
         }
-        int s = src.start + static_cast<int>(offset) + srcOrigin;
-        out[static_cast<size_t>(i)] = s >= 0 && s < srcLimit ? s : -1;
+        const int64_t base = int64_t{src.start} + srcOrigin;
+        const int64_t start = std::max<int64_t>(base + lo, 0);
+        const int64_t end = std::min<int64_t>(base + hi, srcLimit);
+        const size_t step = static_cast<size_t>(i);
+        out.first[step] = start < end ? static_cast<int>(start) : -1;
+        if (folds) {
+            out.count[step] = static_cast<int>(std::max<int64_t>(end - start, 0));
+        }
     }
     return out;
 }
@@ -82,8 +108,13 @@ bool stretchSurface(DeviceContext& dc, const QRect& dest, const Surface& source,
     }
     map.monoDevice = monoSource;
     map.background = sourceBackground;
-    map.xs = mapAxis(dx, sx, sourceOrigin.x(), source.width());
-    map.ys = mapAxis(dy, sy, sourceOrigin.y(), source.height());
+    map.fold = foldOf(dc.state.stretchMode);
+    AxisMap columns = mapAxis(dx, sx, sourceOrigin.x(), source.width(), map.fold);
+    AxisMap rows = mapAxis(dy, sy, sourceOrigin.y(), source.height(), map.fold);
+    map.xs = std::move(columns.first);
+    map.columns = std::move(columns.count);
+    map.ys = std::move(rows.first);
+    map.rows = std::move(rows.count);
     QRect area = toTarget(dc, QRect(dx.start, dy.start, dx.length, dy.length));
     rasterOp(dc, area, code, havePattern ? &pattern : nullptr, &map, nullptr);
     return true;

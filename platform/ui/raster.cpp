@@ -219,11 +219,14 @@ void rasterOp(DeviceContext& dc, const QRect& area, uint8_t code, const Pattern*
         for (int y = r.top(); y <= r.bottom(); ++y) {
             std::fill(keep.begin(), keep.begin() + n, 0);
             int sy = -1;
+            int rowCount = 1;
             if (useSource) {
-                sy = source->ys[static_cast<size_t>(y - area.top())];
+                const size_t step = static_cast<size_t>(y - area.top());
+                sy = source->ys[step];
                 if (sy < 0) {
                     continue;
                 }
+                rowCount = source->rows.empty() ? 1 : source->rows[step];
             }
             if (!readDest) {
                 // The operation ignores the destination; nothing to read.
@@ -237,9 +240,12 @@ void rasterOp(DeviceContext& dc, const QRect& area, uint8_t code, const Pattern*
             if (usePattern) {
                 pattern->row(r.left(), y, n, pat.data());
             }
-            if (useSource) {
-                readSource(*source, sy, r.left() - area.left(), n, dstMono, text, back, src.data(),
+            const int first = r.left() - area.left();
+            if (useSource && (rowCount > 1 || !source->columns.empty())) {
+                foldSource(*source, sy, rowCount, first, n, dstMono, text, back, src.data(),
                            keep.data());
+            } else if (useSource) {
+                readSource(*source, sy, first, n, dstMono, text, back, src.data(), keep.data());
             }
             bool everyPixel =
                 mask == nullptr && std::find(keep.begin(), keep.begin() + n, 1) == keep.begin() + n;

@@ -35,15 +35,32 @@ struct Pattern {
 bool realise(const DeviceContext& dc, const Brush* brush, Pattern& out);
 Pattern solidPattern(const DeviceContext& dc, uint32_t rgb);
 
+// How the source pixels a shrinking stretch squeezes into one destination pixel combine, as
+// SetStretchBltMode chooses: one is kept and the others dropped, their bits are ANDed (black wins
+// on white) or ORed (white wins on black), or their colours are averaged (halftone).
+enum class Fold { Drop, And, Or, Average };
+Fold foldOf(int stretchMode);
+
 // Where source pixels come from: for each column and row of the destination area, the source
-// column and row (-1 where there is none: those destination pixels are left alone).
+// column and row (-1 where there is none: those destination pixels are left alone). When a
+// shrink folds several source pixels into one, `columns` and `rows` say how many follow from
+// that first one; they are empty when every step takes exactly one.
 struct SourceMap {
     const Surface* surface = nullptr;
     bool monoDevice = false;        // the monochrome rule applies to this source
     uint32_t background = 0xFFFFFF; // the source DC's background colour (colour -> mono rule)
     std::vector<int> xs;
     std::vector<int> ys;
+    std::vector<int> columns;
+    std::vector<int> rows;
+    Fold fold = Fold::Drop;
 };
+
+// The source pixels for `n` destination pixels of one row, starting at destination column
+// `first`, each the fold of its block of `rowCount` rows from `sy` (and its run of columns).
+// Colours come out converted for the destination by GDI's monochrome rules, as single pixels are.
+void foldSource(const SourceMap& source, int sy, int rowCount, int first, int n, bool dstMono,
+                uint32_t text, uint32_t back, uint32_t* out, char* keep);
 
 // Pixels are drawn where the mask's alpha is at least half; `offset` places the mask's (0,0).
 struct Mask {
