@@ -325,4 +325,34 @@ TEST(GdiStretch, MonochromeShrinksOntoMonochromeFoldTheBits) {
     }
 }
 
+// DrawIconEx resizes by whole pixels whatever the DC's mode: folding the mask and the colours
+// separately would mix them at the edges. The DC keeps its own mode.
+TEST(GdiStretch, ShrunkIconsKeepWholePixelsAndLeaveTheModeAlone) {
+    constexpr COLORREF kColumns[4] = {RGB(0, 0, 0), RGB(200, 0, 0), RGB(0, 0, 0), RGB(0, 0, 200)};
+    Canvas colour(4, 4, 0);
+    for (int x = 0; x < 4; ++x) {
+        RECT r{x, 0, x + 1, 4};
+        HBRUSH brush = CreateSolidBrush(kColumns[x]);
+        FillRect(colour.dc, &r, brush);
+        DeleteObject(brush);
+    }
+    // Columns 0 and 2 are transparent.
+    MonoCanvas mask(4, 4);
+    PatBlt(mask.dc, 1, 0, 1, 4, BLACKNESS);
+    PatBlt(mask.dc, 3, 0, 1, 4, BLACKNESS);
+    ICONINFO info{TRUE, 0, 0, mask.bitmap, colour.bitmap};
+    HICON icon = CreateIconIndirect(&info);
+    ASSERT_NE(icon, nullptr);
+    for (int mode : {BLACKONWHITE, WHITEONBLACK, HALFTONE}) {
+        SCOPED_TRACE(mode);
+        Canvas dst(2, 2, RGB(0, 255, 0));
+        SetStretchBltMode(dst.dc, mode);
+        ASSERT_TRUE(DrawIconEx(dst.dc, 0, 0, icon, 2, 2, 0, nullptr, DI_NORMAL));
+        EXPECT_EQ(dst.at(0, 0), RGB(200, 0, 0));
+        EXPECT_EQ(dst.at(1, 1), RGB(0, 0, 200));
+        EXPECT_EQ(GetStretchBltMode(dst.dc), mode);
+    }
+    DestroyIcon(icon);
+}
+
 } // namespace

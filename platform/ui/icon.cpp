@@ -199,8 +199,12 @@ BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON handle, int width, int heigh
     // 1 bits to white whatever colours the caller left in the DC.
     COLORREF text = dc->state.textColor;
     COLORREF back = dc->state.bkColor;
+    int stretchMode = dc->state.stretchMode;
     dc->state.textColor = RGB(0, 0, 0);
     dc->state.bkColor = RGB(255, 255, 255);
+    // A resized icon keeps whole pixels: folding would treat the mask and the colours apart and
+    // leave dark fringes where they disagree.
+    dc->state.stretchMode = COLORONCOLOR;
     UINT parts = flags & DI_NORMAL;
     if (parts == 0) {
         parts = DI_NORMAL;
@@ -214,6 +218,7 @@ BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON handle, int width, int heigh
     }
     dc->state.textColor = text;
     dc->state.bkColor = back;
+    dc->state.stretchMode = stretchMode;
     return TRUE;
 }
 
