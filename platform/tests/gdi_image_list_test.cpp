@@ -108,6 +108,72 @@ TEST_F(GdiImageList, OverlaysAreDrawnTransparentlyOnTop) {
     EXPECT_EQ(dst.at(2, 2), RGB(0, 0, 255)) << "overlay on top";
 }
 
+// Blending mixes each opaque pixel channel by channel: out = (image * (4 - q) + blend * q + 2) / 4,
+// q = 1 for a 25% blend and 2 for 50%, with the blend colour or (CLR_NONE) the pixel beneath.
+// Image 0 is red with its masked left column; it is drawn transparently on green.
+TEST_F(GdiImageList, BlendedDrawingMixesOpaquePixelsWithTheBlendColour) {
+    struct BlendCase {
+        const char* name;
+        UINT style;
+        COLORREF foreground;
+        COLORREF expected;
+    };
+    constexpr COLORREF kBlue = RGB(0, 0, 255);
+    const BlendCase cases[] = {
+        {"50% blue", ILD_BLEND50, kBlue, RGB(128, 0, 128)},
+        {"25% blue", ILD_BLEND25, kBlue, RGB(191, 0, 64)},
+        {"ILD_BLEND is 50%", ILD_BLEND, kBlue, RGB(128, 0, 128)},
+        {"ILD_SELECTED is 50%", ILD_SELECTED, kBlue, RGB(128, 0, 128)},
+        {"ILD_FOCUS is 25%", ILD_FOCUS, kBlue, RGB(191, 0, 64)},
+        // The highlight colour of the classic scheme is (0, 0, 128).
+        {"default is the highlight colour", ILD_BLEND50, CLR_DEFAULT, RGB(128, 0, 64)},
+        {"none mixes with the destination", ILD_BLEND50, CLR_NONE, RGB(128, 80, 0)},
+        {"none at 25%", ILD_BLEND25, CLR_NONE, RGB(191, 40, 0)},
+        {"no blend style ignores the colour", ILD_NORMAL, kBlue, RGB(255, 0, 0)},
+    };
+    ASSERT_EQ(GetSysColor(COLOR_HIGHLIGHT), RGB(0, 0, 128));
+    for (const BlendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas dst(6, 6, kGreen);
+        ASSERT_TRUE(ImageList_DrawEx(list_, 0, dst.dc, 1, 1, 0, 0, CLR_NONE, c.foreground,
+                                     c.style | ILD_TRANSPARENT));
+        EXPECT_EQ(dst.at(1, 1), kGreen) << "masked pixels are untouched";
+        EXPECT_EQ(dst.at(1, 4), kGreen);
+        EXPECT_EQ(dst.at(2, 1), c.expected);
+        EXPECT_EQ(dst.at(4, 4), c.expected);
+        EXPECT_EQ(dst.at(5, 5), kGreen) << "outside the image";
+    }
+}
+
+TEST_F(GdiImageList, BlendedDrawingOverABackgroundColourLeavesTheBackgroundUnblended) {
+    ASSERT_EQ(ImageList_SetBkColor(list_, RGB(0, 0, 80)), static_cast<COLORREF>(CLR_NONE));
+    Canvas dst(4, 4, kGreen);
+    // ImageList_Draw blends with the highlight colour.
+    ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_SELECTED));
+    EXPECT_EQ(dst.at(0, 0), RGB(0, 0, 80));
+    EXPECT_EQ(dst.at(1, 0), RGB(128, 0, 64));
+    // Blending with the destination meets the background the image is drawn on, not the green.
+    ASSERT_TRUE(ImageList_DrawEx(list_, 0, dst.dc, 0, 0, 0, 0, CLR_DEFAULT, CLR_NONE, ILD_BLEND50));
+    EXPECT_EQ(dst.at(0, 0), RGB(0, 0, 80));
+    EXPECT_EQ(dst.at(1, 0), RGB(128, 0, 40));
+    // Drawing the mask ignores the blend.
+    ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_MASK | ILD_BLEND50));
+    EXPECT_EQ(dst.at(0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(dst.at(1, 0), RGB(0, 0, 0));
+}
+
+TEST_F(GdiImageList, BlendedDrawingClippedOrOffTheEdgeStaysInPlace) {
+    // Half the image hangs off the left edge; the visible half blends with its own destination.
+    Canvas dst(4, 4, kGreen);
+    SetPixel(dst.dc, 0, 2, RGB(0, 0, 200));
+    ASSERT_TRUE(ImageList_DrawEx(list_, 0, dst.dc, -2, 0, 0, 0, CLR_NONE, CLR_NONE,
+                                 ILD_BLEND50 | ILD_TRANSPARENT));
+    EXPECT_EQ(dst.at(0, 0), RGB(128, 80, 0));
+    EXPECT_EQ(dst.at(0, 2), RGB(128, 0, 100));
+    EXPECT_EQ(dst.at(1, 1), RGB(128, 80, 0));
+    EXPECT_EQ(dst.at(2, 1), kGreen);
+}
+
 TEST_F(GdiImageList, ImageInfoPointsIntoTheListsBitmaps) {
     IMAGEINFO info{};
     ASSERT_TRUE(ImageList_GetImageInfo(list_, 1, &info));
@@ -188,6 +254,8 @@ TEST(GdiImageListPlain, UnmaskedListsCopyWholeImagesAndRefuseBadHandles) {
     Canvas dst(2, 2, kGreen);
     ASSERT_TRUE(ImageList_Draw(list, 0, dst.dc, 0, 0, ILD_TRANSPARENT));
     EXPECT_EQ(dst.at(0, 0), kKey) << "no mask, nothing transparent";
+    ASSERT_TRUE(ImageList_DrawEx(list, 0, dst.dc, 0, 0, 0, 0, CLR_NONE, RGB(0, 0, 0), ILD_BLEND50));
+    EXPECT_EQ(dst.at(1, 1), kKey) << "lists without a mask are not blended";
     ImageList_Destroy(list);
     EXPECT_FALSE(ImageList_Destroy(list));
     EXPECT_EQ(ImageList_GetImageCount(list), 0);

@@ -1,14 +1,17 @@
 // Image lists: equally sized images side by side in one colour bitmap, with a monochrome mask
 // bitmap beside it when the list is masked. Drawing follows the list's background colour: none
-// (or ILD_TRANSPARENT) lets the destination show through masked pixels.
+// (or ILD_TRANSPARENT) lets the destination show through masked pixels. Selected and focused
+// drawing of masked lists blends the opaque pixels (ui/image_blend.h).
 #include "ui/bitmap.h"
 #include "ui/icon.h"
+#include "ui/image_blend.h"
 #include "ui/raster.h"
 
 #include <commctrl.h>
 #include <winbase.h>
 
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 struct _IMAGELIST {
@@ -107,7 +110,7 @@ void blitPart(DeviceContext& dc, const QRect& dest, const Surface& s, bool mono,
 }
 
 void drawSlot(_IMAGELIST& l, int index, DeviceContext& dc, const QRect& dest, COLORREF background,
-              UINT style) {
+              UINT style, const Blend& blend) {
     COLORREF text = dc.state.textColor;
     COLORREF back = dc.state.bkColor;
     dc.state.textColor = RGB(0, 0, 0);
@@ -124,8 +127,20 @@ void drawSlot(_IMAGELIST& l, int index, DeviceContext& dc, const QRect& dest, CO
             Pattern fill = solidPattern(dc, dc.rgb(background));
             rasterOp(dc, toTarget(dc, dest), 0xF0, &fill, nullptr, nullptr);
         }
+        // Blending with the destination mixes with what the image now lands on: the background
+        // colour, or whatever a transparent draw shows through.
+        std::unique_ptr<Surface> blended;
+        if (blend.quarters > 0) {
+            blended = blendedImage(l.image->surface, l.mask->surface, QPoint(index * l.cx, 0),
+                                   dest.size(), blend, dc, dest.topLeft());
+        }
         blitPart(dc, dest, l.mask->surface, true, index, l.cx, SRCAND);
-        blitPart(dc, dest, l.image->surface, false, index, l.cx, SRCPAINT);
+        if (blended != nullptr) {
+            stretchSurface(dc, dest, *blended, false, 0xFFFFFF, QPoint(),
+                           QRect(QPoint(0, 0), dest.size()), SRCPAINT);
+        } else {
+            blitPart(dc, dest, l.image->surface, false, index, l.cx, SRCPAINT);
+        }
     }
     dc.state.textColor = text;
     dc.state.bkColor = back;
@@ -342,16 +357,11 @@ BOOL WINAPI ImageList_DrawEx(HIMAGELIST list, int index, HDC hdc, int x, int y, 
     int h = dy > 0 ? std::min(dy, l.cy) : l.cy;
     COLORREF bk = background == CLR_DEFAULT ? l.background : background;
     QRect dest(x, y, w, h);
-    auto draw = [&](int slot, UINT how, COLORREF fill) {
-        COLORREF text = dc->state.textColor;
-        drawSlot(l, slot, *dc, dest, fill, how);
-        dc->state.textColor = text;
-    };
-    (void)foreground;
-    draw(index, style, bk);
+    const Blend blend = blendFor(style, foreground);
+    drawSlot(l, index, *dc, dest, bk, style, blend);
     int overlay = static_cast<int>((style & ILD_OVERLAYMASK) >> 8);
     if (overlay >= 1 && overlay <= kMaxOverlay && l.overlays[overlay] >= 0 && !(style & ILD_MASK)) {
-        draw(l.overlays[overlay], ILD_TRANSPARENT, CLR_NONE);
+        drawSlot(l, l.overlays[overlay], *dc, dest, CLR_NONE, ILD_TRANSPARENT, blend);
     }
     return TRUE;
 }
