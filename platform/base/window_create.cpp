@@ -198,8 +198,9 @@ HWND WINAPI CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, D
         return nullptr;
     }
     if (!stillThere(hwnd)) return nullptr;
-    notifyParents(hwnd, WM_CREATE);
     if (auto created = windowUiHooks().created) created(hwnd);
+    if (!stillThere(hwnd)) return nullptr;
+    notifyParents(hwnd, WM_CREATE);
     if ((style & WS_VISIBLE) && stillThere(hwnd)) {
         {
             auto lock = lockKernel();

@@ -53,8 +53,8 @@ using WindowPtr = std::shared_ptr<WindowRecord>;
 struct WindowUiHooks {
     // Before WM_NCCREATE: the UI half may send WM_GETMINMAXINFO and settle the geometry in *cs.
     void (*beforeCreate)(HWND hwnd, CREATESTRUCT* cs) = nullptr;
-    // After WM_CREATE succeeded, before CreateWindowEx returns; a window created with WS_VISIBLE is
-    // then shown through `show`.
+    // After WM_CREATE succeeded, before the parents hear of the new window (WM_PARENTNOTIFY); a
+    // window created with WS_VISIBLE is then shown through `show`.
     void (*created)(HWND hwnd) = nullptr;
     // Shows or hides a window (WS_VISIBLE has already been updated by the caller).
     void (*show)(HWND hwnd, bool visible) = nullptr;

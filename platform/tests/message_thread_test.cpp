@@ -174,6 +174,8 @@ TEST_F(ThreadTest, ReceiverRunsTheSendInsidePeekMessage) {
     expectSequence({{target, WM_NCCREATE, kSent},
                     {target, WM_NCCALCSIZE, kSent},
                     {target, WM_CREATE, kSent},
+                    {target, WM_SIZE, kSent},
+                    {target, WM_MOVE, kSent},
                     {target, WM_SETTEXT, kSent},
                     {target, WM_DESTROY, kSent},
                     {target, WM_NCDESTROY, kSent}},
@@ -312,7 +314,7 @@ TEST_F(ThreadTest, SenderIsReleasedWhenTheReceiverEnds) {
     receiver.join();
     EXPECT_FALSE(IsWindow(target));
     expectSequence({{target, WM_NCCREATE, kSent}, {target, WM_NCCALCSIZE, kSent},
-                    {target, WM_CREATE, kSent}},
+                    {target, WM_CREATE, kSent}, {target, WM_SIZE, kSent}, {target, WM_MOVE, kSent}},
                    "the message never ran");
 }
 

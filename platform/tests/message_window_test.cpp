@@ -195,19 +195,24 @@ TEST_F(WindowTest, CreateSendsCreationMessagesBeforeReturning) {
         const char* what;
         DWORD style;
         bool messageOnly;
+        bool placed; // pop-ups and children hear WM_SIZE and WM_MOVE at once
     };
     const Case cases[] = {
-        {"hidden pop-up", WS_POPUP, false},
-        {"overlapped", WS_OVERLAPPED, false},
-        {"message-only", 0, true},
+        {"hidden pop-up", WS_POPUP, false, true},
+        {"overlapped", WS_OVERLAPPED, false, false},
+        {"message-only", 0, true, false},
     };
     for (const Case& c : cases) {
         HWND hwnd = make("title", c.style, c.messageOnly ? HWND_MESSAGE : nullptr);
         ASSERT_TRUE(hwnd) << c.what;
-        expectSequence({{hwnd, WM_NCCREATE, kSent},
-                        {hwnd, WM_NCCALCSIZE, kSent | kWParam, FALSE},
-                        {hwnd, WM_CREATE, kSent}},
-                       c.what);
+        std::vector<Expected> expected = {{hwnd, WM_NCCREATE, kSent},
+                                          {hwnd, WM_NCCALCSIZE, kSent | kWParam, FALSE},
+                                          {hwnd, WM_CREATE, kSent}};
+        if (c.placed) {
+            expected.push_back({hwnd, WM_SIZE, kSent | kWParam, SIZE_RESTORED});
+            expected.push_back({hwnd, WM_MOVE, kSent});
+        }
+        expectSequence(expected, c.what);
         EXPECT_TRUE(IsWindow(hwnd));
         char text[16];
         EXPECT_EQ(GetWindowText(hwnd, text, sizeof text), 5) << "DefWindowProc keeps the name";
@@ -292,6 +297,8 @@ TEST_F(WindowTest, ParentsHearOfChildrenComingAndGoing) {
     expectSequence({{grandchild, WM_NCCREATE, kSent},
                     {grandchild, WM_NCCALCSIZE, kSent},
                     {grandchild, WM_CREATE, kSent},
+                    {grandchild, WM_SIZE, kSent},
+                    {grandchild, WM_MOVE, kSent},
                     {child, WM_PARENTNOTIFY, kSent | kWParam | kLParam, MAKEWPARAM(WM_CREATE, 9),
                      reinterpret_cast<LPARAM>(grandchild)},
                     {parent, WM_PARENTNOTIFY, kSent | kWParam | kLParam, MAKEWPARAM(WM_CREATE, 9),
@@ -349,7 +356,7 @@ TEST_F(WindowTest, StaleHandlesAreRejectedEverywhere) {
     HWND fresh = make("fresh", WS_POPUP, nullptr);
     EXPECT_NE(fresh, hwnd) << "handles are not reused";
     expectSequence({{fresh, WM_NCCREATE, kSent}, {fresh, WM_NCCALCSIZE, kSent},
-                    {fresh, WM_CREATE, kSent}},
+                    {fresh, WM_CREATE, kSent}, {fresh, WM_SIZE, kSent}, {fresh, WM_MOVE, kSent}},
                    "only the new window hears anything");
 }
 

@@ -49,10 +49,15 @@ private:
     std::vector<HWND> windows_;
 };
 
-TEST_F(WindowMessagesTest, FirstShowActivatesAndPlacesTheWindow) {
+TEST_F(WindowMessagesTest, CreationPlacesAndFirstShowActivatesTheWindow) {
     HWND hwnd = popup(30, 40, 200, 100);
     ASSERT_TRUE(hwnd);
-    log().take();
+    expectSequence({{hwnd, WM_NCCREATE, kSent},
+                    {hwnd, WM_NCCALCSIZE, kSent},
+                    {hwnd, WM_CREATE, kSent},
+                    {hwnd, WM_SIZE, kSent | kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(200, 100)},
+                    {hwnd, WM_MOVE, kSent | kLParam, 0, MAKELPARAM(30, 40)}},
+                   "a pop-up hears its size and place while it is created");
     EXPECT_FALSE(IsWindowVisible(hwnd));
     EXPECT_FALSE(ShowWindow(hwnd, SW_SHOW)) << "it was hidden before";
     expectSequence({{hwnd, WM_SHOWWINDOW, kSent | kWParam, TRUE},
@@ -61,9 +66,7 @@ TEST_F(WindowMessagesTest, FirstShowActivatesAndPlacesTheWindow) {
                     {hwnd, WM_NCACTIVATE, kSent | kWParam, TRUE},
                     {hwnd, WM_ACTIVATE, kSent | kWParam | kLParam, WA_ACTIVE, 0},
                     {hwnd, WM_SETFOCUS, kSent | kWParam, 0},
-                    {hwnd, WM_WINDOWPOSCHANGED, kSent},
-                    {hwnd, WM_SIZE, kSent | kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(200, 100)},
-                    {hwnd, WM_MOVE, kSent | kLParam, 0, MAKELPARAM(30, 40)}},
+                    {hwnd, WM_WINDOWPOSCHANGED, kSent}},
                    "first show");
     EXPECT_TRUE(IsWindowVisible(hwnd));
     EXPECT_EQ(GetActiveWindow(), hwnd);
@@ -84,6 +87,42 @@ TEST_F(WindowMessagesTest, FirstShowActivatesAndPlacesTheWindow) {
     EXPECT_FALSE(IsWindowVisible(hwnd));
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WindowMessagesTest, VisibleChildIsPlacedBeforeItsParentHearsOfIt) {
+    HWND parent = shownPopup(0, 0, 100, 100);
+    HWND inner = child(parent, 5, 6, 20, 10);
+    expectSequence({{inner, WM_NCCREATE, kSent},
+                    {inner, WM_NCCALCSIZE, kSent},
+                    {inner, WM_CREATE, kSent},
+                    {inner, WM_SIZE, kSent | kLParam, 0, MAKELPARAM(20, 10)},
+                    {inner, WM_MOVE, kSent | kLParam, 0, MAKELPARAM(5, 6)},
+                    {parent, WM_PARENTNOTIFY, kSent | kWParam, WM_CREATE},
+                    {inner, WM_SHOWWINDOW, kSent | kWParam, TRUE},
+                    {inner, WM_WINDOWPOSCHANGING, kSent},
+                    {inner, WM_WINDOWPOSCHANGED, kSent}},
+                   "visible child");
+}
+
+TEST_F(WindowMessagesTest, OverlappedWindowIsPlacedWhenFirstShown) {
+    HWND hwnd = CreateWindowEx(0, recordingClass("WinTestRecorder"), "o", WS_OVERLAPPED, 7, 8, 60,
+                               50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hwnd);
+    std::vector<UINT> created;
+    for (const Seen& s : log().take()) created.push_back(s.message);
+    EXPECT_EQ(created, (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE}))
+        << "an overlapped window waits for its first showing";
+    ShowWindow(hwnd, SW_SHOWNA);
+    std::vector<Seen> shown = log().take();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2].message, static_cast<UINT>(WM_SIZE));
+    EXPECT_EQ(shown[shown.size() - 2].lParam, MAKELPARAM(60, 50));
+    EXPECT_EQ(shown.back().message, static_cast<UINT>(WM_MOVE));
+    EXPECT_EQ(shown.back().lParam, MAKELPARAM(7, 8));
+    ShowWindow(hwnd, SW_HIDE);
+    ShowWindow(hwnd, SW_SHOWNA);
+    for (const Seen& s : log().take()) EXPECT_NE(s.message, static_cast<UINT>(WM_SIZE)) << "once only";
+    DestroyWindow(hwnd);
 }
 
 TEST_F(WindowMessagesTest, MoveAndSizeSendOnlyWhatChanged) {

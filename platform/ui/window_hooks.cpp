@@ -17,6 +17,12 @@ bool generatePaint(DWORD threadId, HWND filter, UINT first, UINT last, MSG* msg)
 
 namespace {
 
+// Pop-up and child windows hear their size and place as soon as they exist; overlapped ones
+// wait until they are first shown.
+void created(HWND hwnd) {
+    if (GetWindowLong(hwnd, GWL_STYLE) & (WS_CHILD | WS_POPUP)) sendFirstPlacement(hwnd);
+}
+
 void show(HWND hwnd, bool visible) {
     if (visible) {
         // Created visible: undo the core's flag and show it the way ShowWindow does.
@@ -195,6 +201,7 @@ POINT cursorPos() {
 // The hooks go in when the library loads, before any window can exist.
 const bool kInstalled = [] {
     WindowUiHooks hooks;
+    hooks.created = created;
     hooks.show = show;
     hooks.destroyed = destroyed;
     hooks.textChanged = textChanged;
