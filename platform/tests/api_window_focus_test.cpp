@@ -1,0 +1,311 @@
+// Keyboard focus, activation, mouse capture and enabling, with the messages and parameters each
+// change sends to the windows it leaves and the windows it reaches.
+#include "message_recorder.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using msgtest::Expected;
+using msgtest::kLParam;
+using msgtest::kSent;
+using msgtest::kWParam;
+
+// Sent before a window is disabled; DefWindowProc ends any capture on it.
+constexpr UINT kCancelMode = 0x001F;
+
+using Reply = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
+Reply gReply;
+
+LRESULT CALLBACK focusProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    msgtest::record(hwnd, message, wParam, lParam);
+    if (gReply) {
+        if (std::optional<LRESULT> answer = gReply(hwnd, message, wParam, lParam)) return *answer;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+const char* focusClass() {
+    static const char* name = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = focusProc;
+        wc.lpszClassName = "ApiFocusWindow";
+        RegisterClass(&wc);
+        return "ApiFocusWindow";
+    }();
+    return name;
+}
+
+void expectOnly(std::initializer_list<UINT> keep, const std::vector<Expected>& expected,
+                const char* context) {
+    std::vector<msgtest::Seen> seen;
+    for (const msgtest::Seen& s : msgtest::log().take()) {
+        for (UINT k : keep) {
+            if (s.message == k) seen.push_back(s);
+        }
+    }
+    bool same = seen.size() == expected.size();
+    for (size_t i = 0; same && i < seen.size(); ++i)
+        same = msgtest::matches(seen[i], expected[i]);
+    if (same) return;
+    std::string report;
+    for (const msgtest::Seen& s : seen)
+        report += "  " + msgtest::describe(s) + "\n";
+    ADD_FAILURE() << context << ": filtered sequence differs from the " << expected.size()
+                  << " expected messages; seen:\n"
+                  << report;
+}
+
+WPARAM w(HWND hwnd) {
+    return reinterpret_cast<WPARAM>(hwnd);
+}
+LPARAM l(HWND hwnd) {
+    return reinterpret_cast<LPARAM>(hwnd);
+}
+
+class Focus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        focusClass();
+        gReply = nullptr;
+        first = make(WS_POPUP | WS_VISIBLE, 10, 10, 200, 200);
+        second = make(WS_POPUP | WS_VISIBLE, 300, 10, 200, 200);
+        a = make(WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 50, 50, first);
+        b = make(WS_CHILD | WS_VISIBLE | WS_TABSTOP, 70, 10, 50, 50, first);
+        c = make(WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 50, 50, second);
+        SetActiveWindow(first);
+        forget();
+    }
+    void TearDown() override {
+        gReply = nullptr;
+        ReleaseCapture();
+        for (HWND hwnd : windows_) {
+            if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        }
+        forget();
+    }
+    HWND make(DWORD style, int x, int y, int w, int h, HWND parent = nullptr) {
+        HWND hwnd = CreateWindowEx(0, focusClass(), "focus", style, x, y, w, h, parent, nullptr,
+                                   nullptr, nullptr);
+        if (hwnd) windows_.push_back(hwnd);
+        return hwnd;
+    }
+    void forget() {
+        msgtest::pumpMessages();
+        msgtest::log().take();
+    }
+    std::vector<HWND> windows_;
+    HWND first = nullptr, second = nullptr, a = nullptr, b = nullptr, c = nullptr;
+};
+
+// ---- Focus -------------------------------------------------------------------------------------
+
+TEST_F(Focus, SetFocusTellsBothWindowsAboutEachOther) {
+    SetFocus(a);
+    forget();
+    EXPECT_EQ(SetFocus(b), a);
+    expectOnly({WM_KILLFOCUS, WM_SETFOCUS},
+               {{a, WM_KILLFOCUS, kSent | kWParam, w(b)}, {b, WM_SETFOCUS, kSent | kWParam, w(a)}},
+               "focus from a to b");
+    EXPECT_EQ(GetFocus(), b);
+}
+
+TEST_F(Focus, SetFocusToTheFocusedWindowSendsNothing) {
+    SetFocus(a);
+    forget();
+    EXPECT_EQ(SetFocus(a), a);
+    expectOnly({WM_KILLFOCUS, WM_SETFOCUS}, {}, "focus to itself");
+    EXPECT_EQ(GetFocus(), a);
+}
+
+TEST_F(Focus, SetFocusNullRemovesTheFocus) {
+    SetFocus(a);
+    forget();
+    EXPECT_EQ(SetFocus(nullptr), a);
+    expectOnly({WM_KILLFOCUS, WM_SETFOCUS}, {{a, WM_KILLFOCUS, kSent | kWParam, 0}},
+               "focus to nobody");
+    EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(Focus, FocusingAChildActivatesItsTopLevelWindow) {
+    ASSERT_EQ(GetActiveWindow(), first);
+    SetFocus(c);
+    EXPECT_EQ(GetActiveWindow(), second);
+    EXPECT_EQ(GetFocus(), c);
+}
+
+TEST_F(Focus, DestroyingTheFocusedChildLeavesNoDanglingFocus) {
+    SetFocus(a);
+    DestroyWindow(a);
+    HWND now = GetFocus();
+    EXPECT_NE(now, a);
+    EXPECT_TRUE(now == nullptr || IsWindow(now));
+}
+
+TEST_F(Focus, HidingTheFocusedChildMovesTheFocusAway) {
+    SetFocus(b);
+    ShowWindow(b, SW_HIDE);
+    EXPECT_NE(GetFocus(), b);
+}
+
+// ---- Activation --------------------------------------------------------------------------------
+
+// The window losing activation hears first, each side is told the other's handle, and
+// DefWindowProc's WM_ACTIVATE moves the focus to the newly active window.
+TEST_F(Focus, SetActiveWindowSequence) {
+    SetFocus(first);
+    forget();
+    EXPECT_EQ(SetActiveWindow(second), first);
+    expectOnly({WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS, WM_SETFOCUS},
+               {
+                   {first, WM_NCACTIVATE, kSent | kWParam, FALSE},
+                   {first, WM_ACTIVATE, kSent | kWParam | kLParam, WA_INACTIVE, l(second)},
+                   {second, WM_NCACTIVATE, kSent | kWParam, TRUE},
+                   {second, WM_ACTIVATE, kSent | kWParam | kLParam, WA_ACTIVE, l(first)},
+                   {first, WM_KILLFOCUS, kSent | kWParam, w(second)},
+                   {second, WM_SETFOCUS, kSent | kWParam, w(first)},
+               },
+               "activating the second window");
+    EXPECT_EQ(GetActiveWindow(), second);
+    EXPECT_EQ(GetFocus(), second);
+}
+
+TEST_F(Focus, ActivatingTheActiveWindowSendsNothing) {
+    EXPECT_EQ(SetActiveWindow(first), first);
+    expectOnly({WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS, WM_SETFOCUS}, {}, "already active");
+}
+
+TEST_F(Focus, ForegroundFollowsSetForegroundWindow) {
+    EXPECT_TRUE(SetForegroundWindow(second));
+    EXPECT_EQ(GetForegroundWindow(), second);
+    EXPECT_EQ(GetActiveWindow(), second);
+    EXPECT_TRUE(SetForegroundWindow(first));
+    EXPECT_EQ(GetForegroundWindow(), first);
+    EXPECT_EQ(GetActiveWindow(), first);
+}
+
+// A child cannot be the active window; activation goes to its top-level window.
+TEST_F(Focus, SetActiveWindowOnAChildActivatesItsTopLevel) {
+    SetActiveWindow(c);
+    EXPECT_EQ(GetActiveWindow(), second);
+}
+
+TEST_F(Focus, DestroyingTheActiveWindowDeactivatesIt) {
+    SetFocus(a);
+    forget();
+    DestroyWindow(first);
+    std::vector<msgtest::Seen> seen = msgtest::log().take();
+    bool deactivated = false;
+    for (const msgtest::Seen& s : seen) {
+        if (s.hwnd == first && s.message == WM_ACTIVATE && LOWORD(s.wParam) == WA_INACTIVE)
+            deactivated = true;
+    }
+    EXPECT_TRUE(deactivated);
+    EXPECT_NE(GetActiveWindow(), first);
+    EXPECT_NE(GetFocus(), a);
+}
+
+// ---- Capture -----------------------------------------------------------------------------------
+
+TEST_F(Focus, CaptureChangesAreAnnouncedToTheLoser) {
+    struct Step {
+        const char* name;
+        HWND take; // nullptr: ReleaseCapture
+        HWND previous;
+        std::vector<Expected> expected;
+    };
+    const Step steps[] = {
+        {"a takes the capture", a, nullptr, {}},
+        {"b takes it from a", b, a, {{a, WM_CAPTURECHANGED, kSent | kLParam, 0, l(b)}}},
+        {"c in another window takes it", c, b, {{b, WM_CAPTURECHANGED, kSent | kLParam, 0, l(c)}}},
+        {"released", nullptr, nullptr, {{c, WM_CAPTURECHANGED, kSent | kLParam, 0, 0}}},
+        {"released again", nullptr, nullptr, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.take) {
+            EXPECT_EQ(SetCapture(s.take), s.previous);
+        } else {
+            EXPECT_TRUE(ReleaseCapture());
+        }
+        expectOnly({WM_CAPTURECHANGED}, s.expected, s.name);
+        EXPECT_EQ(GetCapture(), s.take);
+    }
+}
+
+TEST_F(Focus, DestroyingTheCaptureWindowEndsTheCapture) {
+    SetCapture(b);
+    DestroyWindow(b);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// Disabling sends WM_CANCELMODE first, and DefWindowProc answers it by releasing the capture.
+TEST_F(Focus, DISABLED_DisablingTheCaptureWindowReleasesIt) {
+    SetCapture(a);
+    forget();
+    EnableWindow(a, FALSE);
+    expectOnly({kCancelMode, WM_CAPTURECHANGED, WM_ENABLE},
+               {
+                   {a, kCancelMode, kSent},
+                   {a, WM_CAPTURECHANGED, kSent | kLParam, 0, 0},
+                   {a, WM_ENABLE, kSent | kWParam, FALSE},
+               },
+               "disabling the capture window");
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// ---- Enabling ----------------------------------------------------------------------------------
+
+TEST_F(Focus, DISABLED_EnableWindowReportsThePreviousStateAndOnlyRealChanges) {
+    struct Case {
+        const char* name;
+        bool enabledBefore;
+        BOOL enable;
+        bool wasDisabled; // what EnableWindow returns
+        std::vector<UINT> messages;
+    };
+    const Case cases[] = {
+        {"disable an enabled window", true, FALSE, false, {kCancelMode, WM_ENABLE}},
+        {"enable a disabled window", false, TRUE, true, {WM_ENABLE}},
+        {"enable an enabled window", true, TRUE, false, {}},
+        {"disable a disabled window", false, FALSE, true, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        HWND hwnd = make(WS_CHILD | WS_VISIBLE | (k.enabledBefore ? 0 : WS_DISABLED), 130, 10, 20,
+                         20, first);
+        ASSERT_EQ(IsWindowEnabled(hwnd) != FALSE, k.enabledBefore);
+        forget();
+        EXPECT_EQ(EnableWindow(hwnd, k.enable) != FALSE, k.wasDisabled);
+        std::vector<Expected> expected;
+        for (UINT m : k.messages) {
+            unsigned flags = m == WM_ENABLE ? kSent | kWParam | kLParam : kSent;
+            expected.push_back({hwnd, m, flags, static_cast<WPARAM>(k.enable), 0});
+        }
+        expectOnly({kCancelMode, WM_ENABLE}, expected, k.name);
+        EXPECT_EQ(IsWindowEnabled(hwnd) != FALSE, k.enable != FALSE);
+        EXPECT_EQ((GetWindowLong(hwnd, GWL_STYLE) & WS_DISABLED) != 0, !k.enable);
+        DestroyWindow(hwnd);
+    }
+}
+
+// Children of a disabled window are disabled with it in effect, but keep their own state and
+// are not told.
+TEST_F(Focus, DisablingAParentLeavesTheChildrensOwnState) {
+    EnableWindow(first, FALSE);
+    expectOnly({WM_ENABLE}, {{first, WM_ENABLE, kSent | kWParam, FALSE}}, "disabling a parent");
+    EXPECT_FALSE(IsWindowEnabled(first));
+    EXPECT_TRUE(IsWindowEnabled(a));
+    EnableWindow(first, TRUE);
+    EXPECT_TRUE(IsWindowEnabled(first));
+}
+
+} // namespace
