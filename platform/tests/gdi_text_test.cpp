@@ -174,6 +174,74 @@ TEST_F(GdiText, CalcRectMeasuresOneLineAsItsExtent) {
     EXPECT_EQ(r.left, 10);
 }
 
+// Bytes 0x80-0x9F are the Windows-1252 characters (euro, dashes, quotes, trademark), drawn and
+// measured as such rather than as invisible control characters.
+TEST_F(GdiText, HighBlockBytesAreDrawnAndMeasuredAsWindows1252Characters) {
+    struct Glyph {
+        const char* text;
+        const char* name;
+    };
+    const Glyph glyphs[] = {{"\x80", "euro"},        {"\x85", "ellipsis"}, {"\x93", "left quote"},
+                            {"\x94", "right quote"}, {"\x96", "en dash"},  {"\x97", "em dash"},
+                            {"\x99", "trademark"},   {"\x8A", "S caron"}};
+    std::vector<int> inkWidths;
+    for (const Glyph& g : glyphs) {
+        SCOPED_TRACE(g.name);
+        clear();
+        SIZE size = extent(g.text);
+        EXPECT_GT(size.cx, 1);
+        ASSERT_TRUE(TextOut(dc_, 10, 10, g.text, 1));
+        RECT box = ink();
+        ASSERT_LT(box.left, box.right) << "nothing drawn";
+        EXPECT_GE(box.left, 10);
+        EXPECT_LE(box.right, 10 + size.cx + 1);
+        inkWidths.push_back(box.right - box.left);
+    }
+    EXPECT_GT(extent("\x97").cx, extent("\x96").cx) << "an em dash is longer than an en dash";
+    EXPECT_GT(inkWidths[5], inkWidths[4]);
+}
+
+// Every entry point converts the same way, so what is measured is what is drawn.
+TEST_F(GdiText, HighBlockTextMeasuresAndDrawsAlikeThroughEveryEntryPoint) {
+    const char* text = "\x93Price\x94 \x96 5\x80 \x85 VEK\x99";
+    const int length = static_cast<int>(std::strlen(text));
+    auto snapshot = [&] {
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                pixels.push_back(GetPixel(dc_, x, y));
+            }
+        }
+        return pixels;
+    };
+    SIZE size = extent(text);
+    ASSERT_TRUE(TextOut(dc_, 4, 4, text, length));
+    std::vector<COLORREF> byTextOut = snapshot();
+    RECT box = ink();
+    EXPECT_LE(box.right, 4 + size.cx + 1);
+    EXPECT_GE(box.right, 4 + size.cx - 3) << "the trademark sign ends the drawn text";
+
+    clear();
+    RECT r{4, 4, kWidth, kHeight};
+    DrawText(dc_, text, -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_EQ(snapshot(), byTextOut) << "DrawText draws what TextOut draws";
+    RECT calcRect = calc(text, RECT{0, 0, 1, 1}, DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_EQ(calcRect.right - calcRect.left, size.cx);
+
+    clear();
+    ASSERT_TRUE(ExtTextOut(dc_, 4, 4, 0, nullptr, text, static_cast<UINT>(length), nullptr));
+    EXPECT_EQ(snapshot(), byTextOut) << "ExtTextOut draws what TextOut draws";
+
+    clear();
+    SetTextAlign(dc_, TA_UPDATECP);
+    MoveToEx(dc_, 4, 4, nullptr);
+    ASSERT_TRUE(TextOut(dc_, 0, 0, text, length));
+    POINT after{};
+    MoveToEx(dc_, 0, 0, &after);
+    EXPECT_EQ(after.x, 4 + size.cx) << "the current position moves by the extent";
+    SetTextAlign(dc_, TA_LEFT | TA_TOP);
+}
+
 TEST_F(GdiText, PrefixesAreRemovedAndUnderlinedUnlessNoPrefix) {
     const LONG file = extent("File").cx;
     EXPECT_EQ(calc("&File", RECT{0, 0, 200, 50}, DT_SINGLELINE).right, file);

@@ -1,6 +1,7 @@
 #include "ui/font.h"
 
 #include "ui/qt_app.h"
+#include "ui/text_codec.h"
 
 #include <winbase.h>
 
@@ -91,7 +92,7 @@ std::string familyFor(const char* faceName, BYTE pitchAndFamily) {
             return m.family;
         }
     }
-    if (!face.empty() && QFontDatabase::hasFamily(QString::fromLatin1(faceName))) {
+    if (!face.empty() && QFontDatabase::hasFamily(fromAnsi(faceName, -1))) {
         return faceName;
     }
     return familyByPitch(pitchAndFamily);
@@ -104,7 +105,7 @@ const QFont& Font::resolved() {
     ensureQtApplication();
     const LOGFONT& lf = logFont;
     auto font = std::make_unique<QFont>(
-        QString::fromStdString(familyFor(lf.lfFaceName, lf.lfPitchAndFamily)));
+        fromAnsi(familyFor(lf.lfFaceName, lf.lfPitchAndFamily).c_str(), -1));
     font->setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
     font->setHintingPreference(QFont::PreferFullHinting);
     int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::min<int>(lf.lfWeight, FW_HEAVY);
@@ -150,15 +151,9 @@ int textWidth(Font& font, const QString& text) {
     return QFontMetrics(font.resolved()).horizontalAdvance(text);
 }
 
-// The suite's text is in the Windows ANSI code page; Latin-1 covers what it writes.
 QString fromAnsi(const char* text, int length) {
-    if (text == nullptr) {
-        return QString();
-    }
-    if (length < 0) {
-        length = static_cast<int>(std::strlen(text));
-    }
-    return QString::fromLatin1(text, length);
+    std::u16string wide = ansiToUtf16(text, length);
+    return QString::fromStdU16String(wide);
 }
 
 } // namespace platform::gdi

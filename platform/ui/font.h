@@ -42,6 +42,7 @@ struct FontMetrics {
 FontMetrics metricsOf(Font& font);
 int textWidth(Font& font, const QString& text);
 
+// The suite's 8-bit text as Qt draws and measures it (ui/text_codec.h).
 QString fromAnsi(const char* text, int length);
 
 } // namespace platform::gdi
