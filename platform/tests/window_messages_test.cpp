@@ -135,7 +135,7 @@ TEST_F(WindowMessagesTest, MoveAndSizeSendOnlyWhatChanged) {
         {"same place", 10, 10, 100, 80, {}},
         {"moved", 20, 30, 100, 80, {WM_MOVE}},
         {"resized", 20, 30, 120, 90, {WM_SIZE}},
-        {"moved and resized", 5, 6, 50, 40, {WM_SIZE, WM_MOVE}},
+        {"moved and resized", 5, 6, 50, 40, {WM_MOVE, WM_SIZE}},
     };
     HWND hwnd = shownPopup(10, 10, 100, 80);
     for (const Case& c : cases) {
@@ -213,6 +213,10 @@ TEST_F(WindowMessagesTest, ChildCoordinatesFollowTheParent) {
     EXPECT_EQ(WindowFromPoint(POINT{115, 75}), inner);
     EXPECT_EQ(WindowFromPoint(POINT{105, 55}), parent);
 
+    EnableWindow(inner, FALSE);
+    EXPECT_EQ(WindowFromPoint(POINT{115, 75}), parent) << "disabled children are not hit";
+    EXPECT_EQ(ChildWindowFromPoint(parent, POINT{15, 25}), inner) << "unless asked for all";
+    EnableWindow(inner, TRUE);
     ShowWindow(inner, SW_HIDE);
     EXPECT_EQ(WindowFromPoint(POINT{115, 75}), parent) << "hidden children are not hit";
     EXPECT_EQ(ChildWindowFromPointEx(parent, POINT{15, 25}, CWP_SKIPINVISIBLE), parent);

@@ -110,8 +110,9 @@ TEST_F(WindowShapeTest, MaximiseSendsThePlacementMessagesAndActivates) {
             s.message == WM_SIZE || s.message == WM_MOVE || s.message == WM_ACTIVATE)
             seen.push_back(s.message);
     }
-    std::vector<UINT> expected = {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE};
+    std::vector<UINT> expected = {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED};
     if (work_.left != 10 || work_.top != 20) expected.push_back(WM_MOVE);
+    expected.push_back(WM_SIZE);
     expected.push_back(WM_ACTIVATE);
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(GetActiveWindow(), hwnd_);

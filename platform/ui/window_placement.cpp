@@ -396,12 +396,14 @@ HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point) {
     return ChildWindowFromPointEx(parent, point, CWP_ALL);
 }
 
-// The deepest visible window under a screen point, shaped windows taking only their region.
+// The deepest visible window under a screen point, shaped windows taking only their region;
+// disabled children leave the point to their parent.
 HWND WINAPI WindowFromPoint(POINT point) {
     auto lock = lockKernel();
     auto hits = [](HWND hwnd, QPoint at) {
         auto w = findWindow(hwnd);
         if (!w || !(w->style & WS_VISIBLE) || (w->exStyle & WS_EX_TRANSPARENT)) return false;
+        if (isChildWindow(*w) && (w->style & WS_DISABLED)) return false;
         QPoint local = at - clientOrigin(hwnd);
         if (!QRect(0, 0, w->clientRect.right, w->clientRect.bottom).contains(local)) return false;
         WindowUi* ui = uiOf(*w);
