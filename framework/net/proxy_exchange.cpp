@@ -79,15 +79,30 @@ SOCKADDR_IN boundOf(const PVEK_PROXY p, const SOCKADDR_IN& bound) {
     return out;
 }
 
+// Takes the OS socket away from the control socket, which has no further use for it.
+SOCKET releaseControlSocket(PVEK_PROXY p) {
+    vek::sock::RegistryLock lock;
+    SOCKET hSocket = p->pControl->hSocket;
+    p->pControl->hSocket = 0;
+    return hSocket;
+}
+
+// The connection to the destination becomes the owner's: from now on its events and data go to the
+// owner's own socket, with the events the owner asked for.
 void handOver(PVEK_PROXY p) {
-    {
-        vek::sock::RegistryLock lock;
-        p->pOwner->hSocket = p->pControl->hSocket;
-        p->pControl->hSocket = 0;
-    }
+    vek::sock::adoptSocket(p->pOwner, releaseControlSocket(p), p->pOwner);
     vekDebug("TCP Connection complete, safe to send packets now\n");
     p->dwState = VEK_PROXY_ESTABLISHED;
     vek::sock::routeEvent(p->pOwner, VEK_SOCK_CONNECT);
+}
+
+// A rejection the user is shown in a box; the owner is told as well, so that it does not wait for
+// ever and may close the socket or try again.
+int rejected(PVEK_PROXY p, int nCode, LPCSTR szText) {
+    p->dwState = VEK_PROXY_FAILED;
+    vekInfo("Proxy Error: %s", szText);
+    vek::sock::routeNamedError(p->pOwner, (DWORD)nCode, szText, VEK_PROXY_REPLY_ERROR);
+    return VEK_PROXY_STEP_ERROR;
 }
 
 int stepStart(PVEK_PROXY p) {
@@ -226,15 +241,37 @@ int stepCommand4(PVEK_PROXY p) {
         handOver(p);
         return VEK_PROXY_STEP_OK;
     }
-    p->dwState = VEK_PROXY_FAILED;
-    vekInfo("Proxy Error: %s", vekProxyReplyText(parsed.bCode));
-    return VEK_PROXY_STEP_ERROR;
+    // Codes below the version 4 range would otherwise read as version 5 texts.
+    int nTextCode = parsed.bCode >= kGranted4 ? parsed.bCode : kCatchAllCode;
+    return rejected(p, parsed.bCode, vekProxyReplyText(nTextCode));
 }
 
-// The proxy's second reply to a BIND: a peer has connected to the address it bound.
+// A peer has connected to the address the proxy bound: the control connection now carries that
+// peer's stream and is handed to the listening owner as an accepted connection, like one a direct
+// listening socket accepts.
+int acceptBound(PVEK_PROXY p, const SOCKADDR_IN& peer) {
+    char szHost[32];
+    snprintf(szHost, sizeof szHost, "%s", inet_ntoa(peer.sin_addr));
+    vekDebug("PROXY: New TCP Connection %s:%d\n", szHost, (int)ntohs(peer.sin_port));
+    PVEK_SOCKET pNew = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_ACCEPTED, 0);
+    if (!pNew) {
+        vekSockReportError(p->pOwner, WSAENOBUFS, "gAccept() - accept()");
+        return VEK_PROXY_STEP_ERROR;
+    }
+    pNew->addrPeer = peer;
+    pNew->addrPeer.sin_family = AF_INET;
+    vek::sock::adoptSocket(pNew, releaseControlSocket(p), p->pOwner);
+    vek::sock::deliverAccepted(p->pOwner, pNew);
+    return VEK_PROXY_STEP_OK;
+}
+
+// The proxy's second reply to a BIND: a peer has connected to the address it bound, or the proxy
+// gave up waiting for one.
 int stepBound(PVEK_SOCKET pControl, PVEK_PROXY p) {
     BYTE reply[kReadBuffer] = {};
-    size_t nRead = readMore(p, reply, 0, kReply5Min);
+    size_t nRead = 0;
+    Reply5 parsed = {};
+    Parse result = readReply5(p, reply, &nRead, &parsed);
     if (nRead < 4) return VEK_PROXY_STEP_OK;
     vekDebug("Got: %ld\n", (long)nRead);
     if (nRead != kReply5Min) {
@@ -242,22 +279,36 @@ int stepBound(PVEK_SOCKET pControl, PVEK_PROXY p) {
         WORD wSecond = (WORD)(reply[2] | reply[3] << 8);
         vekDebug("pID: %ld Size: %ld\n", (long)wFirst, (long)wSecond);
     }
-    Reply5 parsed = {};
-    if (parseReply5(reply, nRead, &parsed) != Parse::Ok) {
+    if (result != Parse::Ok) {
         vekDebug("Unknown reply, ignoring\n");
         return VEK_PROXY_STEP_OK;
     }
     if (parsed.bCode != 0) {
         vekDebug("PROXY: 0x%x - Proxy Command: %d\n", (unsigned)(UINT_PTR)pControl, parsed.bCode);
-        vekInfo("Proxy Error: %s",
-                vekProxyReplyText(parsed.bCode > kMaxKnownCode ? kCatchAllCode : parsed.bCode));
-        p->dwState = VEK_PROXY_FAILED;
-        return VEK_PROXY_STEP_ERROR;
+        int nCode = parsed.bCode > kMaxKnownCode ? kCatchAllCode : parsed.bCode;
+        return rejected(p, nCode, vekProxyReplyText(nCode));
     }
-    char szHost[32];
-    snprintf(szHost, sizeof szHost, "%s", inet_ntoa(parsed.bound.sin_addr));
-    vekDebug("PROXY: New TCP Connection %s:%d\n", szHost, (int)ntohs(parsed.bound.sin_port));
-    return VEK_PROXY_STEP_OK;
+    if (parsed.bAddrType != kAddrIPv4) {
+        vekDebug("Unknown reply, ignoring\n");
+        return VEK_PROXY_STEP_OK;
+    }
+    return acceptBound(p, parsed.bound);
+}
+
+// Runs a step whose reply may end with the control socket's OS socket changing hands. Nothing may
+// be queued for that socket by then, as its new holder selects events of its own: so the socket
+// is deselected while the reply is read, and selected again if the control socket keeps it.
+int withoutNotifications(PVEK_SOCKET pControl, PVEK_PROXY p,
+                         int (*pfnStep)(PVEK_SOCKET, PVEK_PROXY)) {
+    vek::sock::deselect(pControl->hSocket);
+    int nResult = pfnStep(pControl, p);
+    if (vek::sock::isValid(pControl) && pControl->hSocket)
+        vekSockNotify(pControl, kControlEvents);
+    return nResult;
+}
+
+int stepCommand(PVEK_SOCKET pControl, PVEK_PROXY p) {
+    return p->dwVersion == kVersion5 ? stepCommand5(pControl, p) : stepCommand4(p);
 }
 
 } // namespace
@@ -311,16 +362,25 @@ int vekProxyConnect(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDe
         vekDebug("Bad connection type: %d\n", nConnType);
         return VEK_PROXY_BAD_TYPE;
     }
-    bool bRetry = p->pControl != NULL;
-    p->nConnType = nConnType;
-    p->pControl = pControl;
-    p->pOwner = pOwner;
-    p->dwState = VEK_PROXY_START;
     if (!pControl) {
+        p->pOwner = pOwner;
         fail(p, WSAENOTSOCK, "No connection to the proxy server");
         return VEK_PROXY_STARTED;
     }
     pControl->pfnError = controlError;
+    // A second attempt on the same control socket needs a fresh connection to the proxy. The old
+    // exchange ends first, so that events of the old connection still queued find nothing to do.
+    if (p->pControl == pControl) {
+        p->dwState = VEK_PROXY_FAILED;
+        if (!vekSockReset(pControl, VEK_SOCK_TCP) || !vekSockNotify(pControl, kControlEvents)) {
+            fail(p, WSAENOTSOCK, "No connection to the proxy server");
+            return VEK_PROXY_STARTED;
+        }
+    }
+    p->nConnType = nConnType;
+    p->pControl = pControl;
+    p->pOwner = pOwner;
+    p->dwState = VEK_PROXY_START;
     if (!vekSockResolve(szProxyHost, wProxyPort, &p->addrProxy)) {
         fail(p, WSAHOST_NOT_FOUND, "Proxy server %s not found", szProxyHost ? szProxyHost : "");
         return VEK_PROXY_NO_PROXY_HOST;
@@ -328,12 +388,6 @@ int vekProxyConnect(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDe
     if (szDest && !vekSockResolve(szDest, wDestPort, &p->addrDest)) {
         fail(p, WSAHOST_NOT_FOUND, "Destination %s not found", szDest);
         return VEK_PROXY_NO_DESTINATION;
-    }
-    // A second attempt on the same socket needs a fresh connection to the proxy.
-    if (bRetry &&
-        (!vekSockReset(pControl, VEK_SOCK_TCP) || !vekSockNotify(pControl, kControlEvents))) {
-        fail(p, WSAENOTSOCK, "No connection to the proxy server");
-        return VEK_PROXY_STARTED;
     }
     vekDebug("PROXY: Connecting to proxy server: %s:%d (Type:%ld)\n",
              inet_ntoa(p->addrProxy.sin_addr), (int)wProxyPort, (long)nConnType);
@@ -349,9 +403,10 @@ int vekProxyHandle(PVEK_SOCKET pControl, PVEK_PROXY p) {
     case VEK_PROXY_METHOD_SENT:
         return stepMethod(pControl, p);
     case VEK_PROXY_COMMAND_SENT:
-        return p->dwVersion == kVersion5 ? stepCommand5(pControl, p) : stepCommand4(p);
+        return withoutNotifications(pControl, p, stepCommand);
     case VEK_PROXY_ESTABLISHED:
-        return p->nConnType == VEK_PROXY_LISTEN ? stepBound(pControl, p) : VEK_PROXY_STEP_OK;
+        if (p->nConnType != VEK_PROXY_LISTEN || !pControl->hSocket) return VEK_PROXY_STEP_OK;
+        return withoutNotifications(pControl, p, stepBound);
     default:
         return VEK_PROXY_STEP_OK;
     }

@@ -12,7 +12,15 @@ LPSTR copyOrNull(LPCSTR szText) {
     return szText && *szText ? vekStrDup(szText) : NULL;
 }
 
+// Overwrites a secret before its memory goes back to the heap, where it would otherwise linger.
+void wipe(LPSTR szSecret) {
+    if (!szSecret) return;
+    for (volatile char* pc = szSecret; *pc; pc++)
+        *pc = 0;
+}
+
 void freeCopies(PVEK_PROXY p) {
+    wipe(p->szPassword);
     vekFree(p->szUser);
     vekFree(p->szPassword);
     p->szUser = NULL;

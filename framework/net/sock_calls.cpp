@@ -29,21 +29,15 @@ bool isProxied(PVEK_SOCKET pSock) {
     return (pSock->dwFlags & VEK_SOCK_PROXIED) != 0;
 }
 
-void startProxy(PVEK_SOCKET pSock, LPCSTR szDest, WORD wDestPort, int nConnType) {
-    const ProxySettings& proxy = proxySettings();
-    if (proxyHooks().pfnConnect)
-        proxyHooks().pfnConnect(proxy.szHost, proxy.wPort, szDest, wDestPort, nConnType,
-                                pSock->pProxy, pSock->pProxyControl, pSock);
+void setOSSocket(PVEK_SOCKET pSock, SOCKET hSocket) {
+    RegistryLock lock;
+    pSock->hSocket = hSocket;
 }
 
-BOOL attachProxy(PVEK_SOCKET pSock) {
-    DWORD dwSize = proxyHooks().dwRecordSize ? proxyHooks().dwRecordSize : kDefaultProxyRecord;
-    pSock->pProxy = vekAlloc(dwSize);
+// The direct stream socket on which the proxy client talks to the proxy for pSock.
+BOOL attachControl(PVEK_SOCKET pSock) {
     PVEK_SOCKET pControl = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, VEK_SOCK_DIRECT);
-    if (!pSock->pProxy || !pControl) {
-        vekSockClose(pControl);
-        return FALSE;
-    }
+    if (!pControl) return FALSE;
     vekSockNotify(pControl, kControlEvents);
     pControl->pfnEvent = proxyHooks().pfnControlEvent;
     pControl->dwUser = (DWORD_PTR)pSock;
@@ -51,9 +45,24 @@ BOOL attachProxy(PVEK_SOCKET pSock) {
     return TRUE;
 }
 
-void setOSSocket(PVEK_SOCKET pSock, SOCKET hSocket) {
-    RegistryLock lock;
-    pSock->hSocket = hSocket;
+BOOL attachProxy(PVEK_SOCKET pSock) {
+    DWORD dwSize = proxyHooks().dwRecordSize ? proxyHooks().dwRecordSize : kDefaultProxyRecord;
+    pSock->pProxy = vekAlloc(dwSize);
+    return pSock->pProxy && attachControl(pSock);
+}
+
+void startProxy(PVEK_SOCKET pSock, LPCSTR szDest, WORD wDestPort, int nConnType) {
+    // A stream that went through the proxy before starts again without its old connection.
+    if (pSock->nType == VEK_SOCK_TCP && pSock->hSocket) {
+        closesocket(pSock->hSocket);
+        setOSSocket(pSock, 0);
+    }
+    // An exchange that ended with the control socket closed (a refused method) needs a new one.
+    if (!pSock->pProxyControl) attachControl(pSock);
+    const ProxySettings& proxy = proxySettings();
+    if (proxyHooks().pfnConnect)
+        proxyHooks().pfnConnect(proxy.szHost, proxy.wPort, szDest, wDestPort, nConnType,
+                                pSock->pProxy, pSock->pProxyControl, pSock);
 }
 
 BOOL bindPort(PVEK_SOCKET pSock, WORD wPort) {
@@ -93,11 +102,8 @@ BOOL bindListen(PVEK_SOCKET pSock, WORD wPort) {
     if (getsockname(pSock->hSocket, (struct sockaddr*)&bound, &nLen) != 0)
         return failListen(pSock, 0, "vekSockListen() - getsockname()", 0);
     pSock->dwLocalPort = ntohs(bound.sin_port);
-    if (pSock->nType == VEK_SOCK_TCP) {
-        if (listen(pSock->hSocket, kBacklog) != 0)
-            return failListen(pSock, 0, "vekSockListen() - listen()", 0);
-        return startSelect(pSock);
-    }
+    if (pSock->nType == VEK_SOCK_TCP && listen(pSock->hSocket, kBacklog) != 0)
+        return failListen(pSock, 0, "vekSockListen() - listen()", 0);
     return TRUE;
 }
 
@@ -109,8 +115,10 @@ PVEK_SOCKET vekSockCreate(int nType, int nMode, DWORD dwFlags) {
     if (!pSock) return NULL;
     pSock->nType = nType;
     pSock->pRecent = vekListCreate();
-    // The caller's bit asks for a direct connection; the stored bit says the proxy is used.
-    bool proxied = proxySettings().bEnabled && !(dwFlags & VEK_SOCK_DIRECT);
+    // The caller's bit asks for a direct connection; the stored bit says the proxy is used. An
+    // accepted stream is already connected: it never goes through the proxy.
+    bool proxied = proxySettings().bEnabled && !(dwFlags & VEK_SOCK_DIRECT) &&
+                   nMode != VEK_SOCK_ACCEPTED;
     pSock->dwFlags = (dwFlags & ~(DWORD)VEK_SOCK_DIRECT) | (proxied ? VEK_SOCK_PROXIED : 0);
     if (nMode != VEK_SOCK_ACCEPTED) {
         if (proxied && nType == VEK_SOCK_TCP) {
@@ -123,10 +131,7 @@ PVEK_SOCKET vekSockCreate(int nType, int nMode, DWORD dwFlags) {
             }
             setOSSocket(pSock, hSocket);
         }
-        if (nType == VEK_SOCK_TCP && pSock->hSocket)
-            deferSelect(pSock, 0);
-        else
-            vekSockNotify(pSock, 0);
+        vekSockNotify(pSock, 0);
     }
     if (nMode >= VEK_SOCK_PACKET && !vekSockPacketMode(pSock, TRUE)) return vekSockClose(pSock);
     if (proxied && !attachProxy(pSock)) return vekSockClose(pSock);
@@ -156,11 +161,9 @@ BOOL vekSockListen(PVEK_SOCKET pSock, WORD wPort) {
 
 BOOL vekSockNotify(PVEK_SOCKET pSock, long lEvents) {
     if (!isValid(pSock) || !waitForWindow()) return FALSE;
-    if (!pSock->hSocket && proxySettings().bEnabled)
-        return TRUE; // the proxy supplies the OS socket later
-    if (isDeferred(pSock, NULL)) {
-        deferSelect(pSock, lEvents);
-        return TRUE;
+    if (isProxied(pSock) && pSock->nType == VEK_SOCK_TCP) {
+        rememberEvents(pSock, lEvents);
+        if (!pSock->hSocket) return TRUE; // selected once the proxy supplies the OS socket
     }
     if (WSAAsyncSelect(pSock->hSocket, window(), kSelectMsg, lEvents | VEK_SOCK_CLOSE) != 0)
         return vekSockReportError(pSock, 0, "vekSockNotify() - WSAAsyncSelect()");
@@ -179,17 +182,11 @@ BOOL vekSockConnect(PVEK_SOCKET pSock, const SOCKADDR_IN* pAddr) {
         startProxy(pSock, szHost, ntohs(pAddr->sin_port), nConnType);
         return TRUE;
     }
-    bool bDeferred = isDeferred(pSock, NULL);
     if (connect(pSock->hSocket, (const struct sockaddr*)pAddr, sizeof *pAddr) != 0) {
         int nError = WSAGetLastError();
         if (nError != WSAEWOULDBLOCK)
             return vekSockReportError(pSock, nError, "vekSockConnect() - connect(%s)", szTarget);
-    } else if (bDeferred && waitForWindow()) {
-        // Completed at once, before any selection: the owner still hears of it as an event.
-        PostMessage(window(), kSelectMsg, (WPARAM)pSock->hSocket,
-                    WSAMAKESELECTREPLY(VEK_SOCK_CONNECT, 0));
     }
-    if (bDeferred && !startSelect(pSock)) return FALSE;
     if (pSock->nType == VEK_SOCK_UDP) routeEvent(pSock, VEK_SOCK_CONNECT);
     return TRUE;
 }
@@ -258,9 +255,23 @@ BOOL vekSockReset(PVEK_SOCKET pSock, int nType) {
         return FALSE;
     }
     setOSSocket(pSock, hSocket);
-    if (nType == VEK_SOCK_TCP) deferSelect(pSock, 0);
     return TRUE;
 }
+
+namespace vek::sock {
+
+void deselect(SOCKET hSocket) {
+    if (hSocket && window()) WSAAsyncSelect(hSocket, window(), kSelectMsg, 0);
+}
+
+BOOL adoptSocket(PVEK_SOCKET pSock, SOCKET hSocket, PVEK_SOCKET pEventsOf) {
+    setOSSocket(pSock, hSocket);
+    long lEvents = 0;
+    rememberedEvents(pEventsOf, &lEvents);
+    return vekSockNotify(pSock, lEvents);
+}
+
+} // namespace vek::sock
 
 PVEK_SOCKET vekSockClose(PVEK_SOCKET pSock) {
     if (!isValid(pSock)) return NULL;

@@ -36,16 +36,17 @@ PVEK_SOCKET findByOS(SOCKET hSocket);
 // The close routine the registry runs on each record it removes.
 void closeRecord(LPVOID pRecord);
 
-// Stream sockets that are neither connecting nor listening yet keep the events asked for here and
-// are handed to Windows Sockets' selection only once connect or listen has begun: the host's
-// socket service takes an unconnected stream socket for one whose peer hung up, and would report a
-// close that never happened and stop reading.
-void deferSelect(PVEK_SOCKET pSock, long lEvents);
-// TRUE (and the events kept) while pSock's selection is deferred.
-BOOL isDeferred(PVEK_SOCKET pSock, long* plEvents);
-// Ends the deferral: selects the kept events now. FALSE when the selection failed.
-BOOL startSelect(PVEK_SOCKET pSock);
-void forgetDeferred(PVEK_SOCKET pSock);
+// A proxied stream socket has no OS socket until the proxy hands one over, so the events its owner
+// asks for are kept here and selected on the socket it adopts (and again after a reconnect).
+void rememberEvents(PVEK_SOCKET pSock, long lEvents);
+// TRUE (and the events) when events were kept for pSock.
+BOOL rememberedEvents(PVEK_SOCKET pSock, long* plEvents);
+// Gives pSock the OS socket hSocket and selects on it the events kept for pEventsOf (none kept:
+// only the close). hSocket must have been deselected first, so that no notification for it is
+// still queued when the new events are selected.
+BOOL adoptSocket(PVEK_SOCKET pSock, SOCKET hSocket, PVEK_SOCKET pEventsOf);
+// Stops all notifications for an OS socket that is about to change hands.
+void deselect(SOCKET hSocket);
 
 // The socket window, null until it exists.
 HWND& window();
@@ -83,6 +84,9 @@ void routeAsync(PVEK_SOCKET pSock, DWORD dwTag, SOCKADDR_IN* pAddr);
 
 // Event routing for one Windows Sockets notification (on the socket window's thread).
 void onSelect(WPARAM wParam, LPARAM lParam);
+// Tells a server's accept handler of a new connection (a record of mode VEK_SOCK_ACCEPTED that
+// holds it); the handler sets up the record's owner and notifications.
+void deliverAccepted(PVEK_SOCKET pServer, PVEK_SOCKET pNew);
 // Reads once and dispatches every complete frame (packet mode, read event).
 void readPackets(PVEK_SOCKET pSock);
 // One pass of the retransmission timer.

@@ -17,7 +17,7 @@ HWND gWindow = NULL;
 Defaults gDefaults = {};
 ProxySettings gProxy = {};
 VEK_SOCK_PROXY_HOOKS gProxyHooks = {};
-std::map<PVEK_SOCKET, long> gDeferred; // guarded by the registry lock
+std::map<PVEK_SOCKET, long> gRemembered; // guarded by the registry lock
 } // namespace
 
 PVEK_LIST& registry() {
@@ -65,34 +65,23 @@ PVEK_SOCKET findByOS(SOCKET hSocket) {
     return NULL;
 }
 
-void deferSelect(PVEK_SOCKET pSock, long lEvents) {
+void rememberEvents(PVEK_SOCKET pSock, long lEvents) {
     RegistryLock lock;
-    if (lock) gDeferred[pSock] = lEvents;
+    if (lock) gRemembered[pSock] = lEvents;
 }
 
-BOOL isDeferred(PVEK_SOCKET pSock, long* plEvents) {
+BOOL rememberedEvents(PVEK_SOCKET pSock, long* plEvents) {
     RegistryLock lock;
-    auto found = gDeferred.find(pSock);
-    if (!lock || found == gDeferred.end()) return FALSE;
+    if (!lock) return FALSE;
+    auto found = gRemembered.find(pSock);
+    if (found == gRemembered.end()) return FALSE;
     if (plEvents) *plEvents = found->second;
     return TRUE;
 }
 
-void forgetDeferred(PVEK_SOCKET pSock) {
-    RegistryLock lock;
-    if (lock) gDeferred.erase(pSock);
-}
-
-BOOL startSelect(PVEK_SOCKET pSock) {
-    long lEvents = 0;
-    if (!isDeferred(pSock, &lEvents)) return TRUE;
-    forgetDeferred(pSock);
-    return vekSockNotify(pSock, lEvents);
-}
-
 void closeRecord(LPVOID pRecord) {
     PVEK_SOCKET pSock = (PVEK_SOCKET)pRecord;
-    gDeferred.erase(pSock);
+    gRemembered.erase(pSock);
     if (pSock->hSocket) closesocket(pSock->hSocket);
     pSock->pRecent = vekListClose(pSock->pRecent);
     pSock->pProxyControl = vekSockClose(pSock->pProxyControl);

@@ -85,6 +85,8 @@ protected:
         EXPECT_EQ(control->receive(command.size()), command);
     }
     static Bytes connectCommand() { return {5, 1, 0, 1, 127, 0, 0, 1, 0x1F, 0x90}; }
+    // BIND names 127.0.0.1:5000 as the peer to expect; the proxy picks the address it binds.
+    const Bytes kBindCommand = {5, 2, 0, 1, 127, 0, 0, 1, 0x13, 0x88};
     static PVEK_PROXY record(PVEK_SOCKET owner) { return (PVEK_PROXY)owner->pProxy; }
     // True once the proxy sees the control connection end.
     bool controlClosed() { return control->receive(1, 5000).empty(); }
@@ -201,32 +203,48 @@ TEST_F(FakeProxy, ErrorReplyReachesTheOwnerWithItsText) {
 TEST_F(FakeProxy, Socks4ConnectAndRejections) {
     struct Case {
         BYTE code;
-        const char* box; // null: granted
+        const char* text; // null: granted
     };
     const Case kCases[] = {
         {90, NULL},
-        {91, "Proxy Error: Access rejected by SOCKS4 Server"},
-        {92, "Proxy Error: Access rejected because server can't ident user"},
-        {93, "Proxy Error: Access rejected because client and server userid does not match"},
-        {94, "Proxy Error: Unknown Error"},
+        {91, "Access rejected by SOCKS4 Server"},
+        {92, "Access rejected because server can't ident user"},
+        {93, "Access rejected because client and server userid does not match"},
+        {94, "Unknown Error"},
+        {0, "Unknown Error"},
+        {5, "Unknown Error"},
     };
+    const Bytes kRequest = {4, 1, 0x1F, 0x90, 127, 0, 0, 1, 'b', 'o', 'b', 0};
     for (const Case& c : kCases) {
         SCOPED_TRACE((int)c.code);
         Recorder::the().clear();
         VekTestMessageBoxRecord(0);
         PVEK_SOCKET owner = start(VEK_SOCK_TCP, 4, VEK_SOCK_NORMAL, "bob");
-        EXPECT_EQ(control->receive(12), (Bytes{4, 1, 0x1F, 0x90, 127, 0, 0, 1, 'b', 'o', 'b', 0}));
+        EXPECT_EQ(control->receive(12), kRequest);
         ASSERT_TRUE(control->send({0, c.code, 0, 0, 0, 0, 0, 0}));
-        if (!c.box) {
-            ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
-            EXPECT_EQ(Recorder::the().of(Heard::Event)[0].id, (DWORD)VEK_SOCK_CONNECT);
-            EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
-        } else {
-            ASSERT_TRUE(eventually([] { return VekTestMessageBoxCount() == 1; }));
-            EXPECT_EQ(box(0), c.box);
+        if (c.text) {
+            // The user sees the box, and the owner hears of it instead of waiting for ever.
+            ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+            EXPECT_EQ(VekTestMessageBoxCount(), 1);
+            EXPECT_EQ(box(0), std::string("Proxy Error: ") + c.text);
+            auto errors = Recorder::the().of(Heard::Error);
+            EXPECT_EQ(errors[0].sock, owner);
+            EXPECT_EQ(errors[0].id, (DWORD)c.code);
+            EXPECT_EQ(errors[0].name, c.text);
+            EXPECT_EQ(errors[0].info, VEK_PROXY_REPLY_ERROR);
             EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
-            EXPECT_TRUE(heardOn(owner).empty());
+            control->close(); // a version 4 proxy hangs up after a rejection
+            // Trying again reaches a proxy that grants this time.
+            SOCKADDR_IN dest = loopbackAddr(kDestPort);
+            ASSERT_TRUE(vekSockConnect(owner, &dest));
+            acceptControl();
+            EXPECT_EQ(control->receive(12), kRequest);
+            ASSERT_TRUE(control->send({0, 90, 0, 0, 0, 0, 0, 0}));
         }
+        ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
+        EXPECT_EQ(Recorder::the().of(Heard::Event)[0].id, (DWORD)VEK_SOCK_CONNECT);
+        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+        EXPECT_EQ(Recorder::the().count(Heard::Error), c.text ? 1u : 0u);
         vekSockClose(owner);
     }
 }
@@ -376,19 +394,100 @@ TEST_F(FakeProxy, ListenAsksForABindAndTakesTheBoundPort) {
     recordAll(owner);
     ASSERT_TRUE(vekSockListen(owner, 0));
     acceptControl();
-    expectCommand({5, 2, 0, 1, 127, 0, 0, 1, 0x13, 0x88});
+    expectCommand(kBindCommand);
     ASSERT_TRUE(control->send(reply5(0, {127, 0, 0, 2}, 6123)));
     ASSERT_TRUE(eventually([&] { return record(owner)->dwState == VEK_PROXY_ESTABLISHED; }));
     EXPECT_EQ(owner->dwLocalPort, 6123u);
     EXPECT_EQ(ntohs(record(owner)->addrProxy.sin_port), 6123);
     EXPECT_EQ(record(owner)->addrProxy.sin_addr.s_addr, inet_addr("127.0.0.2"));
-    // The second reply reports the peer; an error in it is shown to the user.
-    ASSERT_TRUE(control->send(reply5(0, kLoopback, 7000)));
-    ASSERT_TRUE(control->send(reply5(3)));
-    ASSERT_TRUE(eventually([] { return VekTestMessageBoxCount() == 1; }));
-    EXPECT_EQ(box(0), "Proxy Error: Network Error, Network unreachable");
-    EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
     EXPECT_TRUE(heardOn(owner).empty());
+}
+
+TEST_F(FakeProxy, PeerOfABindIsHandedToTheServerAsAnAcceptedSocket) {
+    PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, recordAcceptAndServe);
+    ASSERT_NE(server, nullptr);
+    recordAll(server);
+    acceptControl();
+    expectCommand(kBindCommand);
+    ASSERT_TRUE(control->send(reply5(0, kLoopback, 6123)));
+    ASSERT_TRUE(eventually([&] { return record(server)->dwState == VEK_PROXY_ESTABLISHED; }));
+    PVEK_SOCKET pControl = server->pProxyControl;
+    // The peer's first frame rides right behind the second reply: it belongs to the new socket.
+    ASSERT_TRUE(control->send(concat({reply5(0, {10, 1, 2, 3}, 4567), peerFrame(90, {7, 8})})));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 1));
+    auto accepts = Recorder::the().of(Heard::Accept);
+    ASSERT_EQ(accepts.size(), 1u);
+    EXPECT_EQ(accepts[0].sock, server);
+    EXPECT_EQ(accepts[0].type, VEK_SOCK_TCP);
+    PVEK_SOCKET accepted = accepts[0].accepted;
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_EQ(accepted->addrPeer.sin_family, AF_INET);
+    EXPECT_EQ(accepted->addrPeer.sin_addr.s_addr, inet_addr("10.1.2.3"));
+    EXPECT_EQ(ntohs(accepted->addrPeer.sin_port), 4567);
+    EXPECT_NE(accepted->hSocket, 0u);
+    EXPECT_EQ(pControl->hSocket, 0u);
+    // A connected stream of its own: never proxied.
+    EXPECT_EQ(accepted->pProxy, nullptr);
+    EXPECT_EQ(accepted->pProxyControl, nullptr);
+    EXPECT_EQ(accepted->dwFlags & VEK_SOCK_PROXIED, 0u);
+    auto packets = Recorder::the().of(Heard::Packet);
+    EXPECT_EQ(packets[0].sock, accepted);
+    EXPECT_EQ(packets[0].id, 90u);
+    EXPECT_EQ(packets[0].data, (Bytes{7, 8}));
+    ASSERT_TRUE(vekSockSendPacket(accepted, 91, "yz", 2, FALSE));
+    EXPECT_EQ(control->receive(6), peerFrame(91, {'y', 'z'}));
+    control->close();
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
+    auto events = Recorder::the().of(Heard::Event);
+    EXPECT_EQ(events[0].sock, accepted);
+    EXPECT_EQ(events[0].id, (DWORD)VEK_SOCK_CLOSE);
+    EXPECT_TRUE(heardOn(server).size() == 1); // the accept, nothing else
+    EXPECT_EQ(VekTestMessageBoxCount(), 0);
+}
+
+TEST_F(FakeProxy, ErrorInTheSecondBindReplyIsShownAndReported) {
+    struct Case {
+        BYTE code;
+        DWORD reported;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {1, 1, "General SOCKS Server failure"},
+        {3, 3, "Network Error, Network unreachable"},
+        {6, 6, "TTL Expired"},
+        {12, 9, "Unknown Error"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE((int)c.code);
+        Recorder::the().clear();
+        VekTestMessageBoxRecord(0);
+        PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
+        ASSERT_NE(owner, nullptr);
+        recordAll(owner);
+        ASSERT_TRUE(vekSockListen(owner, 0));
+        acceptControl();
+        expectCommand(kBindCommand);
+        ASSERT_TRUE(control->send(concat({reply5(0, kLoopback, 6123), reply5(c.code)})));
+        ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+        EXPECT_EQ(VekTestMessageBoxCount(), 1);
+        EXPECT_EQ(box(0), std::string("Proxy Error: ") + c.text);
+        auto errors = Recorder::the().of(Heard::Error);
+        EXPECT_EQ(errors[0].sock, owner);
+        EXPECT_EQ(errors[0].id, c.reported);
+        EXPECT_EQ(errors[0].name, c.text);
+        EXPECT_EQ(errors[0].info, VEK_PROXY_REPLY_ERROR);
+        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+        // Listening again asks the proxy for a new bind, which it grants.
+        control->close();
+        ASSERT_TRUE(vekSockListen(owner, 0));
+        acceptControl();
+        expectCommand(kBindCommand);
+        ASSERT_TRUE(control->send(reply5(0, kLoopback, 6124)));
+        ASSERT_TRUE(eventually([&] { return record(owner)->dwState == VEK_PROXY_ESTABLISHED; }));
+        EXPECT_EQ(owner->dwLocalPort, 6124u);
+        EXPECT_EQ(Recorder::the().count(Heard::Error), 1u);
+        vekSockClose(owner);
+    }
 }
 
 TEST_F(FakeProxy, DatagramsTravelThroughTheRelayWithAHeader) {

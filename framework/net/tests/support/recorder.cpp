@@ -89,6 +89,14 @@ void recordAll(PVEK_SOCKET pSock) {
     vekSockSetPacketHandler(pSock, recordPacket);
 }
 
+void recordAcceptAndServe(PVEK_SOCKET pServer, PVEK_SOCKET pNew, int nType) {
+    recordAccept(pServer, pNew, nType);
+    if (!pNew) return;
+    recordAll(pNew);
+    vekSockPacketMode(pNew, TRUE);
+    vekSockNotify(pNew, VEK_SOCK_READ | VEK_SOCK_CLOSE);
+}
+
 void SockTest::SetUp() {
     Recorder::the().clear();
     ASSERT_TRUE(vekSockInit(TRUE));

@@ -53,6 +53,9 @@ void recordEvent(PVEK_SOCKET pSock, DWORD dwEvent);
 BOOL recordPacket(PVEK_SOCKET pSock, WORD wID, DWORD dwSize, LPBYTE pData);
 void recordAccept(PVEK_SOCKET pServer, PVEK_SOCKET pNew, int nType);
 void recordAll(PVEK_SOCKET pSock);
+// An accept handler that records the accept, then serves the new connection: packet mode, every
+// notification recorded, read and close selected.
+void recordAcceptAndServe(PVEK_SOCKET pServer, PVEK_SOCKET pNew, int nType);
 
 // Starts the layer with its thread for each test and stops it after; records from a clean slate.
 class SockTest : public ::testing::Test {
