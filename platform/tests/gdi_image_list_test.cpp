@@ -97,6 +97,13 @@ TEST_F(GdiImageList, MaskDrawingShowsTheMaskInBlackAndWhite) {
     EXPECT_EQ(dst.at(1, 0), RGB(0, 0, 0));
 }
 
+TEST_F(GdiImageList, ImageDrawingIgnoresTheMask) {
+    Canvas dst(4, 4, kGreen);
+    ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_IMAGE));
+    EXPECT_EQ(dst.at(0, 0), RGB(0, 0, 0)) << "masked pixels are stored black";
+    EXPECT_EQ(dst.at(1, 0), RGB(255, 0, 0));
+}
+
 TEST_F(GdiImageList, OverlaysAreDrawnTransparentlyOnTop) {
     ASSERT_TRUE(ImageList_SetOverlayImage(list_, 1, 1));
     EXPECT_FALSE(ImageList_SetOverlayImage(list_, 1, 16));

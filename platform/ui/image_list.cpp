@@ -119,7 +119,8 @@ void drawSlot(_IMAGELIST& l, int index, DeviceContext& dc, const QRect& dest, CO
         if (l.mask != nullptr) {
             blitPart(dc, dest, l.mask->surface, true, index, l.cx, SRCCOPY);
         }
-    } else if (l.mask == nullptr) {
+    } else if (l.mask == nullptr || (style & ILD_IMAGE)) {
+        // ILD_IMAGE copies the image as stored, its masked pixels black, ignoring the mask.
         blitPart(dc, dest, l.image->surface, false, index, l.cx, SRCCOPY);
     } else {
         bool transparent = (style & ILD_TRANSPARENT) || background == CLR_NONE;
