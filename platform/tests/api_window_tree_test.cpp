@@ -97,7 +97,7 @@ protected:
 
 // ---- Creation ----------------------------------------------------------------------------------
 
-TEST_F(WindowTree, DISABLED_HiddenPopupCreationSendsCreateThenSizeAndMove) {
+TEST_F(WindowTree, HiddenPopupCreationSendsCreateThenSizeAndMove) {
     HWND hwnd = make(WS_POPUP, 40, 30, 200, 150);
     ASSERT_NE(hwnd, nullptr);
     expectOnly({WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW},
@@ -112,7 +112,7 @@ TEST_F(WindowTree, DISABLED_HiddenPopupCreationSendsCreateThenSizeAndMove) {
     EXPECT_FALSE(IsWindowVisible(hwnd));
 }
 
-TEST_F(WindowTree, DISABLED_VisibleChildCreationNotifiesParentThenShows) {
+TEST_F(WindowTree, VisibleChildCreationNotifiesParentThenShows) {
     HWND parent = popup();
     ASSERT_NE(parent, nullptr);
     msgtest::log().take();
