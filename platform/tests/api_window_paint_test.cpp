@@ -22,223 +22,198 @@ Reply gReply;
 
 // What one WM_PAINT saw between its BeginPaint and EndPaint.
 struct Painted {
-  HWND hwnd;
-  PAINTSTRUCT ps;
-  bool hadDC;
-  bool erasedBetween; // WM_ERASEBKGND arrived inside BeginPaint
+    HWND hwnd;
+    PAINTSTRUCT ps;
+    bool hadDC;
+    bool erasedBetween; // WM_ERASEBKGND arrived inside BeginPaint
 };
 std::vector<Painted> gPaints;
 bool gInBeginPaint = false;
 bool gErased = false;
 
-LRESULT CALLBACK paintProc(HWND hwnd, UINT message, WPARAM wParam,
-                           LPARAM lParam) {
-  msgtest::record(hwnd, message, wParam, lParam);
-  if (gReply) {
-    if (std::optional<LRESULT> answer = gReply(hwnd, message, wParam, lParam))
-      return *answer;
-  }
-  if (message == WM_ERASEBKGND && gInBeginPaint)
-    gErased = true;
-  if (message == WM_PAINT) {
-    Painted p{hwnd, {}, false, false};
-    gInBeginPaint = true;
-    gErased = false;
-    HDC hdc = BeginPaint(hwnd, &p.ps);
-    gInBeginPaint = false;
-    p.hadDC = hdc != nullptr && hdc == p.ps.hdc;
-    p.erasedBetween = gErased;
-    EndPaint(hwnd, &p.ps);
-    gPaints.push_back(p);
-    return 0;
-  }
-  return DefWindowProc(hwnd, message, wParam, lParam);
+LRESULT CALLBACK paintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    msgtest::record(hwnd, message, wParam, lParam);
+    if (gReply) {
+        if (std::optional<LRESULT> answer = gReply(hwnd, message, wParam, lParam)) return *answer;
+    }
+    if (message == WM_ERASEBKGND && gInBeginPaint) gErased = true;
+    if (message == WM_PAINT) {
+        Painted p{hwnd, {}, false, false};
+        gInBeginPaint = true;
+        gErased = false;
+        HDC hdc = BeginPaint(hwnd, &p.ps);
+        gInBeginPaint = false;
+        p.hadDC = hdc != nullptr && hdc == p.ps.hdc;
+        p.erasedBetween = gErased;
+        EndPaint(hwnd, &p.ps);
+        gPaints.push_back(p);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 // Three classes that differ in what erasing and resizing do.
-const char *paintClass(HBRUSH background, UINT style, const char *name) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = paintProc;
-  wc.lpszClassName = name;
-  wc.hbrBackground = background;
-  wc.style = style;
-  RegisterClass(&wc);
-  return name;
+const char* paintClass(HBRUSH background, UINT style, const char* name) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = paintProc;
+    wc.lpszClassName = name;
+    wc.hbrBackground = background;
+    wc.style = style;
+    RegisterClass(&wc);
+    return name;
 }
-const char *brushClass() {
-  static const char *name = paintClass(
-      static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), 0, "ApiPaintBrush");
-  return name;
+const char* brushClass() {
+    static const char* name =
+        paintClass(static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), 0, "ApiPaintBrush");
+    return name;
 }
-const char *bareClass() {
-  static const char *name = paintClass(nullptr, 0, "ApiPaintBare");
-  return name;
+const char* bareClass() {
+    static const char* name = paintClass(nullptr, 0, "ApiPaintBare");
+    return name;
 }
-const char *redrawClass() {
-  static const char *name =
-      paintClass(static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)),
-                 CS_HREDRAW | CS_VREDRAW, "ApiPaintRedraw");
-  return name;
-}
-
-bool sameRect(const RECT &a, const RECT &b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right &&
-         a.bottom == b.bottom;
+const char* redrawClass() {
+    static const char* name = paintClass(static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)),
+                                         CS_HREDRAW | CS_VREDRAW, "ApiPaintRedraw");
+    return name;
 }
 
-bool contains(const RECT &outer, const RECT &inner) {
-  return outer.left <= inner.left && outer.top <= inner.top &&
-         outer.right >= inner.right && outer.bottom >= inner.bottom;
+bool sameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-std::string show(const RECT &r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
-         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+bool contains(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+std::string show(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+           std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 
 class Paint : public ::testing::Test {
 protected:
-  void SetUp() override {
-    gReply = nullptr;
-    hwnd = make(brushClass(), WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
-    settle();
-  }
-  void TearDown() override {
-    gReply = nullptr;
-    for (HWND h : windows_) {
-      if (IsWindow(h))
-        DestroyWindow(h);
+    void SetUp() override {
+        gReply = nullptr;
+        hwnd = make(brushClass(), WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+        settle();
     }
-    settle();
-  }
-  HWND make(const char *cls, DWORD style, int x, int y, int w, int h,
-            HWND parent = nullptr) {
-    HWND created = CreateWindowEx(0, cls, "paint", style, x, y, w, h, parent,
-                                  nullptr, nullptr, nullptr);
-    if (created)
-      windows_.push_back(created);
-    return created;
-  }
-  // Lets every pending paint and posted message run, then forgets them.
-  void settle() {
-    for (int i = 0; i < 5 && msgtest::pumpMessages() > 0; ++i) {
+    void TearDown() override {
+        gReply = nullptr;
+        for (HWND h : windows_) {
+            if (IsWindow(h)) DestroyWindow(h);
+        }
+        settle();
     }
-    msgtest::log().take();
-    gPaints.clear();
-  }
-  // Paints now; returns the paints UpdateWindow caused before returning.
-  std::vector<Painted> update(HWND target) {
-    gPaints.clear();
-    EXPECT_TRUE(UpdateWindow(target));
-    std::vector<Painted> out;
-    out.swap(gPaints);
-    return out;
-  }
-  RECT updateRect(HWND target, BOOL *any = nullptr) {
-    RECT r = {-1, -1, -1, -1};
-    BOOL result = GetUpdateRect(target, &r, FALSE);
-    if (any)
-      *any = result;
-    return r;
-  }
-  HWND hwnd = nullptr;
-  std::vector<HWND> windows_;
+    HWND make(const char* cls, DWORD style, int x, int y, int w, int h, HWND parent = nullptr) {
+        HWND created =
+            CreateWindowEx(0, cls, "paint", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+        if (created) windows_.push_back(created);
+        return created;
+    }
+    // Lets every pending paint and posted message run, then forgets them.
+    void settle() {
+        for (int i = 0; i < 5 && msgtest::pumpMessages() > 0; ++i) {
+        }
+        msgtest::log().take();
+        gPaints.clear();
+    }
+    // Paints now; returns the paints UpdateWindow caused before returning.
+    std::vector<Painted> update(HWND target) {
+        gPaints.clear();
+        EXPECT_TRUE(UpdateWindow(target));
+        std::vector<Painted> out;
+        out.swap(gPaints);
+        return out;
+    }
+    RECT updateRect(HWND target, BOOL* any = nullptr) {
+        RECT r = {-1, -1, -1, -1};
+        BOOL result = GetUpdateRect(target, &r, FALSE);
+        if (any) *any = result;
+        return r;
+    }
+    HWND hwnd = nullptr;
+    std::vector<HWND> windows_;
 };
 
 // ---- The update region
 // -------------------------------------------------------------------------
 
 TEST_F(Paint, NothingToPaintMeansNoPaintMessage) {
-  BOOL any = TRUE;
-  RECT r = updateRect(hwnd, &any);
-  EXPECT_FALSE(any);
-  EXPECT_TRUE(sameRect(r, RECT{0, 0, 0, 0})) << show(r);
-  EXPECT_TRUE(update(hwnd).empty());
+    BOOL any = TRUE;
+    RECT r = updateRect(hwnd, &any);
+    EXPECT_FALSE(any);
+    EXPECT_TRUE(sameRect(r, RECT{0, 0, 0, 0})) << show(r);
+    EXPECT_TRUE(update(hwnd).empty());
 }
 
 TEST_F(Paint, UpdateRegionIsBuiltAndCutByRectangles) {
-  struct Op {
-    bool invalidate; // else validate
-    bool whole;      // NULL rectangle
-    RECT rect;
-  };
-  struct Case {
-    const char *name;
-    std::vector<Op> ops;
-    bool any;
-    RECT box; // bounding box of what is left
-  };
-  const Case cases[] = {
-      {"one rectangle",
-       {{true, false, {10, 20, 30, 40}}},
-       true,
-       {10, 20, 30, 40}},
-      {"two rectangles join",
-       {{true, false, {10, 10, 20, 20}}, {true, false, {50, 60, 70, 80}}},
-       true,
-       {10, 10, 70, 80}},
-      {"whole client", {{true, true, {}}}, true, {0, 0, 200, 150}},
-      {"clipped to the client",
-       {{true, false, {-10, -20, 20, 30}}},
-       true,
-       {0, 0, 20, 30}},
-      {"wholly outside",
-       {{true, false, {300, 300, 400, 400}}},
-       false,
-       {0, 0, 0, 0}},
-      {"empty rectangle",
-       {{true, false, {40, 40, 40, 60}}},
-       false,
-       {0, 0, 0, 0}},
-      {"top half validated",
-       {{true, false, {0, 0, 100, 100}}, {false, false, {0, 0, 100, 50}}},
-       true,
-       {0, 50, 100, 100}},
-      {"all validated",
-       {{true, true, {}}, {false, true, {}}},
-       false,
-       {0, 0, 0, 0}},
-      {"validated then invalidated",
-       {{true, true, {}}, {false, true, {}}, {true, false, {5, 5, 6, 6}}},
-       true,
-       {5, 5, 6, 6}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    ValidateRect(hwnd, nullptr);
-    for (const Op &op : c.ops) {
-      const RECT *rect = op.whole ? nullptr : &op.rect;
-      EXPECT_TRUE(op.invalidate ? InvalidateRect(hwnd, rect, FALSE)
-                                : ValidateRect(hwnd, rect));
+    struct Op {
+        bool invalidate; // else validate
+        bool whole;      // NULL rectangle
+        RECT rect;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+        bool any;
+        RECT box; // bounding box of what is left
+    };
+    const Case cases[] = {
+        {"one rectangle", {{true, false, {10, 20, 30, 40}}}, true, {10, 20, 30, 40}},
+        {"two rectangles join",
+         {{true, false, {10, 10, 20, 20}}, {true, false, {50, 60, 70, 80}}},
+         true,
+         {10, 10, 70, 80}},
+        {"whole client", {{true, true, {}}}, true, {0, 0, 200, 150}},
+        {"clipped to the client", {{true, false, {-10, -20, 20, 30}}}, true, {0, 0, 20, 30}},
+        {"wholly outside", {{true, false, {300, 300, 400, 400}}}, false, {0, 0, 0, 0}},
+        {"empty rectangle", {{true, false, {40, 40, 40, 60}}}, false, {0, 0, 0, 0}},
+        {"top half validated",
+         {{true, false, {0, 0, 100, 100}}, {false, false, {0, 0, 100, 50}}},
+         true,
+         {0, 50, 100, 100}},
+        {"all validated", {{true, true, {}}, {false, true, {}}}, false, {0, 0, 0, 0}},
+        {"validated then invalidated",
+         {{true, true, {}}, {false, true, {}}, {true, false, {5, 5, 6, 6}}},
+         true,
+         {5, 5, 6, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValidateRect(hwnd, nullptr);
+        for (const Op& op : c.ops) {
+            const RECT* rect = op.whole ? nullptr : &op.rect;
+            EXPECT_TRUE(op.invalidate ? InvalidateRect(hwnd, rect, FALSE)
+                                      : ValidateRect(hwnd, rect));
+        }
+        BOOL any = !c.any;
+        RECT r = updateRect(hwnd, &any);
+        EXPECT_EQ(any != FALSE, c.any);
+        EXPECT_TRUE(sameRect(r, c.box)) << show(r);
+        std::vector<Painted> paints = update(hwnd);
+        if (c.any) {
+            ASSERT_EQ(paints.size(), 1u);
+            EXPECT_TRUE(sameRect(paints[0].ps.rcPaint, c.box)) << show(paints[0].ps.rcPaint);
+            EXPECT_TRUE(paints[0].hadDC);
+        } else {
+            EXPECT_TRUE(paints.empty());
+        }
+        EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
     }
-    BOOL any = !c.any;
-    RECT r = updateRect(hwnd, &any);
-    EXPECT_EQ(any != FALSE, c.any);
-    EXPECT_TRUE(sameRect(r, c.box)) << show(r);
-    std::vector<Painted> paints = update(hwnd);
-    if (c.any) {
-      ASSERT_EQ(paints.size(), 1u);
-      EXPECT_TRUE(sameRect(paints[0].ps.rcPaint, c.box))
-          << show(paints[0].ps.rcPaint);
-      EXPECT_TRUE(paints[0].hadDC);
-    } else {
-      EXPECT_TRUE(paints.empty());
-    }
-    EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
-  }
 }
 
 TEST_F(Paint, RegionsInvalidateAndValidateToo) {
-  HRGN region = CreateRectRgn(20, 20, 60, 50);
-  EXPECT_TRUE(InvalidateRgn(hwnd, region, FALSE));
-  RECT r = updateRect(hwnd);
-  EXPECT_TRUE(sameRect(r, RECT{20, 20, 60, 50})) << show(r);
-  HRGN left = CreateRectRgn(0, 0, 40, 150);
-  EXPECT_TRUE(ValidateRgn(hwnd, left));
-  r = updateRect(hwnd);
-  EXPECT_TRUE(sameRect(r, RECT{40, 20, 60, 50})) << show(r);
-  DeleteObject(region);
-  DeleteObject(left);
+    HRGN region = CreateRectRgn(20, 20, 60, 50);
+    EXPECT_TRUE(InvalidateRgn(hwnd, region, FALSE));
+    RECT r = updateRect(hwnd);
+    EXPECT_TRUE(sameRect(r, RECT{20, 20, 60, 50})) << show(r);
+    HRGN left = CreateRectRgn(0, 0, 40, 150);
+    EXPECT_TRUE(ValidateRgn(hwnd, left));
+    r = updateRect(hwnd);
+    EXPECT_TRUE(sameRect(r, RECT{40, 20, 60, 50})) << show(r);
+    DeleteObject(region);
+    DeleteObject(left);
 }
 
 // ---- When painting happens
@@ -247,121 +222,114 @@ TEST_F(Paint, RegionsInvalidateAndValidateToo) {
 // UpdateWindow sends WM_PAINT straight to the procedure, before it returns, and
 // only once.
 TEST_F(Paint, UpdateWindowPaintsSynchronouslyOnce) {
-  InvalidateRect(hwnd, nullptr, FALSE);
-  msgtest::log().take();
-  std::vector<Painted> paints = update(hwnd);
-  ASSERT_EQ(paints.size(), 1u);
-  std::vector<msgtest::Seen> seen = msgtest::log().take();
-  bool sentPaint = false;
-  for (const msgtest::Seen &s : seen)
-    sentPaint |= s.message == WM_PAINT && s.how == kSent;
-  EXPECT_TRUE(sentPaint);
-  EXPECT_TRUE(update(hwnd).empty());
-  // Nothing is left over for the message loop either.
-  msgtest::pumpMessages();
-  EXPECT_TRUE(gPaints.empty());
+    InvalidateRect(hwnd, nullptr, FALSE);
+    msgtest::log().take();
+    std::vector<Painted> paints = update(hwnd);
+    ASSERT_EQ(paints.size(), 1u);
+    std::vector<msgtest::Seen> seen = msgtest::log().take();
+    bool sentPaint = false;
+    for (const msgtest::Seen& s : seen)
+        sentPaint |= s.message == WM_PAINT && s.how == kSent;
+    EXPECT_TRUE(sentPaint);
+    EXPECT_TRUE(update(hwnd).empty());
+    // Nothing is left over for the message loop either.
+    msgtest::pumpMessages();
+    EXPECT_TRUE(gPaints.empty());
 }
 
 // Left to the message loop, WM_PAINT comes once the posted messages are done,
 // through the queue.
 TEST_F(Paint, QueuedPaintComesAfterPostedMessages) {
-  InvalidateRect(hwnd, nullptr, FALSE);
-  PostMessage(hwnd, WM_USER + 1, 0, 0);
-  PostMessage(hwnd, WM_USER + 2, 0, 0);
-  msgtest::log().take();
-  for (int i = 0; i < 5 && msgtest::pumpMessages() > 0; ++i) {
-  }
-  std::vector<UINT> order;
-  for (const msgtest::Seen &s : msgtest::log().take()) {
-    if (s.hwnd == hwnd && (s.message == WM_PAINT || s.message >= WM_USER)) {
-      order.push_back(s.message);
-      if (s.message == WM_PAINT) {
-        EXPECT_EQ(s.how, static_cast<unsigned>(kPosted));
-      }
+    InvalidateRect(hwnd, nullptr, FALSE);
+    PostMessage(hwnd, WM_USER + 1, 0, 0);
+    PostMessage(hwnd, WM_USER + 2, 0, 0);
+    msgtest::log().take();
+    for (int i = 0; i < 5 && msgtest::pumpMessages() > 0; ++i) {
     }
-  }
-  EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_PAINT}));
-  ASSERT_EQ(gPaints.size(), 1u);
-  EXPECT_TRUE(sameRect(gPaints[0].ps.rcPaint, RECT{0, 0, 200, 150}));
+    std::vector<UINT> order;
+    for (const msgtest::Seen& s : msgtest::log().take()) {
+        if (s.hwnd == hwnd && (s.message == WM_PAINT || s.message >= WM_USER)) {
+            order.push_back(s.message);
+            if (s.message == WM_PAINT) {
+                EXPECT_EQ(s.how, static_cast<unsigned>(kPosted));
+            }
+        }
+    }
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_PAINT}));
+    ASSERT_EQ(gPaints.size(), 1u);
+    EXPECT_TRUE(sameRect(gPaints[0].ps.rcPaint, RECT{0, 0, 200, 150}));
 }
 
 TEST_F(Paint, RedrawWindowFlags) {
-  struct Case {
-    const char *name;
-    UINT flags;
-    bool paintedNow;
-    bool leftInvalid;
-  };
-  const Case cases[] = {
-      {"invalidate and update now", RDW_INVALIDATE | RDW_UPDATENOW, true,
-       false},
-      {"invalidate only", RDW_INVALIDATE, false, true},
-      {"validate a part", RDW_VALIDATE, false, true},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    settle();
-    RECT part = {10, 10, 50, 50};
-    if (c.flags & RDW_VALIDATE)
-      InvalidateRect(hwnd, nullptr, FALSE);
-    EXPECT_TRUE(RedrawWindow(hwnd, &part, nullptr, c.flags));
-    EXPECT_EQ(!gPaints.empty(), c.paintedNow);
-    if (c.paintedNow) {
-      ASSERT_EQ(gPaints.size(), 1u);
-      EXPECT_TRUE(sameRect(gPaints[0].ps.rcPaint, part))
-          << show(gPaints[0].ps.rcPaint);
+    struct Case {
+        const char* name;
+        UINT flags;
+        bool paintedNow;
+        bool leftInvalid;
+    };
+    const Case cases[] = {
+        {"invalidate and update now", RDW_INVALIDATE | RDW_UPDATENOW, true, false},
+        {"invalidate only", RDW_INVALIDATE, false, true},
+        {"validate a part", RDW_VALIDATE, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        RECT part = {10, 10, 50, 50};
+        if (c.flags & RDW_VALIDATE) InvalidateRect(hwnd, nullptr, FALSE);
+        EXPECT_TRUE(RedrawWindow(hwnd, &part, nullptr, c.flags));
+        EXPECT_EQ(!gPaints.empty(), c.paintedNow);
+        if (c.paintedNow) {
+            ASSERT_EQ(gPaints.size(), 1u);
+            EXPECT_TRUE(sameRect(gPaints[0].ps.rcPaint, part)) << show(gPaints[0].ps.rcPaint);
+        }
+        BOOL any = FALSE;
+        RECT r = updateRect(hwnd, &any);
+        EXPECT_EQ(any != FALSE, c.leftInvalid);
+        if (c.flags & RDW_VALIDATE) {
+            // Only the named part was validated: the rest still spans the client.
+            EXPECT_TRUE(sameRect(r, RECT{0, 0, 200, 150})) << show(r);
+            EXPECT_TRUE(ValidateRect(hwnd, nullptr));
+            EXPECT_TRUE(InvalidateRect(hwnd, &part, FALSE));
+            EXPECT_TRUE(RedrawWindow(hwnd, &part, nullptr, RDW_VALIDATE));
+            EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+        }
     }
-    BOOL any = FALSE;
-    RECT r = updateRect(hwnd, &any);
-    EXPECT_EQ(any != FALSE, c.leftInvalid);
-    if (c.flags & RDW_VALIDATE) {
-      // Only the named part was validated: the rest still spans the client.
-      EXPECT_TRUE(sameRect(r, RECT{0, 0, 200, 150})) << show(r);
-      EXPECT_TRUE(ValidateRect(hwnd, nullptr));
-      EXPECT_TRUE(InvalidateRect(hwnd, &part, FALSE));
-      EXPECT_TRUE(RedrawWindow(hwnd, &part, nullptr, RDW_VALIDATE));
-      EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
-    }
-  }
 }
 
 TEST_F(Paint, RedrawWindowReachesChildrenOnlyWhenAsked) {
-  HWND parent = make(brushClass(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 400,
-                     100, 200, 150);
-  HWND child =
-      make(brushClass(), WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, parent);
-  struct Case {
-    const char *name;
-    UINT flags;
-    bool childPainted;
-  };
-  const Case cases[] = {
-      {"RDW_ALLCHILDREN", RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN,
-       true},
-      {"RDW_NOCHILDREN", RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN,
-       false},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    settle();
-    RedrawWindow(parent, nullptr, nullptr, c.flags);
-    bool parentPainted = false, childPainted = false;
-    for (const Painted &p : gPaints) {
-      parentPainted |= p.hwnd == parent;
-      childPainted |= p.hwnd == child;
+    HWND parent = make(brushClass(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 400, 100, 200, 150);
+    HWND child = make(brushClass(), WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, parent);
+    struct Case {
+        const char* name;
+        UINT flags;
+        bool childPainted;
+    };
+    const Case cases[] = {
+        {"RDW_ALLCHILDREN", RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN, true},
+        {"RDW_NOCHILDREN", RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        RedrawWindow(parent, nullptr, nullptr, c.flags);
+        bool parentPainted = false, childPainted = false;
+        for (const Painted& p : gPaints) {
+            parentPainted |= p.hwnd == parent;
+            childPainted |= p.hwnd == child;
+        }
+        EXPECT_TRUE(parentPainted);
+        EXPECT_EQ(childPainted, c.childPainted);
     }
-    EXPECT_TRUE(parentPainted);
-    EXPECT_EQ(childPainted, c.childPainted);
-  }
 }
 
 TEST_F(Paint, HiddenWindowsAreNotPainted) {
-  ShowWindow(hwnd, SW_HIDE);
-  settle();
-  InvalidateRect(hwnd, nullptr, TRUE);
-  UpdateWindow(hwnd);
-  msgtest::pumpMessages();
-  EXPECT_TRUE(gPaints.empty());
+    ShowWindow(hwnd, SW_HIDE);
+    settle();
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+    msgtest::pumpMessages();
+    EXPECT_TRUE(gPaints.empty());
 }
 
 // ---- Erasing
@@ -371,112 +339,106 @@ TEST_F(Paint, HiddenWindowsAreNotPainted) {
 // then says whether the background is still to be erased (nobody answered the
 // erase with nonzero).
 TEST_F(Paint, DISABLED_EraseRequestsAndFErase) {
-  struct Case {
-    const char *name;
-    const char *cls;
-    BOOL erase;
-    bool procErases; // the procedure answers WM_ERASEBKGND with 1 itself
-    bool eraseSent;
-    BOOL fErase;
-  };
-  const Case cases[] = {
-      {"class brush, erase asked", brushClass(), TRUE, false, true, FALSE},
-      {"class brush, no erase asked", brushClass(), FALSE, false, false, FALSE},
-      {"no brush, erase asked", bareClass(), TRUE, false, true, TRUE},
-      {"no brush, procedure erases", bareClass(), TRUE, true, true, FALSE},
-      {"no brush, no erase asked", bareClass(), FALSE, false, false, FALSE},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    HWND target = make(c.cls, WS_POPUP | WS_VISIBLE, 300, 300, 80, 60);
-    settle();
-    gReply = [&](HWND h, UINT message, WPARAM wParam,
-                 LPARAM) -> std::optional<LRESULT> {
-      if (h != target || message != WM_ERASEBKGND)
-        return std::nullopt;
-      EXPECT_NE(reinterpret_cast<HDC>(wParam), nullptr);
-      if (gInBeginPaint)
-        gErased = true;
-      if (c.procErases)
-        return 1;
-      return std::nullopt;
+    struct Case {
+        const char* name;
+        const char* cls;
+        BOOL erase;
+        bool procErases; // the procedure answers WM_ERASEBKGND with 1 itself
+        bool eraseSent;
+        BOOL fErase;
     };
-    InvalidateRect(target, nullptr, c.erase);
-    std::vector<Painted> paints = update(target);
-    gReply = nullptr;
-    ASSERT_EQ(paints.size(), 1u);
-    EXPECT_EQ(paints[0].erasedBetween, c.eraseSent);
-    EXPECT_EQ(paints[0].ps.fErase != FALSE, c.fErase != FALSE);
-    DestroyWindow(target);
-  }
+    const Case cases[] = {
+        {"class brush, erase asked", brushClass(), TRUE, false, true, FALSE},
+        {"class brush, no erase asked", brushClass(), FALSE, false, false, FALSE},
+        {"no brush, erase asked", bareClass(), TRUE, false, true, TRUE},
+        {"no brush, procedure erases", bareClass(), TRUE, true, true, FALSE},
+        {"no brush, no erase asked", bareClass(), FALSE, false, false, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND target = make(c.cls, WS_POPUP | WS_VISIBLE, 300, 300, 80, 60);
+        settle();
+        gReply = [&](HWND h, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (h != target || message != WM_ERASEBKGND) return std::nullopt;
+            EXPECT_NE(reinterpret_cast<HDC>(wParam), nullptr);
+            if (gInBeginPaint) gErased = true;
+            if (c.procErases) return 1;
+            return std::nullopt;
+        };
+        InvalidateRect(target, nullptr, c.erase);
+        std::vector<Painted> paints = update(target);
+        gReply = nullptr;
+        ASSERT_EQ(paints.size(), 1u);
+        EXPECT_EQ(paints[0].erasedBetween, c.eraseSent);
+        EXPECT_EQ(paints[0].ps.fErase != FALSE, c.fErase != FALSE);
+        DestroyWindow(target);
+    }
 }
 
 // One erasing invalidation is enough, whatever later ones ask.
 TEST_F(Paint, EraseRequestAccumulates) {
-  const RECT first = {0, 0, 20, 20}, second = {50, 50, 70, 70};
-  for (BOOL eraseFirst : {TRUE, FALSE}) {
-    SCOPED_TRACE(eraseFirst ? "erase asked first" : "erase asked second");
-    InvalidateRect(hwnd, &first, eraseFirst);
-    InvalidateRect(hwnd, &second, !eraseFirst);
-    std::vector<Painted> paints = update(hwnd);
-    ASSERT_EQ(paints.size(), 1u);
-    EXPECT_TRUE(paints[0].erasedBetween);
-  }
+    const RECT first = {0, 0, 20, 20}, second = {50, 50, 70, 70};
+    for (BOOL eraseFirst : {TRUE, FALSE}) {
+        SCOPED_TRACE(eraseFirst ? "erase asked first" : "erase asked second");
+        InvalidateRect(hwnd, &first, eraseFirst);
+        InvalidateRect(hwnd, &second, !eraseFirst);
+        std::vector<Painted> paints = update(hwnd);
+        ASSERT_EQ(paints.size(), 1u);
+        EXPECT_TRUE(paints[0].erasedBetween);
+    }
 }
 
 // ---- BeginPaint outside WM_PAINT, and resizing
 // -------------------------------------------------
 
 TEST_F(Paint, BeginPaintWithNothingInvalidGivesAnEmptyRectangle) {
-  PAINTSTRUCT ps{};
-  HDC hdc = BeginPaint(hwnd, &ps);
-  EXPECT_NE(hdc, nullptr);
-  EXPECT_EQ(ps.hdc, hdc);
-  EXPECT_TRUE(ps.rcPaint.right <= ps.rcPaint.left ||
-              ps.rcPaint.bottom <= ps.rcPaint.top)
-      << show(ps.rcPaint);
-  EXPECT_TRUE(EndPaint(hwnd, &ps));
+    PAINTSTRUCT ps{};
+    HDC hdc = BeginPaint(hwnd, &ps);
+    EXPECT_NE(hdc, nullptr);
+    EXPECT_EQ(ps.hdc, hdc);
+    EXPECT_TRUE(ps.rcPaint.right <= ps.rcPaint.left || ps.rcPaint.bottom <= ps.rcPaint.top)
+        << show(ps.rcPaint);
+    EXPECT_TRUE(EndPaint(hwnd, &ps));
 }
 
 TEST_F(Paint, BeginPaintValidatesWhatItPaints) {
-  InvalidateRect(hwnd, nullptr, FALSE);
-  PAINTSTRUCT ps{};
-  ASSERT_NE(BeginPaint(hwnd, &ps), nullptr);
-  EXPECT_TRUE(sameRect(ps.rcPaint, RECT{0, 0, 200, 150}));
-  EndPaint(hwnd, &ps);
-  EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+    InvalidateRect(hwnd, nullptr, FALSE);
+    PAINTSTRUCT ps{};
+    ASSERT_NE(BeginPaint(hwnd, &ps), nullptr);
+    EXPECT_TRUE(sameRect(ps.rcPaint, RECT{0, 0, 200, 150}));
+    EndPaint(hwnd, &ps);
+    EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
 }
 
 TEST_F(Paint, WideningInvalidatesTheNewPartOrAllWithHRedraw) {
-  struct Case {
-    const char *name;
-    const char *cls;
-    RECT mustBeInvalid;
-  };
-  const Case cases[] = {
-      {"plain class", brushClass(), {80, 0, 120, 60}},
-      {"CS_HREDRAW | CS_VREDRAW", redrawClass(), {0, 0, 120, 60}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    HWND target = make(c.cls, WS_POPUP | WS_VISIBLE, 300, 300, 80, 60);
-    settle();
-    SetWindowPos(target, nullptr, 0, 0, 120, 60,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    BOOL any = FALSE;
-    RECT r = updateRect(target, &any);
-    EXPECT_TRUE(any);
-    EXPECT_TRUE(contains(r, c.mustBeInvalid)) << show(r);
-    DestroyWindow(target);
-  }
+    struct Case {
+        const char* name;
+        const char* cls;
+        RECT mustBeInvalid;
+    };
+    const Case cases[] = {
+        {"plain class", brushClass(), {80, 0, 120, 60}},
+        {"CS_HREDRAW | CS_VREDRAW", redrawClass(), {0, 0, 120, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND target = make(c.cls, WS_POPUP | WS_VISIBLE, 300, 300, 80, 60);
+        settle();
+        SetWindowPos(target, nullptr, 0, 0, 120, 60, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        BOOL any = FALSE;
+        RECT r = updateRect(target, &any);
+        EXPECT_TRUE(any);
+        EXPECT_TRUE(contains(r, c.mustBeInvalid)) << show(r);
+        DestroyWindow(target);
+    }
 }
 
 TEST_F(Paint, GetDCDoesNotValidate) {
-  InvalidateRect(hwnd, nullptr, FALSE);
-  HDC hdc = GetDC(hwnd);
-  ASSERT_NE(hdc, nullptr);
-  EXPECT_EQ(ReleaseDC(hwnd, hdc), 1);
-  EXPECT_TRUE(GetUpdateRect(hwnd, nullptr, FALSE));
+    InvalidateRect(hwnd, nullptr, FALSE);
+    HDC hdc = GetDC(hwnd);
+    ASSERT_NE(hdc, nullptr);
+    EXPECT_EQ(ReleaseDC(hwnd, hdc), 1);
+    EXPECT_TRUE(GetUpdateRect(hwnd, nullptr, FALSE));
 }
 
 } // namespace
