@@ -1,0 +1,462 @@
+// Device-context state: defaults, object selection, SaveDC/RestoreDC levels, clipping by
+// rectangles and regions for every kind of drawing, and palettes on a true-colour device.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kPaint = RGB(200, 30, 60);
+
+// A memory DC on a top-down 32-bit DIB section filled with white. Pixels are read from the bits,
+// since GetPixel answers CLR_INVALID outside the clip.
+struct Canvas {
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    const DWORD* bits;
+    int width, height;
+
+    Canvas(int w, int h) : width(w), height(h) {
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* raw;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &raw, nullptr, 0);
+        bits = static_cast<const DWORD*>(raw);
+        old = SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    COLORREF at(int x, int y) const {
+        DWORD p = bits[y * width + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+};
+
+// ---- Defaults and objects ----------------------------------------------------------------------
+
+TEST(ApiGdiDc, NewMemoryDcStartsWithTheDocumentedDefaults) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), GetStockObject(DEFAULT_PALETTE));
+    EXPECT_EQ(GetTextColor(dc), kBlack);
+    EXPECT_EQ(GetBkColor(dc), kWhite);
+    EXPECT_EQ(GetBkMode(dc), OPAQUE);
+    EXPECT_EQ(GetROP2(dc), R2_COPYPEN);
+    EXPECT_EQ(GetObjectType(dc), (DWORD)OBJ_MEMDC);
+    // The default bitmap is a single monochrome pixel.
+    BITMAP bm = {};
+    GetObject(GetCurrentObject(dc, OBJ_BITMAP), sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 1);
+    EXPECT_EQ(bm.bmHeight, 1);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    DeleteDC(dc);
+}
+
+TEST(ApiGdiDc, SettersReturnThePreviousValue) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SetTextColor(dc, RGB(1, 2, 3)), kBlack);
+    EXPECT_EQ(SetTextColor(dc, RGB(4, 5, 6)), RGB(1, 2, 3));
+    EXPECT_EQ(SetBkColor(dc, RGB(7, 8, 9)), kWhite);
+    EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
+    EXPECT_EQ(SetBkMode(dc, OPAQUE), TRANSPARENT);
+    EXPECT_EQ(SetROP2(dc, R2_NOT), R2_COPYPEN);
+    POINT previous = {-1, -1};
+    EXPECT_TRUE(SetBrushOrgEx(dc, 3, 4, &previous));
+    EXPECT_EQ(previous.x, 0);
+    POINT origin;
+    GetBrushOrgEx(dc, &origin);
+    EXPECT_EQ(origin.x, 3);
+    EXPECT_EQ(origin.y, 4);
+    DeleteDC(dc);
+}
+
+TEST(ApiGdiDc, ObjectTypesAndDescriptions) {
+    HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
+    HPEN pen = CreatePen(PS_DASH, 1, RGB(1, 1, 1));
+    HRGN region = CreateRectRgn(0, 0, 1, 1);
+    HBITMAP bitmap = CreateBitmap(9, 4, 1, 1, nullptr);
+    struct Case {
+        const char* name;
+        HGDIOBJ object;
+        DWORD type;
+    };
+    const Case cases[] = {
+        {"brush", brush, OBJ_BRUSH},           {"pen", pen, OBJ_PEN},
+        {"region", region, OBJ_REGION},        {"bitmap", bitmap, OBJ_BITMAP},
+        {"stock font", GetStockObject(DEFAULT_GUI_FONT), OBJ_FONT},
+        {"stock brush", GetStockObject(NULL_BRUSH), OBJ_BRUSH},
+        {"stock palette", GetStockObject(DEFAULT_PALETTE), OBJ_PAL},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetObjectType(c.object), c.type) << c.name;
+    LOGBRUSH lb = {};
+    EXPECT_EQ(GetObject(brush, sizeof lb, &lb), (int)sizeof lb);
+    EXPECT_EQ(lb.lbStyle, (UINT)BS_SOLID);
+    EXPECT_EQ(lb.lbColor, RGB(10, 20, 30));
+    BITMAP bm = {};
+    EXPECT_EQ(GetObject(bitmap, sizeof bm, &bm), (int)sizeof bm);
+    EXPECT_EQ(bm.bmWidth, 9);
+    EXPECT_EQ(bm.bmWidthBytes, 2); // monochrome rows are padded to 16 bits
+    EXPECT_EQ(bm.bmBits, nullptr);
+    // A deleted object is gone.
+    DeleteObject(brush);
+    EXPECT_EQ(GetObjectType(brush), 0u);
+    EXPECT_EQ(GetObject(brush, sizeof lb, &lb), 0);
+    DeleteObject(pen);
+    DeleteObject(region);
+    DeleteObject(bitmap);
+}
+
+TEST(ApiGdiDc, SelectObjectSwapsAndStockObjectsSurviveDeletion) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBRUSH brush = CreateSolidBrush(kPaint);
+    EXPECT_EQ(SelectObject(dc, brush), GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(SelectObject(dc, GetStockObject(WHITE_BRUSH)), brush);
+    DeleteObject(brush);
+    DeleteObject(GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(GetObjectType(GetStockObject(BLACK_BRUSH)), (DWORD)OBJ_BRUSH);
+    LOGBRUSH lb = {};
+    GetObject(GetStockObject(BLACK_BRUSH), sizeof lb, &lb);
+    EXPECT_EQ(lb.lbColor, kBlack);
+    DeleteDC(dc);
+}
+
+TEST(ApiGdiDc, ABitmapCanBeSelectedIntoOnlyOneDcAtATime) {
+    HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(4, 4, 1, 1, nullptr);
+    HGDIOBJ oldA = SelectObject(a, bitmap);
+    EXPECT_NE(oldA, nullptr);
+    EXPECT_EQ(SelectObject(b, bitmap), nullptr);
+    SelectObject(a, oldA);
+    HGDIOBJ oldB = SelectObject(b, bitmap);
+    EXPECT_NE(oldB, nullptr);
+    SelectObject(b, oldB);
+    DeleteObject(bitmap);
+    DeleteDC(a);
+    DeleteDC(b);
+}
+
+TEST(ApiGdiDc, SelectingARegionSetsTheClipAndReturnsItsKind) {
+    Canvas canvas(6, 6);
+    HRGN region = CreateRectRgn(1, 1, 3, 3);
+    EXPECT_EQ((INT_PTR)SelectObject(canvas.dc, region), (INT_PTR)SIMPLEREGION);
+    DeleteObject(region);
+    PatBlt(canvas.dc, 0, 0, 6, 6, BLACKNESS);
+    EXPECT_EQ(canvas.at(2, 2), kBlack);
+    EXPECT_EQ(canvas.at(3, 3), kWhite);
+}
+
+// ---- SaveDC and RestoreDC ----------------------------------------------------------------------
+
+TEST(ApiGdiDc, RestoreDcByRelativeAndAbsoluteLevel) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    // Save three states that differ in text colour.
+    const COLORREF colours[] = {RGB(1, 0, 0), RGB(2, 0, 0), RGB(3, 0, 0), RGB(4, 0, 0)};
+    for (int i = 0; i < 3; ++i) {
+        SetTextColor(dc, colours[i]);
+        EXPECT_EQ(SaveDC(dc), i + 1);
+    }
+    SetTextColor(dc, colours[3]);
+    EXPECT_TRUE(RestoreDC(dc, -1));
+    EXPECT_EQ(GetTextColor(dc), colours[2]);
+    // -3 from level 3 goes back to level 1's state and drops all three.
+    EXPECT_EQ(SaveDC(dc), 3);
+    SetTextColor(dc, colours[3]);
+    EXPECT_TRUE(RestoreDC(dc, -3));
+    EXPECT_EQ(GetTextColor(dc), colours[0]);
+    EXPECT_FALSE(RestoreDC(dc, -1));
+    EXPECT_EQ(SaveDC(dc), 1);
+
+    // Absolute levels: restoring level 1 of 3 drops 2 and 3 as well.
+    SetTextColor(dc, colours[1]);
+    EXPECT_EQ(SaveDC(dc), 2);
+    EXPECT_EQ(SaveDC(dc), 3);
+    EXPECT_FALSE(RestoreDC(dc, 4));
+    EXPECT_TRUE(RestoreDC(dc, 2));
+    EXPECT_EQ(GetTextColor(dc), colours[1]);
+    EXPECT_TRUE(RestoreDC(dc, 1));
+    EXPECT_EQ(GetTextColor(dc), colours[0]);
+    EXPECT_FALSE(RestoreDC(dc, 1));
+    EXPECT_FALSE(RestoreDC(dc, 0));
+    DeleteDC(dc);
+}
+
+TEST(ApiGdiDc, RestoreDcBringsBackEveryPieceOfState) {
+    Canvas canvas(8, 8);
+    HBRUSH brush = CreateSolidBrush(kPaint);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    ASSERT_EQ(SaveDC(canvas.dc), 1);
+    SelectObject(canvas.dc, brush);
+    SelectObject(canvas.dc, pen);
+    SetTextColor(canvas.dc, RGB(9, 9, 9));
+    SetBkColor(canvas.dc, RGB(8, 8, 8));
+    SetBkMode(canvas.dc, TRANSPARENT);
+    SetROP2(canvas.dc, R2_XORPEN);
+    SetStretchBltMode(canvas.dc, COLORONCOLOR);
+    SetBrushOrgEx(canvas.dc, 5, 5, nullptr);
+    MoveToEx(canvas.dc, 6, 7, nullptr);
+    IntersectClipRect(canvas.dc, 0, 0, 2, 2);
+    EXPECT_TRUE(RestoreDC(canvas.dc, -1));
+    EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_BITMAP), canvas.bitmap);
+    EXPECT_EQ(GetTextColor(canvas.dc), kBlack);
+    EXPECT_EQ(GetBkColor(canvas.dc), kWhite);
+    EXPECT_EQ(GetBkMode(canvas.dc), OPAQUE);
+    EXPECT_EQ(GetROP2(canvas.dc), R2_COPYPEN);
+    EXPECT_EQ(GetStretchBltMode(canvas.dc), BLACKONWHITE);
+    POINT origin, position;
+    GetBrushOrgEx(canvas.dc, &origin);
+    EXPECT_EQ(origin.x, 0);
+    MoveToEx(canvas.dc, 0, 0, &position);
+    EXPECT_EQ(position.x, 0);
+    EXPECT_EQ(position.y, 0);
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(canvas.dc, clip), 0);
+    DeleteObject(clip);
+    PatBlt(canvas.dc, 0, 0, 8, 8, BLACKNESS);
+    EXPECT_EQ(canvas.at(7, 7), kBlack);
+    DeleteObject(brush);
+    DeleteObject(pen);
+}
+
+// ---- Clipping ----------------------------------------------------------------------------------
+
+// Ways of painting the whole canvas; under a clip only the clipped part may change.
+struct Painter {
+    const char* name;
+    std::function<void(HDC)> paint;
+};
+
+const std::vector<Painter>& painters() {
+    static const std::vector<Painter> all = {
+        {"PatBlt", [](HDC dc) { PatBlt(dc, 0, 0, 10, 10, BLACKNESS); }},
+        {"FillRect",
+         [](HDC dc) {
+             RECT r = {0, 0, 10, 10};
+             FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+         }},
+        {"SetPixel",
+         [](HDC dc) {
+             for (int y = 0; y < 10; ++y)
+                 for (int x = 0; x < 10; ++x) SetPixelV(dc, x, y, kBlack);
+         }},
+        {"BitBlt",
+         [](HDC dc) {
+             HDC src = CreateCompatibleDC(dc);
+             HBITMAP b = CreateCompatibleBitmap(dc, 10, 10);
+             HGDIOBJ old = SelectObject(src, b);
+             PatBlt(src, 0, 0, 10, 10, BLACKNESS);
+             BitBlt(dc, 0, 0, 10, 10, src, 0, 0, SRCCOPY);
+             SelectObject(src, old);
+             DeleteObject(b);
+             DeleteDC(src);
+         }},
+        {"Rectangle",
+         [](HDC dc) {
+             SelectObject(dc, GetStockObject(BLACK_BRUSH));
+             Rectangle(dc, 0, 0, 10, 10);
+             SelectObject(dc, GetStockObject(WHITE_BRUSH));
+         }},
+        {"LineTo",
+         [](HDC dc) {
+             for (int y = 0; y < 10; ++y) {
+                 MoveToEx(dc, 0, y, nullptr);
+                 LineTo(dc, 10, y);
+             }
+         }},
+        {"InvertRect",
+         [](HDC dc) {
+             RECT r = {0, 0, 10, 10};
+             InvertRect(dc, &r);
+         }},
+        {"StretchBlt",
+         [](HDC dc) {
+             HDC src = CreateCompatibleDC(dc);
+             HBITMAP b = CreateCompatibleBitmap(dc, 2, 2);
+             HGDIOBJ old = SelectObject(src, b);
+             PatBlt(src, 0, 0, 2, 2, BLACKNESS);
+             StretchBlt(dc, 0, 0, 10, 10, src, 0, 0, 2, 2, SRCCOPY);
+             SelectObject(src, old);
+             DeleteObject(b);
+             DeleteDC(src);
+         }},
+    };
+    return all;
+}
+
+void expectClipped(const std::function<int(HDC)>& clip, const std::function<bool(int, int)>& open,
+                   int kind) {
+    for (const Painter& p : painters()) {
+        SCOPED_TRACE(p.name);
+        Canvas canvas(10, 10);
+        EXPECT_EQ(clip(canvas.dc), kind);
+        p.paint(canvas.dc);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(canvas.at(x, y), open(x, y) ? kBlack : kWhite) << x << "," << y;
+    }
+}
+
+bool in(int x, int y, int l, int t, int r, int b) { return x >= l && x < r && y >= t && y < b; }
+
+TEST(ApiGdiDc, IntersectClipRectLimitsEveryKindOfDrawing) {
+    expectClipped([](HDC dc) { return IntersectClipRect(dc, 2, 3, 7, 6); },
+                  [](int x, int y) { return in(x, y, 2, 3, 7, 6); }, SIMPLEREGION);
+}
+
+TEST(ApiGdiDc, ExcludeClipRectCutsAHoleInEveryKindOfDrawing) {
+    expectClipped([](HDC dc) { return ExcludeClipRect(dc, 2, 3, 7, 6); },
+                  [](int x, int y) { return !in(x, y, 2, 3, 7, 6); }, COMPLEXREGION);
+}
+
+TEST(ApiGdiDc, ClipOperationsAccumulate) {
+    expectClipped(
+        [](HDC dc) {
+            IntersectClipRect(dc, 1, 1, 9, 9);
+            IntersectClipRect(dc, 4, 0, 10, 10);
+            return ExcludeClipRect(dc, 5, 5, 6, 6);
+        },
+        [](int x, int y) { return in(x, y, 4, 1, 9, 9) && !in(x, y, 5, 5, 6, 6); }, COMPLEXREGION);
+    expectClipped(
+        [](HDC dc) {
+            IntersectClipRect(dc, 0, 0, 3, 3);
+            return IntersectClipRect(dc, 5, 5, 8, 8);
+        },
+        [](int, int) { return false; }, NULLREGION);
+}
+
+TEST(ApiGdiDc, SelectClipRgnTakesACopyAndNullRemovesTheClip) {
+    Canvas canvas(10, 10);
+    HRGN region = CreateRectRgn(0, 0, 4, 4);
+    EXPECT_EQ(SelectClipRgn(canvas.dc, region), SIMPLEREGION);
+    // Changing or deleting the caller's region afterwards does not move the clip.
+    SetRectRgn(region, 6, 6, 10, 10);
+    HRGN readBack = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(canvas.dc, readBack), 1);
+    RECT box;
+    GetRgnBox(readBack, &box);
+    EXPECT_EQ(box.right, 4);
+    DeleteObject(region);
+    RECT clipBox;
+    EXPECT_EQ(GetClipBox(canvas.dc, &clipBox), SIMPLEREGION);
+    EXPECT_EQ(clipBox.left, 0);
+    EXPECT_EQ(clipBox.right, 4);
+    PatBlt(canvas.dc, 0, 0, 10, 10, BLACKNESS);
+    EXPECT_EQ(canvas.at(3, 3), kBlack);
+    EXPECT_EQ(canvas.at(4, 4), kWhite);
+    EXPECT_EQ(canvas.at(8, 8), kWhite);
+    // GetPixel reads only inside the clip.
+    EXPECT_EQ(GetPixel(canvas.dc, 3, 3), kBlack);
+    EXPECT_EQ(GetPixel(canvas.dc, 8, 8), CLR_INVALID);
+
+    EXPECT_EQ(SelectClipRgn(canvas.dc, nullptr), SIMPLEREGION);
+    EXPECT_EQ(GetClipRgn(canvas.dc, readBack), 0);
+    EXPECT_EQ(GetClipBox(canvas.dc, &clipBox), SIMPLEREGION);
+    EXPECT_EQ(clipBox.right, 10);
+    EXPECT_EQ(clipBox.bottom, 10);
+    PatBlt(canvas.dc, 0, 0, 10, 10, BLACKNESS);
+    EXPECT_EQ(canvas.at(8, 8), kBlack);
+    DeleteObject(readBack);
+}
+
+TEST(ApiGdiDc, ClipRegionsAreInDeviceCoordinatesOfTheBitmap) {
+    // A clip larger than the bitmap still stops at its edge, and GetClipBox says so.
+    Canvas canvas(10, 10);
+    HRGN big = CreateRectRgn(-5, -5, 50, 50);
+    SelectClipRgn(canvas.dc, big);
+    DeleteObject(big);
+    RECT box;
+    GetClipBox(canvas.dc, &box);
+    EXPECT_LE(box.right, 50);
+    EXPECT_GE(box.right, 10);
+    PatBlt(canvas.dc, -5, -5, 60, 60, BLACKNESS);
+    EXPECT_EQ(canvas.at(9, 9), kBlack);
+}
+
+// ---- Palettes on a true-colour device ----------------------------------------------------------
+
+struct Palette {
+    HPALETTE h;
+    Palette() {
+        struct {
+            WORD version, count;
+            PALETTEENTRY entries[4];
+        } log = {0x300,
+                 4,
+                 {{255, 0, 0, 0}, {0, 128, 0, 0}, {10, 20, 30, 0}, {250, 250, 250, PC_NOCOLLAPSE}}};
+        h = CreatePalette(reinterpret_cast<LOGPALETTE*>(&log));
+    }
+    ~Palette() { DeleteObject(h); }
+};
+
+TEST(ApiGdiDc, PaletteEntriesAndNearestIndexAreAnsweredExactly) {
+    Palette palette;
+    ASSERT_NE(palette.h, nullptr);
+    EXPECT_EQ(GetObjectType(palette.h), (DWORD)OBJ_PAL);
+    WORD count = 0;
+    EXPECT_EQ(GetObject(palette.h, sizeof count, &count), (int)sizeof count);
+    EXPECT_EQ(count, 4);
+    PALETTEENTRY entries[4] = {};
+    EXPECT_EQ(GetPaletteEntries(palette.h, 1, 3, entries), 3u);
+    EXPECT_EQ(entries[0].peGreen, 128);
+    EXPECT_EQ(entries[1].peBlue, 30);
+    EXPECT_EQ(entries[2].peFlags, PC_NOCOLLAPSE);
+    EXPECT_EQ(GetPaletteEntries(palette.h, 3, 5, entries), 1u);
+    EXPECT_EQ(GetPaletteEntries(palette.h, 0, 0, nullptr), 4u);
+    EXPECT_EQ(GetNearestPaletteIndex(palette.h, RGB(10, 20, 30)), 2u);
+    EXPECT_EQ(GetNearestPaletteIndex(palette.h, RGB(240, 10, 5)), 0u);
+    EXPECT_EQ(GetNearestPaletteIndex(palette.h, RGB(255, 255, 255)), 3u);
+}
+
+TEST(ApiGdiDc, SelectingAndRealizingAPaletteChangesNoTrueColour) {
+    Canvas canvas(4, 1);
+    Palette palette;
+    HPALETTE previous = SelectPalette(canvas.dc, palette.h, FALSE);
+    EXPECT_EQ(previous, GetStockObject(DEFAULT_PALETTE));
+    EXPECT_NE(RealizePalette(canvas.dc), (UINT)-1);
+    EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_PAL), palette.h);
+    // Plain colours stay exact; PALETTERGB is the colour itself; PALETTEINDEX picks an entry.
+    SetPixelV(canvas.dc, 0, 0, RGB(123, 45, 67));
+    SetPixelV(canvas.dc, 1, 0, PALETTERGB(12, 34, 56));
+    SetPixelV(canvas.dc, 2, 0, PALETTEINDEX(2));
+    HBRUSH brush = CreateSolidBrush(PALETTEINDEX(1));
+    RECT r = {3, 0, 4, 1};
+    FillRect(canvas.dc, &r, brush);
+    DeleteObject(brush);
+    EXPECT_EQ(canvas.at(0, 0), RGB(123, 45, 67));
+    EXPECT_EQ(canvas.at(1, 0), RGB(12, 34, 56));
+    EXPECT_EQ(canvas.at(2, 0), RGB(10, 20, 30));
+    EXPECT_EQ(canvas.at(3, 0), RGB(0, 128, 0));
+    EXPECT_EQ(GetNearestColor(canvas.dc, RGB(123, 45, 67)), RGB(123, 45, 67));
+    EXPECT_EQ(SelectPalette(canvas.dc, previous, FALSE), palette.h);
+}
+
+TEST(ApiGdiDc, TheScreenIsTrueColourWithoutAPalette) {
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_GE(GetDeviceCaps(screen, BITSPIXEL), 24);
+    EXPECT_EQ(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE, 0);
+    EXPECT_NE(GetDeviceCaps(screen, RASTERCAPS) & RC_BITBLT, 0);
+    EXPECT_GT(GetDeviceCaps(screen, HORZRES), 0);
+    EXPECT_GT(GetDeviceCaps(screen, LOGPIXELSY), 0);
+    HBITMAP compatible = CreateCompatibleBitmap(screen, 2, 2);
+    BITMAP bm = {};
+    GetObject(compatible, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmBitsPixel, GetDeviceCaps(screen, BITSPIXEL));
+    DeleteObject(compatible);
+    ReleaseDC(nullptr, screen);
+}
+
+} // namespace
