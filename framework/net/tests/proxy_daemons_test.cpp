@@ -234,22 +234,45 @@ TEST_F(RealProxy, DanteRelaysReliableDatagramsBothWays) {
     EXPECT_TRUE(Recorder::the().of(Heard::Error).empty());
 }
 
-TEST_F(RealProxy, DanteBindListensOnTheProxy) {
+TEST_F(RealProxy, DanteBindHandsTheIncomingPeerToTheServer) {
     if (!startDante()) GTEST_SKIP() << "danted is not installed";
-    PVEK_SOCKET sock = owner(VEK_SOCK_TCP, VEK_SOCK_NORMAL);
-    ASSERT_TRUE(vekSockListen(sock, 0));
+    PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, recordAcceptAndServe);
+    ASSERT_NE(server, nullptr);
+    recordAll(server);
     ASSERT_TRUE(eventually([&] {
-        return record(sock)->dwState != VEK_PROXY_COMMAND_SENT &&
-               record(sock)->dwState != VEK_PROXY_START &&
-               record(sock)->dwState != VEK_PROXY_METHOD_SENT;
+        return record(server)->dwState != VEK_PROXY_COMMAND_SENT &&
+               record(server)->dwState != VEK_PROXY_START &&
+               record(server)->dwState != VEK_PROXY_METHOD_SENT;
     }));
-    ASSERT_EQ(record(sock)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
-    EXPECT_NE(sock->dwLocalPort, 0u);
-    EXPECT_EQ(ntohs(record(sock)->addrProxy.sin_port), sock->dwLocalPort);
-    EXPECT_EQ(record(sock)->addrProxy.sin_addr.s_addr, inet_addr("127.0.0.1"));
-    // The proxy really listens there.
-    PeerStream peer = PeerStream::connectTo((int)sock->dwLocalPort);
-    EXPECT_TRUE(peer.ok());
+    ASSERT_EQ(record(server)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_NE(server->dwLocalPort, 0u);
+    EXPECT_EQ(ntohs(record(server)->addrProxy.sin_port), server->dwLocalPort);
+    EXPECT_EQ(record(server)->addrProxy.sin_addr.s_addr, inet_addr("127.0.0.1"));
+    // A plain peer connects to where the proxy listens and speaks first.
+    PeerStream peer = PeerStream::connectTo((int)server->dwLocalPort);
+    ASSERT_TRUE(peer.ok());
+    ASSERT_TRUE(peer.send(peerFrame(701, {'h', 'i'})));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 1));
+    auto accepts = Recorder::the().of(Heard::Accept);
+    ASSERT_EQ(accepts.size(), 1u);
+    PVEK_SOCKET accepted = accepts[0].accepted;
+    EXPECT_EQ(accepts[0].sock, server);
+    EXPECT_EQ(accepted->addrPeer.sin_addr.s_addr, inet_addr("127.0.0.1"));
+    EXPECT_EQ(ntohs(accepted->addrPeer.sin_port), peer.localPort());
+    auto packets = Recorder::the().of(Heard::Packet);
+    EXPECT_EQ(packets[0].sock, accepted);
+    EXPECT_EQ(packets[0].id, 701u);
+    EXPECT_EQ(packets[0].data, (Bytes{'h', 'i'}));
+    ASSERT_TRUE(vekSockSendPacket(accepted, 702, "there", 5, FALSE));
+    EXPECT_EQ(peer.receive(9), peerFrame(702, {'t', 'h', 'e', 'r', 'e'}));
+    ASSERT_TRUE(peer.send(peerFrame(703, {})));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 2));
+    EXPECT_EQ(Recorder::the().of(Heard::Packet)[1].id, 703u);
+    peer.close();
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
+    auto events = Recorder::the().of(Heard::Event);
+    EXPECT_EQ(events[0].sock, accepted);
+    EXPECT_EQ(events[0].id, (DWORD)VEK_SOCK_CLOSE);
     EXPECT_TRUE(Recorder::the().of(Heard::Error).empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include "vekproxy.h"
 #include "vektest.h"
+#include "vekutil.h"
 
 #include <chrono>
 #include <memory>
@@ -118,6 +119,59 @@ TEST_F(FakeProxy, DirectSocketsNeverTouchTheProxy) {
     EXPECT_EQ(proxied->hSocket, 0u); // the proxy supplies it
     EXPECT_NE(proxied->pProxy, nullptr);
     EXPECT_EQ(vekSockSend(proxied, "x", 1), 0); // nothing to send on before the connect
+}
+
+TEST_F(FakeProxy, AcceptedStreamsAreNeverProxied) {
+    PVEK_SOCKET bare = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_ACCEPTED, 0);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->pProxy, nullptr);
+    EXPECT_EQ(bare->pProxyControl, nullptr);
+    EXPECT_EQ(bare->dwFlags & VEK_SOCK_PROXIED, 0u);
+    vekSockClose(bare);
+
+    // A server made before the proxy was set accepts a peer after: the connection stays direct.
+    vekSockSetProxy(FALSE, NULL, 0);
+    PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, recordAcceptAndServe);
+    ASSERT_NE(server, nullptr);
+    vekSockSetProxy(TRUE, "127.0.0.1", (WORD)listener.port());
+    PeerStream peer = PeerStream::connectTo((int)server->dwLocalPort);
+    ASSERT_TRUE(peer.ok());
+    ASSERT_TRUE(peer.send(peerFrame(40, {4})));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 1));
+    PVEK_SOCKET accepted = Recorder::the().of(Heard::Accept)[0].accepted;
+    EXPECT_EQ(Recorder::the().of(Heard::Packet)[0].sock, accepted);
+    EXPECT_EQ(accepted->pProxy, nullptr);
+    EXPECT_EQ(accepted->pProxyControl, nullptr);
+    EXPECT_EQ(accepted->dwFlags & VEK_SOCK_PROXIED, 0u);
+    ASSERT_TRUE(vekSockSendPacket(accepted, 41, "k", 1, FALSE));
+    EXPECT_EQ(peer.receive(5), peerFrame(41, {'k'}));
+    vekSockClose(accepted);
+    vekSockClose(server);
+}
+
+// vekFree turns away memory the heap does not own without touching it, so a password buffer of
+// the test's own, put in the record's place, can be looked at after the record let it go.
+TEST_F(FakeProxy, PasswordIsWipedBeforeItIsLetGo) {
+    PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
+    ASSERT_NE(owner, nullptr);
+    PVEK_PROXY p = record(owner);
+    vekProxySetExt("alice", "secret", 5, p);
+    EXPECT_STREQ(p->szUser, "alice");
+    EXPECT_STREQ(p->szPassword, "secret");
+    vekFree(p->szPassword);
+
+    char replaced[] = "hunter2";
+    p->szPassword = replaced;
+    vekProxySetExt("alice", "", 4, p);
+    EXPECT_EQ(std::string(replaced, sizeof replaced), std::string(sizeof replaced, '\0'));
+    EXPECT_EQ(p->szPassword, nullptr); // an empty password leaves the field null
+    EXPECT_EQ(p->dwVersion, 4u);
+
+    char cleaned[] = "swordfish";
+    p->szPassword = cleaned;
+    vekProxyClean(p); // closes the owner, and the record with it
+    EXPECT_EQ(std::string(cleaned, sizeof cleaned), std::string(sizeof cleaned, '\0'));
+    EXPECT_EQ(vekSockSend(owner, "x", 1), 0);
 }
 
 TEST_F(FakeProxy, ConnectHandsTheConnectionToTheOwner) {
