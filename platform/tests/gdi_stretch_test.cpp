@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -353,6 +354,52 @@ TEST(GdiStretch, ShrunkIconsKeepWholePixelsAndLeaveTheModeAlone) {
         EXPECT_EQ(GetStretchBltMode(dst.dc), mode);
     }
     DestroyIcon(icon);
+}
+
+// Extents far beyond any bitmap (a skin's arithmetic gone wrong) cost only the pixels that can be
+// seen, and never overflow.
+TEST(GdiStretch, HugeExtentsWorkOnlyOnTheVisiblePixels) {
+    constexpr int kBig = 2000000000;
+    constexpr COLORREF kBefore = RGB(7, 7, 7);
+    constexpr COLORREF kCorner = RGB(200, 100, 50);
+    constexpr COLORREF kRest = RGB(90, 90, 90);
+    struct HugeCase {
+        const char* name;
+        int x, y, w, h;     // destination
+        int sx, sy, sw, sh; // source
+        COLORREF dropped;   // the destination's (0, 0) afterwards, COLORONCOLOR
+        COLORREF folded;    // and BLACKONWHITE
+    };
+    const HugeCase cases[] = {
+        {"enormous destination", 0, 0, kBig, kBig, 0, 0, 2, 2, kCorner, kCorner},
+        // The visible pixels are the mirrored image's last ones: the source's first column.
+        {"enormous mirrored destination", 4, 4, -kBig, -kBig, 0, 0, 2, 2, kCorner, kCorner},
+        {"destination at the far end", INT_MAX - 10, 0, 2000, 4, 0, 0, 2, 2, kBefore, kBefore},
+        {"destination ending before the bitmap", 0, 0, -INT_MAX, 4, 0, 0, 2, 2, kBefore, kBefore},
+        // Each destination pixel stands for half a billion source pixels: the first one's
+        // centre lies outside the bitmap, but its block holds the whole bitmap, ANDed.
+        {"enormous source", 0, 0, 4, 4, 0, 0, kBig, kBig, kBefore, kCorner & kRest},
+        {"source far outside", 0, 0, 4, 4, -kBig, -kBig, 2, 2, kBefore, kBefore},
+    };
+    Canvas src(4, 4, kRest);
+    SetPixel(src.dc, 0, 0, kCorner);
+    for (const HugeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int mode : {COLORONCOLOR, BLACKONWHITE}) {
+            Canvas dst(4, 4, kBefore);
+            SetStretchBltMode(dst.dc, mode);
+            StretchBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, c.sw, c.sh, SRCCOPY);
+            EXPECT_EQ(dst.at(0, 0), mode == COLORONCOLOR ? c.dropped : c.folded) << mode;
+        }
+    }
+    Canvas dst(4, 4, kBefore);
+    ASSERT_TRUE(PatBlt(dst.dc, -kBig, -kBig, INT_MAX, INT_MAX, WHITENESS));
+    EXPECT_EQ(dst.at(3, 3), RGB(255, 255, 255));
+    SourceDib dib;
+    ASSERT_NE(StretchDIBits(dst.dc, 0, 0, kBig, kBig, 0, 0, 4, 2, dib.bits.data(), &dib.info,
+                            DIB_RGB_COLORS, SRCCOPY),
+              0);
+    EXPECT_EQ(dst.at(3, 3), kSource[0][0]);
 }
 
 } // namespace

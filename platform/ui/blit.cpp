@@ -11,41 +11,45 @@ namespace platform::gdi {
 namespace {
 
 struct Axis {
-    int start;
-    int length;
+    int64_t start;
+    int64_t length;
     bool flip;
 };
 
 // Normalises a start and signed length; a negative length covers [start + length, start) and
 // mirrors.
-Axis axis(int start, int length) {
+Axis axis(int64_t start, int64_t length) {
     if (length < 0) {
         return Axis{start + length, -length, true};
     }
     return Axis{start, length, false};
 }
 
-// Maps each destination step to the source indexes behind it. Enlarging (and the dropping mode)
-// takes the one source index under the step's centre, so pixels are replicated; a folding shrink
-// takes every index from the step's start up to the next step's, so each source pixel counts
-// once. Exactly one negative length mirrors. Indexes outside the source are cut off; a step
-// left with none gets -1.
+// Maps destination steps [first, last) to the source indexes behind them. Enlarging (and the
+// dropping mode) takes the one source index under the step's centre, so pixels are replicated; a
+// folding shrink takes every index from the step's start up to the next step's, so each source
+// pixel counts once. Exactly one negative length mirrors. Indexes outside the source are cut
+// off; a step left with none gets -1.
 struct AxisMap {
     std::vector<int> first;
     std::vector<int> count; // empty when every step takes one index
 };
 
-AxisMap mapAxis(const Axis& dst, const Axis& src, int srcOrigin, int srcLimit, Fold fold) {
+AxisMap mapAxis(const Axis& dst, const Axis& src, int64_t first, int64_t last, int srcOrigin,
+                int srcLimit, Fold fold) {
     const int64_t from = src.length;
     const int64_t to = dst.length;
     const bool flip = dst.flip != src.flip;
     const bool folds = fold != Fold::Drop && from > to;
+    const size_t steps = static_cast<size_t>(last - first);
     AxisMap out;
-    out.first.resize(static_cast<size_t>(to));
+    out.first.resize(steps);
     if (folds) {
-        out.count.resize(static_cast<size_t>(to));
+        out.count.resize(steps);
     }
-    for (int64_t i = 0; i < to; ++i) {
+    const int64_t base = src.start + srcOrigin;
+    for (int64_t i = first; i < last; ++i) {
+        // Both products stay below 2^63: i < 2^32 and from <= 2^32.
         int64_t lo = folds ? i * from / to : (2 * i + 1) * from / (2 * to);
         int64_t hi = folds ? (i + 1) * from / to : lo + 1;
         if (flip) {
@@ -53,10 +57,9 @@ AxisMap mapAxis(const Axis& dst, const Axis& src, int srcOrigin, int srcLimit, F
             lo = from - lo;
             hi = from - hi;
         }
-        const int64_t base = int64_t{src.start} + srcOrigin;
         const int64_t start = std::max<int64_t>(base + lo, 0);
         const int64_t end = std::min<int64_t>(base + hi, srcLimit);
-        const size_t step = static_cast<size_t>(i);
+        const size_t step = static_cast<size_t>(i - first);
         out.first[step] = start < end ? static_cast<int>(start) : -1;
         if (folds) {
             out.count[step] = static_cast<int>(std::max<int64_t>(end - start, 0));
@@ -78,11 +81,29 @@ std::unique_ptr<Surface> snapshot(const Surface& s) {
 
 } // namespace
 
-bool stretchSurface(DeviceContext& dc, const QRect& dest, const Surface& source, bool monoSource,
-                    uint32_t sourceBackground, QPoint sourceOrigin, const QRect& from, DWORD rop) {
+QRect visiblePart(const DeviceContext& dc, const Extent& dest) {
+    Axis x = axis(dest.x, dest.width);
+    Axis y = axis(dest.y, dest.height);
+    QRect bounds = dc.surfaceClip().boundingRect().translated(-dc.origin);
+    if (bounds.isEmpty()) {
+        return QRect();
+    }
+    int64_t left = std::max<int64_t>(x.start, bounds.left());
+    int64_t top = std::max<int64_t>(y.start, bounds.top());
+    int64_t right = std::min<int64_t>(x.start + x.length, int64_t{bounds.right()} + 1);
+    int64_t bottom = std::min<int64_t>(y.start + y.length, int64_t{bounds.bottom()} + 1);
+    if (left >= right || top >= bottom) {
+        return QRect();
+    }
+    return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                 static_cast<int>(bottom - top));
+}
+
+bool stretchSurface(DeviceContext& dc, const Extent& dest, const Surface& source, bool monoSource,
+                    uint32_t sourceBackground, QPoint sourceOrigin, const Extent& from, DWORD rop) {
     uint8_t code = rop3Code(rop);
-    Axis dx = axis(dest.x(), dest.width());
-    Axis dy = axis(dest.y(), dest.height());
+    Axis dx = axis(dest.x, dest.width);
+    Axis dy = axis(dest.y, dest.height);
     if (dx.length == 0 || dy.length == 0) {
         return true;
     }
@@ -91,10 +112,14 @@ bool stretchSurface(DeviceContext& dc, const QRect& dest, const Surface& source,
     if (ropUsesPattern(code) && !havePattern) {
         return true;
     }
-    Axis sx = axis(from.x(), from.width());
-    Axis sy = axis(from.y(), from.height());
+    Axis sx = axis(from.x, from.width);
+    Axis sy = axis(from.y, from.height);
     if (sx.length == 0 || sy.length == 0) {
         return false;
+    }
+    QRect shown = visiblePart(dc, dest);
+    if (shown.isEmpty()) {
+        return true;
     }
     SourceMap map;
     std::unique_ptr<Surface> copy;
@@ -109,14 +134,17 @@ bool stretchSurface(DeviceContext& dc, const QRect& dest, const Surface& source,
     map.monoDevice = monoSource;
     map.background = sourceBackground;
     map.fold = foldOf(dc.state.stretchMode);
-    AxisMap columns = mapAxis(dx, sx, sourceOrigin.x(), source.width(), map.fold);
-    AxisMap rows = mapAxis(dy, sy, sourceOrigin.y(), source.height(), map.fold);
+    const int64_t firstColumn = shown.left() - dx.start;
+    const int64_t firstRow = shown.top() - dy.start;
+    AxisMap columns = mapAxis(dx, sx, firstColumn, firstColumn + shown.width(), sourceOrigin.x(),
+                              source.width(), map.fold);
+    AxisMap rows = mapAxis(dy, sy, firstRow, firstRow + shown.height(), sourceOrigin.y(),
+                           source.height(), map.fold);
     map.xs = std::move(columns.first);
     map.columns = std::move(columns.count);
     map.ys = std::move(rows.first);
     map.rows = std::move(rows.count);
-    QRect area = toTarget(dc, QRect(dx.start, dy.start, dx.length, dy.length));
-    rasterOp(dc, area, code, havePattern ? &pattern : nullptr, &map, nullptr);
+    rasterOp(dc, toTarget(dc, shown), code, havePattern ? &pattern : nullptr, &map, nullptr);
     return true;
 }
 
@@ -134,15 +162,14 @@ BOOL stretch(HDC hdc, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, in
         return FALSE;
     }
     uint8_t code = rop3Code(rop);
-    QRect dest(xDest, yDest, wDest, hDest);
+    const Extent dest(xDest, yDest, wDest, hDest);
     if (!ropUsesSource(code)) {
         Pattern pattern;
         bool havePattern = realise(*dc, dc->state.brush, pattern);
         if (ropUsesPattern(code) && !havePattern) {
             return TRUE;
         }
-        QRect area(std::min(xDest, xDest + wDest), std::min(yDest, yDest + hDest), std::abs(wDest),
-                   std::abs(hDest));
+        QRect area = visiblePart(*dc, dest);
         rasterOp(*dc, toTarget(*dc, area), code, havePattern ? &pattern : nullptr, nullptr,
                  nullptr);
         return TRUE;
@@ -152,7 +179,7 @@ BOOL stretch(HDC hdc, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, in
         return FALSE;
     }
     return stretchSurface(*dc, dest, *src->target, monoDevice(*src), src->rgb(src->state.bkColor),
-                          src->origin, QRect(xSrc, ySrc, wSrc, hSrc), rop);
+                          src->origin, Extent(xSrc, ySrc, wSrc, hSrc), rop);
 }
 
 } // namespace

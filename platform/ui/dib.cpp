@@ -5,6 +5,7 @@
 #include <winbase.h>
 
 #include <cstdint>
+#include <climits>
 #include <cstring>
 
 using namespace platform::gdi;
@@ -205,10 +206,10 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destH
         return 0;
     }
     // Source rectangles of bottom-up DIBs are measured from the image's lower-left corner.
-    int topSrc = d.layout.topDown ? ySrc : d.layout.height - ySrc - srcHeight;
-    bool ok = stretchSurface(*dc, QRect(xDest, yDest, destWidth, destHeight), view.surface, false,
-                             0xFFFFFF, QPoint(), QRect(xSrc, topSrc, srcWidth, srcHeight), rop);
-    return ok ? std::abs(srcHeight) : 0;
+    int64_t topSrc = d.layout.topDown ? ySrc : int64_t{d.layout.height} - ySrc - srcHeight;
+    bool ok = stretchSurface(*dc, Extent(xDest, yDest, destWidth, destHeight), view.surface, false,
+                             0xFFFFFF, QPoint(), Extent(xSrc, topSrc, srcWidth, srcHeight), rop);
+    return ok ? static_cast<int>(std::min<int64_t>(std::abs(int64_t{srcHeight}), INT_MAX)) : 0;
 }
 
 int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc,

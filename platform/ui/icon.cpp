@@ -190,10 +190,10 @@ BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON handle, int width, int heigh
     if (height == 0) {
         height = (flags & DI_DEFAULTSIZE) ? kDefaultIconSize : icon->height();
     }
-    QRect dest(x, y, width, height);
-    QRect from(0, 0, icon->width(), icon->height());
+    const Extent dest(x, y, width, height);
+    const Extent from(0, 0, icon->width(), icon->height());
     if (Brush* brush = brushFrom(flickerFreeBrush)) {
-        fillRegion(*dc, QRegion(dest), brush, 0xF0);
+        fillRegion(*dc, QRegion(visiblePart(*dc, dest)), brush, 0xF0);
     }
     // The mask goes through the monochrome rule, which must map its 0 bits to black and its
     // 1 bits to white whatever colours the caller left in the DC.

@@ -209,7 +209,11 @@ void rasterOp(DeviceContext& dc, const QRect& area, uint8_t code, const Pattern*
     const uint32_t back = dc.rgb(dc.state.bkColor);
 
     QRegion clip = dc.surfaceClip() & QRegion(area);
-    std::vector<uint32_t> dst(static_cast<size_t>(area.width()));
+    if (clip.isEmpty()) {
+        return;
+    }
+    // Rows never outgrow the visible part, however large the area asked for.
+    std::vector<uint32_t> dst(static_cast<size_t>(clip.boundingRect().width()));
     std::vector<uint32_t> pat(dst.size());
     std::vector<uint32_t> src(dst.size());
     std::vector<char> keep(dst.size());

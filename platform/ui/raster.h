@@ -84,10 +84,27 @@ void rasterOp(DeviceContext& dc, const QRect& area, uint8_t code, const Pattern*
 // Fills a region (DC coordinates) with the DC's or a given brush under a raster operation.
 void fillRegion(DeviceContext& dc, const QRegion& area, const Brush* brush, uint8_t code);
 
-// StretchBlt's work for any source surface. Rectangles are given as (x, y, signed width, signed
-// height): a negative extent mirrors. `sourceOrigin` places the source rectangle in its surface.
-bool stretchSurface(DeviceContext& dc, const QRect& dest, const Surface& source, bool monoSource,
-                    uint32_t sourceBackground, QPoint sourceOrigin, const QRect& from, DWORD rop);
+// A rectangle as the blitting calls take it: a corner and signed extents, a negative extent
+// mirroring. Kept wide, so that a caller's corner plus extent never overflows.
+struct Extent {
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+
+    Extent(int64_t x_, int64_t y_, int64_t width_, int64_t height_)
+        : x(x_), y(y_), width(width_), height(height_) {}
+    Extent(const QRect& r) : Extent(r.x(), r.y(), r.width(), r.height()) {}
+};
+
+// The part of a destination extent (normalised, logical coordinates) that the DC's clip can
+// show; empty when none.
+QRect visiblePart(const DeviceContext& dc, const Extent& dest);
+
+// StretchBlt's work for any source surface. `sourceOrigin` places the source rectangle in its
+// surface. Only the destination pixels the clip shows are worked out.
+bool stretchSurface(DeviceContext& dc, const Extent& dest, const Surface& source, bool monoSource,
+                    uint32_t sourceBackground, QPoint sourceOrigin, const Extent& from, DWORD rop);
 
 // Logical (DC) rectangle to target coordinates.
 inline QRect toTarget(const DeviceContext& dc, const QRect& r) {
