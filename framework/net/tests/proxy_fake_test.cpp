@@ -426,20 +426,70 @@ TEST_F(FakeProxy, Socks4CannotListenOrRelay) {
     }
 }
 
-TEST_F(FakeProxy, FailedSocketCanConnectAgain) {
+TEST_F(FakeProxy, SocketCanConnectAgainHoweverItsExchangeEnded) {
+    enum Ending { ErrorReply, RefusedMethod, ClosedAfterConnect };
+    struct Case {
+        const char* what;
+        Ending ending;
+    };
+    const Case kCases[] = {{"error reply", ErrorReply},
+                           {"refused method", RefusedMethod},
+                           {"connection closed by the far end", ClosedAfterConnect}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Recorder::the().clear();
+        PVEK_SOCKET owner = start(VEK_SOCK_TCP, 5, VEK_SOCK_PACKET);
+        SOCKET hFirst = 0;
+        if (c.ending == RefusedMethod) {
+            negotiate(0xFF);
+            ASSERT_TRUE(controlClosed());
+        } else {
+            expectCommand(connectCommand());
+            ASSERT_TRUE(control->send(reply5(c.ending == ErrorReply ? 4 : 0, kLoopback, 4000)));
+            ASSERT_TRUE(Recorder::the().waitFor([](const std::vector<Heard>& heard) {
+                return !heard.empty();
+            }));
+            if (c.ending == ClosedAfterConnect) {
+                hFirst = owner->hSocket;
+                control->close();
+                ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 2));
+            }
+        }
+        Recorder::the().clear();
+        SOCKADDR_IN dest = loopbackAddr(kDestPort);
+        ASSERT_TRUE(vekSockConnect(owner, &dest));
+        acceptControl();
+        expectCommand(connectCommand());
+        ASSERT_TRUE(control->send(concat({reply5(0, kLoopback, 4000), peerFrame(5, {5})})));
+        ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 1));
+        auto events = Recorder::the().of(Heard::Event);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].id, (DWORD)VEK_SOCK_CONNECT);
+        EXPECT_EQ(Recorder::the().of(Heard::Packet)[0].sock, owner);
+        EXPECT_TRUE(Recorder::the().of(Heard::Error).empty());
+        EXPECT_NE(owner->hSocket, hFirst); // the old connection is not reused
+        vekSockClose(owner);
+    }
+}
+
+TEST_F(FakeProxy, HandedConnectionCarriesTheEventsTheOwnerAskedFor) {
     PVEK_SOCKET owner = start(VEK_SOCK_TCP, 5);
+    vekSockNotify(owner, VEK_SOCK_WRITE | VEK_SOCK_CONNECT); // no reads wanted
     expectCommand(connectCommand());
-    ASSERT_TRUE(control->send(reply5(4)));
-    ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
-    Recorder::the().clear();
-    SOCKADDR_IN dest = loopbackAddr(kDestPort);
-    ASSERT_TRUE(vekSockConnect(owner, &dest));
-    acceptControl();
-    expectCommand(connectCommand());
-    ASSERT_TRUE(control->send(reply5(0, kLoopback, 4000)));
-    ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
-    EXPECT_EQ(Recorder::the().of(Heard::Event)[0].id, (DWORD)VEK_SOCK_CONNECT);
-    EXPECT_TRUE(Recorder::the().of(Heard::Error).empty());
+    ASSERT_TRUE(control->send(concat({reply5(0, kLoopback, 4000), Bytes{1, 2, 3}})));
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 2));
+    auto events = Recorder::the().of(Heard::Event);
+    EXPECT_EQ(events[0].id, (DWORD)VEK_SOCK_CONNECT);
+    EXPECT_EQ(events[1].id, (DWORD)VEK_SOCK_WRITE);
+    // The bytes behind the reply wait in the owner's socket until it reads them.
+    char buffer[8] = {};
+    EXPECT_EQ(vekSockRecv(owner, buffer, sizeof buffer), 3);
+    control->close();
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 3));
+    events = Recorder::the().of(Heard::Event);
+    EXPECT_EQ(events[2].id, (DWORD)VEK_SOCK_CLOSE);
+    for (const Heard& h : events)
+        EXPECT_EQ(h.sock, owner);
 }
 
 TEST_F(FakeProxy, ListenAsksForABindAndTakesTheBoundPort) {
