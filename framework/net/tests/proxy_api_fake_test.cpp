@@ -1,6 +1,7 @@
 // The proxy client against a scripted proxy on 127.0.0.1: the test plays the proxy's side of each
 // exchange byte by byte, so every reply (good, refused, short, garbled, cut off) is under its
 // control.
+#include "support/owner_window.h"
 #include "support/proxy_api_fake.h"
 
 #include "vektest.h"
@@ -82,6 +83,107 @@ TEST_F(FakeProxy, DataBehindTheReplyReachesTheOwnerWhole) {
     EXPECT_EQ(packets[2].id, 9u);
     EXPECT_EQ(packets[2].data, textBytes("last"));
     EXPECT_EQ(eventsOn(owner, VEK_SOCK_CONNECT), 1u);
+    vekSockClose(owner);
+}
+
+// Replies may name the bound address as a domain name or an IPv6 address; the data behind such a
+// reply is the conversation's, byte for byte.
+TEST_F(FakeProxy, RepliesWithLongerAddressesKeepTheDataBehindThem) {
+    const struct {
+        const char* what;
+        Bytes reply;
+    } cases[] = {
+        {"domain name", {5, 0, 0, 3, 9, 'l', 'o', 'c', 'a', 'l', 'h', 'o', 's', 't', 0x10, 0x92}},
+        {"IPv6 address", {5, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x10, 0x92}},
+    };
+    for (const auto& rc : cases) {
+        SCOPED_TRACE(rc.what);
+        Recorder::the().clear();
+        PVEK_SOCKET owner = connectOwner(VEK_SOCK_TCP, VEK_SOCK_PACKET);
+        auto c = acceptControl();
+        upToCommand(*c);
+        Bytes burst = rc.reply;
+        Bytes frame = peerFrame(11, textBytes("payload"));
+        burst.insert(burst.end(), frame.begin(), frame.end());
+        ASSERT_TRUE(c->send(burst));
+        ASSERT_TRUE(waitEvent(owner, VEK_SOCK_CONNECT));
+        ASSERT_TRUE(waitPacket(owner, 11));
+        std::vector<Heard> packets = packetsOn(owner);
+        ASSERT_EQ(packets.size(), 1u);
+        EXPECT_EQ(packets[0].data, textBytes("payload"));
+        vekSockClose(owner);
+    }
+}
+
+// Two sockets through the same proxy at once: each exchange has its own control connection, and
+// each owner gets its own connection, whatever order the proxy answers in.
+TEST_F(FakeProxy, ExchangesAtTheSameTimeKeepToTheirOwnSockets) {
+    PVEK_SOCKET first = connectOwner(VEK_SOCK_TCP, VEK_SOCK_PACKET);
+    auto c1 = acceptControl();
+    PVEK_SOCKET second = connectOwner(VEK_SOCK_TCP, VEK_SOCK_PACKET);
+    auto c2 = acceptControl();
+    ASSERT_NE(first->pProxyControl, second->pProxyControl);
+    upToCommand(*c1);
+    upToCommand(*c2);
+    Bytes toSecond = socks5Reply(0);
+    Bytes frame2 = peerFrame(22, textBytes("second"));
+    toSecond.insert(toSecond.end(), frame2.begin(), frame2.end());
+    ASSERT_TRUE(c2->send(toSecond));
+    ASSERT_TRUE(waitPacket(second, 22));
+    EXPECT_EQ(eventsOn(first, VEK_SOCK_CONNECT), 0u);
+
+    ASSERT_TRUE(c1->send(socks5Reply(0)));
+    ASSERT_TRUE(waitEvent(first, VEK_SOCK_CONNECT));
+    ASSERT_TRUE(c1->send(peerFrame(21, textBytes("first"))));
+    ASSERT_TRUE(waitPacket(first, 21));
+    EXPECT_EQ(packetsOn(first).size(), 1u);
+    EXPECT_EQ(packetsOn(second).size(), 1u);
+    EXPECT_EQ(packetsOn(first)[0].data, textBytes("first"));
+    EXPECT_EQ(packetsOn(second)[0].data, textBytes("second"));
+    EXPECT_TRUE(vekSockSendPacket(first, 23, "1", 1, TRUE));
+    EXPECT_TRUE(vekSockSendPacket(second, 24, "2", 1, TRUE));
+    EXPECT_EQ(c1->receive(5), peerFrame(23, textBytes("1")));
+    EXPECT_EQ(c2->receive(5), peerFrame(24, textBytes("2")));
+    vekSockClose(first);
+    vekSockClose(second);
+}
+
+// An owner closed while its exchange is under way takes the control connection with it; what the
+// proxy sends afterwards reaches nobody.
+TEST_F(FakeProxy, ClosingTheOwnerMidExchangeEndsTheControlConnection) {
+    vekSockSetErrorHandler(NULL, recordError);
+    vekSockSetEventHandler(NULL, recordEvent);
+    PVEK_SOCKET owner = connectOwner();
+    auto c = acceptControl();
+    ASSERT_EQ(c->receive(3), kMethodRequest);
+    ASSERT_TRUE(waitProxyState(owner, VEK_PROXY_METHOD_SENT));
+    Recorder::the().clear();
+    EXPECT_EQ(vekSockClose(owner), nullptr);
+    c->send(kMethodAccepted);
+    EXPECT_TRUE(c->receive(1).empty()) << "the control connection should be closed";
+    syncSocketThread();
+    EXPECT_TRUE(Recorder::the().all().empty());
+}
+
+// An owner window hears an error reply as NM_SOCK_ERROR with the code, its text and the
+// description.
+TEST_F(FakeProxy, AnErrorReplyReachesAnOwnerWindow) {
+    OwnerWindow window;
+    PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_PACKET, 0);
+    ASSERT_NE(owner, nullptr);
+    vekSockSetWindowHandler(owner, window.hwnd(), kOwnerMsg);
+    vekSockNotify(owner, VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE);
+    ASSERT_TRUE(vekSockConnect(owner, &dest_));
+    auto c = acceptControl();
+    upToCommand(*c);
+    ASSERT_TRUE(c->send(socks5Reply(2)));
+    ASSERT_TRUE(window.pumpUntil([](const std::vector<Heard>& all) { return !all.empty(); }));
+    ASSERT_EQ(OwnerWindow::kinds, std::vector<WPARAM>{NM_SOCK_ERROR});
+    Heard error = Recorder::the().all()[0];
+    EXPECT_EQ(error.sock, owner);
+    EXPECT_EQ(error.id, 2u);
+    EXPECT_EQ(error.name, "Security Error, user not allowed to use this socks server");
+    EXPECT_EQ(error.info, VEK_PROXY_REPLY_ERROR);
     vekSockClose(owner);
 }
 
@@ -348,6 +450,7 @@ protected:
         EXPECT_EQ(Bytes(request.begin(), request.begin() + 8), (Bytes{5, 3, 0, 1, 0, 0, 0, 0}));
         EXPECT_EQ(request[8] << 8 | request[9], (int)owner->dwLocalPort)
             << "the association names the socket's own port";
+        EXPECT_EQ(vekSockSend(owner, "early", 5), 0) << "sent before the relay was known";
         control_->send(socks5Reply(0, 0x7f000001, (uint16_t)relay_.port()));
         EXPECT_TRUE(waitEvent(owner, VEK_SOCK_CONNECT));
         return owner;
@@ -472,6 +575,41 @@ TEST_F(FakeBind, AnErrorInTheSecondReplyIsShownAndReportedToTheOwner) {
         vekSockClose(server);
     }
     VekTestSetMessageBoxPolicy(NULL, NULL, NULL);
+}
+
+// A listen whose control connection drops before the proxy has bound a port can never accept
+// anything: the owner is told.
+TEST_F(FakeBind, AListenWhoseProxyGoesAwayTellsTheOwner) {
+    for (bool greeted : {false, true}) {
+        SCOPED_TRACE(greeted ? "before the command reply" : "before the method reply");
+        Recorder::the().clear();
+        PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, recordAccept);
+        ASSERT_NE(server, nullptr);
+        recordAll(server);
+        control_ = acceptControl();
+        if (greeted) {
+            greet(*control_);
+            EXPECT_EQ(control_->receive(10).size(), 10u);
+        }
+        control_->close();
+        ASSERT_TRUE(waitErrorOrClose(server)) << "the listening socket was left waiting";
+        EXPECT_EQ(Recorder::the().count(Heard::Accept), 0u);
+        vekSockClose(server);
+    }
+}
+
+// A datagram association cut off before its reply leaves the owner unconnected and told.
+TEST_F(FakeRelay, AnAssociationCutOffBeforeItsReplyIsReported) {
+    PVEK_SOCKET owner = connectOwner(VEK_SOCK_UDP);
+    ASSERT_NE(owner, nullptr);
+    auto c = acceptControl();
+    greet(*c);
+    EXPECT_EQ(c->receive(10).size(), 10u);
+    c->close();
+    ASSERT_TRUE(waitError(owner));
+    EXPECT_EQ(eventsOn(owner, VEK_SOCK_CONNECT), 0u);
+    EXPECT_EQ(vekSockSend(owner, "late", 4), 0);
+    vekSockClose(owner);
 }
 
 } // namespace
