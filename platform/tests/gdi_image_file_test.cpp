@@ -457,6 +457,54 @@ TEST_F(GdiImageFile, DrawnIconsShowTheBackgroundThroughTheirMask) {
     }
 }
 
+// The mask ANDed, then the colours XORed: white mask bits with coloured pixels invert the screen.
+// Either part alone is copied as it is.
+TEST(GdiIconParts, EachPartDrawsAsDocumented) {
+    constexpr COLORREF kScreen = RGB(0x12, 0x34, 0x56);
+    constexpr COLORREF kRed = RGB(255, 0, 0);
+    constexpr COLORREF kBlue = RGB(0, 0, 255);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP colour = CreateBitmap(2, 1, 1, 32, nullptr);
+    HBITMAP mask = CreateBitmap(2, 1, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(dc, colour);
+    SetPixel(dc, 0, 0, kRed);
+    SetPixel(dc, 1, 0, kBlue);
+    SelectObject(dc, mask);
+    SetPixel(dc, 0, 0, RGB(0, 0, 0));
+    SetPixel(dc, 1, 0, RGB(255, 255, 255));
+    SelectObject(dc, old);
+    ICONINFO info{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    ASSERT_NE(icon, nullptr);
+    struct PartCase {
+        const char* name;
+        UINT flags;
+        COLORREF opaque;
+        COLORREF transparent;
+    };
+    const PartCase cases[] = {
+        {"DI_NORMAL", DI_NORMAL, kRed, kScreen ^ kBlue},
+        {"DI_MASK", DI_MASK, RGB(0, 0, 0), RGB(255, 255, 255)},
+        {"DI_IMAGE", DI_IMAGE, kRed, kBlue},
+    };
+    HBITMAP canvas = CreateBitmap(2, 1, 1, 32, nullptr);
+    SelectObject(dc, canvas);
+    for (const PartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetPixel(dc, 0, 0, kScreen);
+        SetPixel(dc, 1, 0, kScreen);
+        ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, 0, 0, 0, nullptr, c.flags));
+        EXPECT_EQ(GetPixel(dc, 0, 0), c.opaque);
+        EXPECT_EQ(GetPixel(dc, 1, 0), c.transparent);
+    }
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    DeleteDC(dc);
+    DestroyIcon(icon);
+}
+
 TEST_F(GdiImageFile, CursorFilesKeepTheirHotSpot) {
     std::string path = write("hand.cur", iconFile({{32, 8, RGB(0, 128, 0)}}, 2, 5, 7));
     HCURSOR cursor = static_cast<HCURSOR>(

@@ -209,8 +209,11 @@ BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON handle, int width, int heigh
     if (parts == 0) {
         parts = DI_NORMAL;
     }
+    // Alone, each part is copied; together the mask clears the icon's place and the colours are
+    // XORed into it, so the mask's white leaves the screen showing.
     if (parts & DI_MASK) {
-        stretchSurface(*dc, dest, icon->mask, true, 0xFFFFFF, QPoint(), from, SRCAND);
+        stretchSurface(*dc, dest, icon->mask, true, 0xFFFFFF, QPoint(), from,
+                       (parts & DI_IMAGE) ? SRCAND : SRCCOPY);
     }
     if (parts & DI_IMAGE) {
         stretchSurface(*dc, dest, icon->color, false, 0xFFFFFF, QPoint(), from,
