@@ -113,6 +113,11 @@ TEST_F(GdiImageList, OverlaysAreDrawnTransparentlyOnTop) {
     EXPECT_EQ(dst.at(1, 0), RGB(255, 0, 0)) << "overlay masked, base shows";
     EXPECT_EQ(dst.at(0, 1), RGB(0, 0, 255)) << "base masked, overlay shows";
     EXPECT_EQ(dst.at(2, 2), RGB(0, 0, 255)) << "overlay on top";
+    // A selected image looks selected with its overlay: both are blended.
+    ASSERT_TRUE(ImageList_DrawEx(list_, 0, dst.dc, 0, 0, 0, 0, CLR_NONE, RGB(0, 0, 0),
+                                 ILD_TRANSPARENT | ILD_BLEND50 | INDEXTOOVERLAYMASK(1)));
+    EXPECT_EQ(dst.at(1, 0), RGB(128, 0, 0));
+    EXPECT_EQ(dst.at(2, 2), RGB(0, 0, 128));
 }
 
 // Blending mixes each opaque pixel channel by channel: out = (image * (4 - q) + blend * q + 2) / 4,
