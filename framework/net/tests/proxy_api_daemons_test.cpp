@@ -262,4 +262,55 @@ TEST_F(RealProxy, RefusedCommandsEndInAnErrorForTheOwner) {
     }
 }
 
+// Dante answers a CONNECT to a port where nothing listens with its error reply; the owner hears the
+// code and its text (and a SOCKS 4 rejection is shown to the user as well).
+TEST_F(RealProxy, ConnectToAClosedPortEndsInTheProxysErrorReply) {
+    NEED(dante_, danteWhy_);
+    const struct {
+        DWORD version;
+        DWORD code;
+        int boxes;
+    } cases[] = {{5, 5, 0}, {4, 91, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "SOCKS " << c.version);
+        Recorder::the().clear();
+        VekTestMessageBoxRecord(0);
+        PVEK_SOCKET sock = proxied(dante_.get(), VEK_SOCK_TCP, VEK_SOCK_NORMAL, c.version);
+        ASSERT_NE(sock, nullptr);
+        vekSockNotify(sock, VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE);
+        SOCKADDR_IN to = loopbackAddr(peerUnusedPort());
+        ASSERT_TRUE(vekSockConnect(sock, &to));
+        ASSERT_TRUE(waitError(sock));
+        syncSocketThread();
+        Heard error = heardOn(sock)[0];
+        EXPECT_EQ(error.kind, Heard::Error);
+        EXPECT_EQ(error.id, c.code);
+        EXPECT_EQ(error.name, vekProxyReplyText((int)c.code));
+        EXPECT_EQ(error.info, VEK_PROXY_REPLY_ERROR);
+        EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(eventsOn(sock, VEK_SOCK_CONNECT), 0u);
+        EXPECT_EQ(VekTestMessageBoxCount(), c.boxes);
+        vekSockClose(sock);
+    }
+    VekTestSetMessageBoxPolicy(NULL, NULL, NULL);
+}
+
+// A server that insists on a login refuses the only method offered: the exchange ends quietly.
+TEST_F(RealProxy, AServerThatRequiresALoginRefusesTheMethod) {
+    std::string why;
+    std::unique_ptr<ProxyDaemon> guarded = ProxyDaemon::microsocks(&why, "player", "secret");
+    NEED(guarded, why);
+    PeerListener destination;
+    PVEK_SOCKET sock = proxied(guarded.get(), VEK_SOCK_TCP, VEK_SOCK_NORMAL, 5);
+    ASSERT_NE(sock, nullptr);
+    vekProxySetExt("player", "secret", 5, proxyOf(sock));
+    vekSockNotify(sock, VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE);
+    SOCKADDR_IN to = loopbackAddr(destination.port());
+    ASSERT_TRUE(vekSockConnect(sock, &to));
+    ASSERT_TRUE(waitProxyState(sock, VEK_PROXY_REFUSED));
+    EXPECT_TRUE(heardOn(sock).empty());
+    EXPECT_EQ(destination.accept(0), -1) << "the proxy went on to the destination";
+    vekSockClose(sock);
+}
+
 } // namespace

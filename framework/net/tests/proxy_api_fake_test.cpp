@@ -61,6 +61,24 @@ TEST_F(FakeProxy, Version5ConnectWalksItsStatesAndHandsTheConnectionToTheOwner) 
     vekSockClose(owner);
 }
 
+// After the hand-over the connection follows the owner's own choice of events.
+TEST_F(FakeProxy, TheOwnersEventMaskHoldsAfterTheHandOver) {
+    PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
+    ASSERT_NE(owner, nullptr);
+    recordAll(owner);
+    ASSERT_TRUE(vekSockNotify(owner, VEK_SOCK_CONNECT));
+    ASSERT_TRUE(vekSockConnect(owner, &dest_));
+    auto c = acceptControl();
+    upToCommand(*c);
+    ASSERT_TRUE(c->send(socks5Reply(0)));
+    ASSERT_TRUE(waitEvent(owner, VEK_SOCK_CONNECT));
+    ASSERT_TRUE(c->send(textBytes("unasked")));
+    c->close();
+    ASSERT_TRUE(waitEvent(owner, VEK_SOCK_CLOSE)) << "the close is always among the events";
+    EXPECT_EQ(eventsOn(owner, VEK_SOCK_READ), 0u) << "reads were not asked for";
+    vekSockClose(owner);
+}
+
 TEST_F(FakeProxy, DataBehindTheReplyReachesTheOwnerWhole) {
     PVEK_SOCKET owner = connectOwner(VEK_SOCK_TCP, VEK_SOCK_PACKET);
     auto c = acceptControl();

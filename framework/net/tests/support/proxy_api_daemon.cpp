@@ -60,15 +60,19 @@ std::unique_ptr<ProxyDaemon> ProxyDaemon::dante(std::string* why) {
                                "  command: bind connect udpassociate bindreply udpreply\n"
                                "  log: error\n"
                                "}\n";
-    return start(kDante, config, why);
+    return start(kDante, config, {}, why);
 }
 
-std::unique_ptr<ProxyDaemon> ProxyDaemon::microsocks(std::string* why) {
-    return start(kMicrosocks, "", why);
+std::unique_ptr<ProxyDaemon> ProxyDaemon::microsocks(std::string* why, const std::string& user,
+                                                     const std::string& password) {
+    if (user.empty()) return start(kMicrosocks, "", {}, why);
+    return start(kMicrosocks, "", {"-u", user, "-P", password}, why);
 }
 
 std::unique_ptr<ProxyDaemon> ProxyDaemon::start(const std::string& program,
-                                                const std::string& configText, std::string* why) {
+                                                const std::string& configText,
+                                                const std::vector<std::string>& login,
+                                                std::string* why) {
     if (access(program.c_str(), X_OK) != 0) {
         *why = program + " is not installed";
         return nullptr;
@@ -94,6 +98,7 @@ std::unique_ptr<ProxyDaemon> ProxyDaemon::start(const std::string& program,
         args.insert(args.end(), {"-f", conf, "-p", pidFile});
     } else {
         args.insert(args.end(), {"-i", "127.0.0.1", "-p", port, "-b", "127.0.0.1"});
+        args.insert(args.end(), login.begin(), login.end());
     }
 
     // Dante's helpers outlive its main process by a moment; as their subreaper this process can

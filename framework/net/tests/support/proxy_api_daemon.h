@@ -4,21 +4,27 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ProxyDaemon {
 public:
     // Dante (SOCKS 4 and 5: CONNECT, BIND, UDP ASSOCIATE); null when it is not installed or does
     // not come up, with the reason in `why`.
     static std::unique_ptr<ProxyDaemon> dante(std::string* why);
-    // microsocks (SOCKS 5 CONNECT only).
-    static std::unique_ptr<ProxyDaemon> microsocks(std::string* why);
+    // microsocks (SOCKS 5 CONNECT only); with a user name it requires a login with that name and
+    // password.
+    static std::unique_ptr<ProxyDaemon> microsocks(std::string* why, const std::string& user = "",
+                                                   const std::string& password = "");
     ~ProxyDaemon();
     int port() const { return port_; }
 
 private:
-    // A configuration text makes a Dante command line, none a microsocks one.
+    // A configuration text makes a Dante command line, none a microsocks one with `login`
+    // (user and password) added when given.
     static std::unique_ptr<ProxyDaemon> start(const std::string& program,
-                                              const std::string& configText, std::string* why);
+                                              const std::string& configText,
+                                              const std::vector<std::string>& login,
+                                              std::string* why);
     int pid_ = -1;
     int port_ = 0;
     std::string dir_;
