@@ -30,6 +30,13 @@ bool inExchange(const VEK_PROXY* p) {
            p->dwState == VEK_PROXY_COMMAND_SENT;
 }
 
+// A listen the proxy has bound, still waiting for the peer's connection (which the proxy reports
+// on the control connection, which then becomes the peer's).
+bool waitingForPeer(const VEK_PROXY* p) {
+    return p->nConnType == VEK_PROXY_LISTEN && p->dwState == VEK_PROXY_ESTABLISHED &&
+           p->pControl && p->pControl->hSocket;
+}
+
 // Ends the exchange and tells the owner why, with a Windows Sockets error code and name.
 int fail(PVEK_PROXY p, DWORD dwError, LPCSTR szFormat, ...) {
     char szInfo[256];
@@ -345,6 +352,9 @@ void controlEvent(PVEK_SOCKET pControl, DWORD dwEvent) {
         vekProxyHandle(pControl, p);
     } else if (dwEvent == VEK_SOCK_CLOSE && inExchange(p)) {
         fail(p, WSAECONNRESET, "Proxy server closed the connection during the exchange");
+    } else if (dwEvent == VEK_SOCK_CLOSE && waitingForPeer(p)) {
+        // No peer can come through a bind whose control connection is gone.
+        fail(p, WSAECONNRESET, "Proxy server closed the connection before a peer connected");
     }
 }
 

@@ -594,6 +594,28 @@ TEST_F(FakeProxy, ErrorInTheSecondBindReplyIsShownAndReported) {
     }
 }
 
+TEST_F(FakeProxy, BoundListenWhoseProxyHangsUpIsReported) {
+    PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
+    ASSERT_NE(owner, nullptr);
+    recordAll(owner);
+    ASSERT_TRUE(vekSockListen(owner, 0));
+    acceptControl();
+    expectCommand(kBindCommand);
+    ASSERT_TRUE(control->send(reply5(0, kLoopback, 6123)));
+    ASSERT_TRUE(eventually([&] { return record(owner)->dwState == VEK_PROXY_ESTABLISHED; }));
+    control->close();
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+    auto errors = Recorder::the().of(Heard::Error);
+    EXPECT_EQ(errors[0].sock, owner);
+    EXPECT_EQ(errors[0].id, (DWORD)WSAECONNRESET);
+    EXPECT_EQ(errors[0].info, "Proxy server closed the connection before a peer connected");
+    EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+    EXPECT_EQ(VekTestMessageBoxCount(), 0);
+    ASSERT_TRUE(vekSockListen(owner, 0));
+    acceptControl();
+    expectCommand(kBindCommand);
+}
+
 TEST_F(FakeProxy, DatagramsTravelThroughTheRelayWithAHeader) {
     PeerDatagram relay;
     PVEK_SOCKET owner = start(VEK_SOCK_UDP, 5);
