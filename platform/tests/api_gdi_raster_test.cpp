@@ -189,6 +189,36 @@ TEST(ApiGdiRaster, BlitsAreClippedToTheDestinationBitmap) {
         }
 }
 
+TEST(ApiGdiRaster, OverlappingBlitsWithinOneBitmapCopyAsIfThroughATemporary) {
+    // Scrolling a picture inside its own bitmap, in each direction.
+    struct Case {
+        const char* name;
+        int dx, dy;
+    };
+    const Case cases[] = {{"right", 2, 0}, {"left", -2, 0}, {"down", 0, 3},
+                          {"up", 0, -3},   {"diagonal", 1, 1}, {"back diagonal", -1, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s(8, 8);
+        s.fill([](int x, int y) { return RGB(x * 30, y * 30, 99); });
+        EXPECT_TRUE(BitBlt(s.dc, 2 + c.dx, 2 + c.dy, 4, 4, s.dc, 2, 2, SRCCOPY));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                int sx = x - c.dx, sy = y - c.dy;
+                bool moved = x >= 2 + c.dx && x < 6 + c.dx && y >= 2 + c.dy && y < 6 + c.dy;
+                COLORREF want = moved ? RGB(sx * 30, sy * 30, 99) : RGB(x * 30, y * 30, 99);
+                ASSERT_EQ(s.at(x, y), want) << x << "," << y;
+            }
+    }
+}
+
+TEST(ApiGdiRaster, StretchingWithinOneBitmapReadsTheOriginalPixels) {
+    Surface s(8, 2);
+    s.fill([](int x, int) { return RGB(x * 30, 0, 0); });
+    EXPECT_TRUE(StretchBlt(s.dc, 0, 0, 8, 2, s.dc, 0, 0, 4, 2, SRCCOPY));
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(s.at(x, 0), RGB((x / 2) * 30, 0, 0)) << x;
+}
+
 // ---- Pixels ------------------------------------------------------------------------------------
 
 TEST(ApiGdiRaster, SetPixelAndGetPixelOnTrueColourAndOutsideTheBitmap) {
