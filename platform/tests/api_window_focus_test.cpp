@@ -71,7 +71,7 @@ LPARAM l(HWND hwnd) {
     return reinterpret_cast<LPARAM>(hwnd);
 }
 
-class Focus : public ::testing::Test {
+class ApiFocus : public ::testing::Test {
 protected:
     void SetUp() override {
         focusClass();
@@ -108,7 +108,7 @@ protected:
 
 // ---- Focus -------------------------------------------------------------------------------------
 
-TEST_F(Focus, SetFocusTellsBothWindowsAboutEachOther) {
+TEST_F(ApiFocus, SetFocusTellsBothWindowsAboutEachOther) {
     SetFocus(a);
     forget();
     EXPECT_EQ(SetFocus(b), a);
@@ -118,7 +118,7 @@ TEST_F(Focus, SetFocusTellsBothWindowsAboutEachOther) {
     EXPECT_EQ(GetFocus(), b);
 }
 
-TEST_F(Focus, SetFocusToTheFocusedWindowSendsNothing) {
+TEST_F(ApiFocus, SetFocusToTheFocusedWindowSendsNothing) {
     SetFocus(a);
     forget();
     EXPECT_EQ(SetFocus(a), a);
@@ -126,7 +126,7 @@ TEST_F(Focus, SetFocusToTheFocusedWindowSendsNothing) {
     EXPECT_EQ(GetFocus(), a);
 }
 
-TEST_F(Focus, SetFocusNullRemovesTheFocus) {
+TEST_F(ApiFocus, SetFocusNullRemovesTheFocus) {
     SetFocus(a);
     forget();
     EXPECT_EQ(SetFocus(nullptr), a);
@@ -135,14 +135,14 @@ TEST_F(Focus, SetFocusNullRemovesTheFocus) {
     EXPECT_EQ(GetFocus(), nullptr);
 }
 
-TEST_F(Focus, FocusingAChildActivatesItsTopLevelWindow) {
+TEST_F(ApiFocus, FocusingAChildActivatesItsTopLevelWindow) {
     ASSERT_EQ(GetActiveWindow(), first);
     SetFocus(c);
     EXPECT_EQ(GetActiveWindow(), second);
     EXPECT_EQ(GetFocus(), c);
 }
 
-TEST_F(Focus, DestroyingTheFocusedChildLeavesNoDanglingFocus) {
+TEST_F(ApiFocus, DestroyingTheFocusedChildLeavesNoDanglingFocus) {
     SetFocus(a);
     DestroyWindow(a);
     HWND now = GetFocus();
@@ -150,7 +150,7 @@ TEST_F(Focus, DestroyingTheFocusedChildLeavesNoDanglingFocus) {
     EXPECT_TRUE(now == nullptr || IsWindow(now));
 }
 
-TEST_F(Focus, HidingTheFocusedChildMovesTheFocusAway) {
+TEST_F(ApiFocus, HidingTheFocusedChildMovesTheFocusAway) {
     SetFocus(b);
     ShowWindow(b, SW_HIDE);
     EXPECT_NE(GetFocus(), b);
@@ -160,7 +160,7 @@ TEST_F(Focus, HidingTheFocusedChildMovesTheFocusAway) {
 
 // The window losing activation hears first, each side is told the other's handle, and
 // DefWindowProc's WM_ACTIVATE moves the focus to the newly active window.
-TEST_F(Focus, SetActiveWindowSequence) {
+TEST_F(ApiFocus, SetActiveWindowSequence) {
     SetFocus(first);
     forget();
     EXPECT_EQ(SetActiveWindow(second), first);
@@ -178,12 +178,12 @@ TEST_F(Focus, SetActiveWindowSequence) {
     EXPECT_EQ(GetFocus(), second);
 }
 
-TEST_F(Focus, ActivatingTheActiveWindowSendsNothing) {
+TEST_F(ApiFocus, ActivatingTheActiveWindowSendsNothing) {
     EXPECT_EQ(SetActiveWindow(first), first);
     expectOnly({WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS, WM_SETFOCUS}, {}, "already active");
 }
 
-TEST_F(Focus, ForegroundFollowsSetForegroundWindow) {
+TEST_F(ApiFocus, ForegroundFollowsSetForegroundWindow) {
     EXPECT_TRUE(SetForegroundWindow(second));
     EXPECT_EQ(GetForegroundWindow(), second);
     EXPECT_EQ(GetActiveWindow(), second);
@@ -193,12 +193,12 @@ TEST_F(Focus, ForegroundFollowsSetForegroundWindow) {
 }
 
 // A child cannot be the active window; activation goes to its top-level window.
-TEST_F(Focus, SetActiveWindowOnAChildActivatesItsTopLevel) {
+TEST_F(ApiFocus, SetActiveWindowOnAChildActivatesItsTopLevel) {
     SetActiveWindow(c);
     EXPECT_EQ(GetActiveWindow(), second);
 }
 
-TEST_F(Focus, DestroyingTheActiveWindowDeactivatesIt) {
+TEST_F(ApiFocus, DestroyingTheActiveWindowDeactivatesIt) {
     SetFocus(a);
     forget();
     DestroyWindow(first);
@@ -215,7 +215,7 @@ TEST_F(Focus, DestroyingTheActiveWindowDeactivatesIt) {
 
 // ---- Capture -----------------------------------------------------------------------------------
 
-TEST_F(Focus, CaptureChangesAreAnnouncedToTheLoser) {
+TEST_F(ApiFocus, CaptureChangesAreAnnouncedToTheLoser) {
     struct Step {
         const char* name;
         HWND take; // nullptr: ReleaseCapture
@@ -241,14 +241,14 @@ TEST_F(Focus, CaptureChangesAreAnnouncedToTheLoser) {
     }
 }
 
-TEST_F(Focus, DestroyingTheCaptureWindowEndsTheCapture) {
+TEST_F(ApiFocus, DestroyingTheCaptureWindowEndsTheCapture) {
     SetCapture(b);
     DestroyWindow(b);
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
 // Disabling sends WM_CANCELMODE first, and DefWindowProc answers it by releasing the capture.
-TEST_F(Focus, DISABLED_DisablingTheCaptureWindowReleasesIt) {
+TEST_F(ApiFocus, DISABLED_DisablingTheCaptureWindowReleasesIt) {
     SetCapture(a);
     forget();
     EnableWindow(a, FALSE);
@@ -264,7 +264,7 @@ TEST_F(Focus, DISABLED_DisablingTheCaptureWindowReleasesIt) {
 
 // ---- Enabling ----------------------------------------------------------------------------------
 
-TEST_F(Focus, DISABLED_EnableWindowReportsThePreviousStateAndOnlyRealChanges) {
+TEST_F(ApiFocus, DISABLED_EnableWindowReportsThePreviousStateAndOnlyRealChanges) {
     struct Case {
         const char* name;
         bool enabledBefore;
@@ -299,7 +299,7 @@ TEST_F(Focus, DISABLED_EnableWindowReportsThePreviousStateAndOnlyRealChanges) {
 
 // Children of a disabled window are disabled with it in effect, but keep their own state and
 // are not told.
-TEST_F(Focus, DisablingAParentLeavesTheChildrensOwnState) {
+TEST_F(ApiFocus, DisablingAParentLeavesTheChildrensOwnState) {
     EnableWindow(first, FALSE);
     expectOnly({WM_ENABLE}, {{first, WM_ENABLE, kSent | kWParam, FALSE}}, "disabling a parent");
     EXPECT_FALSE(IsWindowEnabled(first));

@@ -135,7 +135,7 @@ constexpr LPARAM kAltBit = 1 << 29;
 constexpr LPARAM kWasDownBit = 1 << 30;
 constexpr LPARAM kReleasingBit = static_cast<LPARAM>(1u << 31);
 
-class Input : public ::testing::Test {
+class ApiInput : public ::testing::Test {
 protected:
     void SetUp() override {
         VekTestClockManual(TRUE);
@@ -186,7 +186,7 @@ protected:
 
 // ---- Mouse -------------------------------------------------------------------------------------
 
-TEST_F(Input, ButtonsArriveQueuedInClientCoordinatesWithTheirKeyFlags) {
+TEST_F(ApiInput, ButtonsArriveQueuedInClientCoordinatesWithTheirKeyFlags) {
     struct Case {
         UINT down, up;
         WPARAM held;
@@ -218,7 +218,7 @@ TEST_F(Input, ButtonsArriveQueuedInClientCoordinatesWithTheirKeyFlags) {
     }
 }
 
-TEST_F(Input, MouseMoveIsPrecededBySetCursorUpThroughTheParents) {
+TEST_F(ApiInput, MouseMoveIsPrecededBySetCursorUpThroughTheParents) {
     mouse(a, WM_MOUSEMOVE, 12, 13);
     std::vector<msgtest::Seen> seen;
     for (const msgtest::Seen& s : msgtest::log().take()) {
@@ -237,7 +237,7 @@ TEST_F(Input, MouseMoveIsPrecededBySetCursorUpThroughTheParents) {
 }
 
 // Drag loops poll the cursor position while a button is held.
-TEST_F(Input, DISABLED_CursorPositionFollowsTheMouse) {
+TEST_F(ApiInput, DISABLED_CursorPositionFollowsTheMouse) {
     SetCapture(a);
     mouse(a, WM_LBUTTONDOWN, 1, 1);
     mouse(a, WM_MOUSEMOVE, 12, 13);
@@ -253,7 +253,7 @@ TEST_F(Input, DISABLED_CursorPositionFollowsTheMouse) {
 }
 
 // While a window holds the capture it gets all mouse input, in its own client coordinates.
-TEST_F(Input, CaptureRedirectsMouseInput) {
+TEST_F(ApiInput, CaptureRedirectsMouseInput) {
     SetCapture(a);
     forget();
     mouse(b, WM_MOUSEMOVE, 1, 2);
@@ -268,7 +268,7 @@ TEST_F(Input, CaptureRedirectsMouseInput) {
     expectInput({{b, WM_LBUTTONUP, kPosted | kLParam, 0, at(1, 2)}}, "after release");
 }
 
-TEST_F(Input, CapturedPointsLeftOfTheWindowAreNegative) {
+TEST_F(ApiInput, CapturedPointsLeftOfTheWindowAreNegative) {
     SetCapture(b);
     forget();
     mouse(a, WM_MOUSEMOVE, 2, 3);
@@ -280,7 +280,7 @@ TEST_F(Input, CapturedPointsLeftOfTheWindowAreNegative) {
 }
 
 // Disabled windows, and children of disabled windows, receive no mouse input.
-TEST_F(Input, DisabledWindowsGetNoMouseInput) {
+TEST_F(ApiInput, DisabledWindowsGetNoMouseInput) {
     struct Case {
         const char* name;
         HWND disable;
@@ -308,7 +308,7 @@ TEST_F(Input, DisabledWindowsGetNoMouseInput) {
     }
 }
 
-TEST_F(Input, ButtonStateIsVisibleWhileHandlingTheButton) {
+TEST_F(ApiInput, ButtonStateIsVisibleWhileHandlingTheButton) {
     mouse(a, WM_LBUTTONDOWN, 5, 5);
     mouse(a, WM_LBUTTONUP, 5, 5);
     ASSERT_EQ(gStates.size(), 2u);
@@ -321,7 +321,7 @@ TEST_F(Input, ButtonStateIsVisibleWhileHandlingTheButton) {
     EXPECT_GE(GetAsyncKeyState(VK_LBUTTON), 0);
 }
 
-TEST_F(Input, HeldModifiersShowInButtonFlags) {
+TEST_F(ApiInput, HeldModifiersShowInButtonFlags) {
     SetFocus(a);
     key(a, VK_SHIFT, true);
     key(a, VK_CONTROL, true);
@@ -341,7 +341,7 @@ TEST_F(Input, HeldModifiersShowInButtonFlags) {
 
 // A click on an inactive window first asks it with WM_MOUSEACTIVATE; the answer decides whether
 // the window is activated and whether the click itself is delivered.
-TEST_F(Input, MouseActivateAnswersDecideActivationAndTheClick) {
+TEST_F(ApiInput, MouseActivateAnswersDecideActivationAndTheClick) {
     struct Case {
         const char* name;
         LRESULT answer; // 0: leave it to DefWindowProc
@@ -392,7 +392,7 @@ TEST_F(Input, MouseActivateAnswersDecideActivationAndTheClick) {
 
 // Each key gives WM_KEYDOWN and WM_KEYUP with its virtual-key code; TranslateMessage adds
 // WM_CHAR for keys that type something, with the key-down's lParam.
-TEST_F(Input, KeysAndTheCharactersTheyType) {
+TEST_F(ApiInput, KeysAndTheCharactersTheyType) {
     struct Case {
         const char* name;
         int vk;
@@ -447,7 +447,7 @@ TEST_F(Input, KeysAndTheCharactersTheyType) {
     }
 }
 
-TEST_F(Input, DISABLED_KeypadDigitsHaveTheirOwnCodes) {
+TEST_F(ApiInput, DISABLED_KeypadDigitsHaveTheirOwnCodes) {
     SetFocus(a);
     forget();
     key(a, VK_NUMPAD0 + 3, true, "3");
@@ -458,7 +458,7 @@ TEST_F(Input, DISABLED_KeypadDigitsHaveTheirOwnCodes) {
                 "keypad 3");
 }
 
-TEST_F(Input, NoCharactersWithoutTranslateMessage) {
+TEST_F(ApiInput, NoCharactersWithoutTranslateMessage) {
     SetFocus(a);
     forget();
     key(a, 'Q', true, "q", false);
@@ -469,7 +469,7 @@ TEST_F(Input, NoCharactersWithoutTranslateMessage) {
     EXPECT_EQ(kinds, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
 }
 
-TEST_F(Input, AutoRepeatSetsThePreviousStateBit) {
+TEST_F(ApiInput, AutoRepeatSetsThePreviousStateBit) {
     SetFocus(a);
     forget();
     key(a, VK_RIGHT, true);
@@ -484,7 +484,7 @@ TEST_F(Input, AutoRepeatSetsThePreviousStateBit) {
 }
 
 // With Alt held, keys become system keys carrying the context bit.
-TEST_F(Input, AltMakesSystemKeys) {
+TEST_F(ApiInput, AltMakesSystemKeys) {
     struct Step {
         const char* name;
         int vk;
@@ -517,7 +517,7 @@ TEST_F(Input, AltMakesSystemKeys) {
 }
 
 // F10 is a system key on its own, without the Alt context bit.
-TEST_F(Input, DISABLED_F10IsASystemKey) {
+TEST_F(ApiInput, DISABLED_F10IsASystemKey) {
     SetFocus(a);
     forget();
     key(a, VK_F1 + 9, true);
@@ -527,7 +527,7 @@ TEST_F(Input, DISABLED_F10IsASystemKey) {
                 "F10");
 }
 
-TEST_F(Input, KeyStateFollowsTheKeyMessages) {
+TEST_F(ApiInput, KeyStateFollowsTheKeyMessages) {
     SetFocus(a);
     forget();
     key(a, 'K', true, "k");
@@ -546,7 +546,7 @@ TEST_F(Input, KeyStateFollowsTheKeyMessages) {
 }
 
 // Each press of Caps Lock flips the low-order (toggled) bit of its state.
-TEST_F(Input, CapsLockToggleBit) {
+TEST_F(ApiInput, CapsLockToggleBit) {
     SetFocus(a);
     forget();
     SHORT initial = GetKeyState(VK_CAPITAL) & 1;
@@ -567,7 +567,7 @@ TEST_F(Input, CapsLockToggleBit) {
 // ---- Double clicks -----------------------------------------------------------------------------
 
 // Two presses close in time and place become a double click, for classes that ask for it.
-TEST_F(Input, DISABLED_DoubleClicksNeedTheClassStyleTimeAndPlace) {
+TEST_F(ApiInput, DISABLED_DoubleClicksNeedTheClassStyleTimeAndPlace) {
     const int far = GetSystemMetrics(SM_CXDOUBLECLK) + 2;
     const DWORD slow = GetDoubleClickTime() + 1;
     ASSERT_GT(far, 2);
@@ -606,7 +606,7 @@ TEST_F(Input, DISABLED_DoubleClicksNeedTheClassStyleTimeAndPlace) {
 
 // The toolkit's own double click becomes a double-click message only for classes with
 // CS_DBLCLKS; other windows see a second press.
-class ToolkitDoubleClick : public Input {
+class ApiToolkitDoubleClick : public ApiInput {
 protected:
     struct Case {
         const char* name;
@@ -638,7 +638,7 @@ protected:
     }
 };
 
-TEST_F(ToolkitDoubleClick, LeftButtonFollowsTheClassStyle) {
+TEST_F(ApiToolkitDoubleClick, LeftButtonFollowsTheClassStyle) {
     const Case cases[] = {
         {"CS_DBLCLKS", true, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
          MK_LBUTTON},
@@ -649,7 +649,7 @@ TEST_F(ToolkitDoubleClick, LeftButtonFollowsTheClassStyle) {
         check(c);
 }
 
-TEST_F(ToolkitDoubleClick, DISABLED_RightButtonFollowsTheClassStyle) {
+TEST_F(ApiToolkitDoubleClick, DISABLED_RightButtonFollowsTheClassStyle) {
     const Case cases[] = {
         {"CS_DBLCLKS", true, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, WM_RBUTTONUP, WM_RBUTTONDBLCLK,
          MK_RBUTTON},
@@ -661,7 +661,7 @@ TEST_F(ToolkitDoubleClick, DISABLED_RightButtonFollowsTheClassStyle) {
 }
 
 // A third quick press starts a new click rather than a second double click.
-TEST_F(Input, DISABLED_TripleClickIsDoubleThenSingle) {
+TEST_F(ApiInput, DISABLED_TripleClickIsDoubleThenSingle) {
     HWND target = make(dblClass(), WS_CHILD | WS_VISIBLE, 150, 10, 100, 100, top);
     forget();
     for (int i = 0; i < 3; ++i) {
@@ -677,7 +677,7 @@ TEST_F(Input, DISABLED_TripleClickIsDoubleThenSingle) {
 }
 
 // Presses on two different windows never pair up.
-TEST_F(Input, PressesOnDifferentWindowsAreNoDoubleClick) {
+TEST_F(ApiInput, PressesOnDifferentWindowsAreNoDoubleClick) {
     HWND left = make(dblClass(), WS_CHILD | WS_VISIBLE, 130, 10, 20, 20, top);
     HWND right = make(dblClass(), WS_CHILD | WS_VISIBLE, 150, 10, 20, 20, top);
     forget();

@@ -91,7 +91,7 @@ std::string show(const RECT& r) {
            std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 
-class Paint : public ::testing::Test {
+class ApiPaint : public ::testing::Test {
 protected:
     void SetUp() override {
         gReply = nullptr;
@@ -139,7 +139,7 @@ protected:
 // ---- The update region
 // -------------------------------------------------------------------------
 
-TEST_F(Paint, NothingToPaintMeansNoPaintMessage) {
+TEST_F(ApiPaint, NothingToPaintMeansNoPaintMessage) {
     BOOL any = TRUE;
     RECT r = updateRect(hwnd, &any);
     EXPECT_FALSE(any);
@@ -147,7 +147,7 @@ TEST_F(Paint, NothingToPaintMeansNoPaintMessage) {
     EXPECT_TRUE(update(hwnd).empty());
 }
 
-TEST_F(Paint, UpdateRegionIsBuiltAndCutByRectangles) {
+TEST_F(ApiPaint, UpdateRegionIsBuiltAndCutByRectangles) {
     struct Op {
         bool invalidate; // else validate
         bool whole;      // NULL rectangle
@@ -203,7 +203,7 @@ TEST_F(Paint, UpdateRegionIsBuiltAndCutByRectangles) {
     }
 }
 
-TEST_F(Paint, RegionsInvalidateAndValidateToo) {
+TEST_F(ApiPaint, RegionsInvalidateAndValidateToo) {
     HRGN region = CreateRectRgn(20, 20, 60, 50);
     EXPECT_TRUE(InvalidateRgn(hwnd, region, FALSE));
     RECT r = updateRect(hwnd);
@@ -221,7 +221,7 @@ TEST_F(Paint, RegionsInvalidateAndValidateToo) {
 
 // UpdateWindow sends WM_PAINT straight to the procedure, before it returns, and
 // only once.
-TEST_F(Paint, UpdateWindowPaintsSynchronouslyOnce) {
+TEST_F(ApiPaint, UpdateWindowPaintsSynchronouslyOnce) {
     InvalidateRect(hwnd, nullptr, FALSE);
     msgtest::log().take();
     std::vector<Painted> paints = update(hwnd);
@@ -239,7 +239,7 @@ TEST_F(Paint, UpdateWindowPaintsSynchronouslyOnce) {
 
 // Left to the message loop, WM_PAINT comes once the posted messages are done,
 // through the queue.
-TEST_F(Paint, QueuedPaintComesAfterPostedMessages) {
+TEST_F(ApiPaint, QueuedPaintComesAfterPostedMessages) {
     InvalidateRect(hwnd, nullptr, FALSE);
     PostMessage(hwnd, WM_USER + 1, 0, 0);
     PostMessage(hwnd, WM_USER + 2, 0, 0);
@@ -260,7 +260,7 @@ TEST_F(Paint, QueuedPaintComesAfterPostedMessages) {
     EXPECT_TRUE(sameRect(gPaints[0].ps.rcPaint, RECT{0, 0, 200, 150}));
 }
 
-TEST_F(Paint, RedrawWindowFlags) {
+TEST_F(ApiPaint, RedrawWindowFlags) {
     struct Case {
         const char* name;
         UINT flags;
@@ -297,7 +297,7 @@ TEST_F(Paint, RedrawWindowFlags) {
     }
 }
 
-TEST_F(Paint, RedrawWindowReachesChildrenOnlyWhenAsked) {
+TEST_F(ApiPaint, RedrawWindowReachesChildrenOnlyWhenAsked) {
     HWND parent = make(brushClass(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 400, 100, 200, 150);
     HWND child = make(brushClass(), WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, parent);
     struct Case {
@@ -323,7 +323,7 @@ TEST_F(Paint, RedrawWindowReachesChildrenOnlyWhenAsked) {
     }
 }
 
-TEST_F(Paint, HiddenWindowsAreNotPainted) {
+TEST_F(ApiPaint, HiddenWindowsAreNotPainted) {
     ShowWindow(hwnd, SW_HIDE);
     settle();
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -338,7 +338,7 @@ TEST_F(Paint, HiddenWindowsAreNotPainted) {
 // BeginPaint sends WM_ERASEBKGND when an invalidation asked for erasing; fErase
 // then says whether the background is still to be erased (nobody answered the
 // erase with nonzero).
-TEST_F(Paint, DISABLED_EraseRequestsAndFErase) {
+TEST_F(ApiPaint, DISABLED_EraseRequestsAndFErase) {
     struct Case {
         const char* name;
         const char* cls;
@@ -376,7 +376,7 @@ TEST_F(Paint, DISABLED_EraseRequestsAndFErase) {
 }
 
 // One erasing invalidation is enough, whatever later ones ask.
-TEST_F(Paint, EraseRequestAccumulates) {
+TEST_F(ApiPaint, EraseRequestAccumulates) {
     const RECT first = {0, 0, 20, 20}, second = {50, 50, 70, 70};
     for (BOOL eraseFirst : {TRUE, FALSE}) {
         SCOPED_TRACE(eraseFirst ? "erase asked first" : "erase asked second");
@@ -391,7 +391,7 @@ TEST_F(Paint, EraseRequestAccumulates) {
 // ---- BeginPaint outside WM_PAINT, and resizing
 // -------------------------------------------------
 
-TEST_F(Paint, BeginPaintWithNothingInvalidGivesAnEmptyRectangle) {
+TEST_F(ApiPaint, BeginPaintWithNothingInvalidGivesAnEmptyRectangle) {
     PAINTSTRUCT ps{};
     HDC hdc = BeginPaint(hwnd, &ps);
     EXPECT_NE(hdc, nullptr);
@@ -401,7 +401,7 @@ TEST_F(Paint, BeginPaintWithNothingInvalidGivesAnEmptyRectangle) {
     EXPECT_TRUE(EndPaint(hwnd, &ps));
 }
 
-TEST_F(Paint, BeginPaintValidatesWhatItPaints) {
+TEST_F(ApiPaint, BeginPaintValidatesWhatItPaints) {
     InvalidateRect(hwnd, nullptr, FALSE);
     PAINTSTRUCT ps{};
     ASSERT_NE(BeginPaint(hwnd, &ps), nullptr);
@@ -410,7 +410,7 @@ TEST_F(Paint, BeginPaintValidatesWhatItPaints) {
     EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
 }
 
-TEST_F(Paint, WideningInvalidatesTheNewPartOrAllWithHRedraw) {
+TEST_F(ApiPaint, WideningInvalidatesTheNewPartOrAllWithHRedraw) {
     struct Case {
         const char* name;
         const char* cls;
@@ -433,7 +433,7 @@ TEST_F(Paint, WideningInvalidatesTheNewPartOrAllWithHRedraw) {
     }
 }
 
-TEST_F(Paint, GetDCDoesNotValidate) {
+TEST_F(ApiPaint, GetDCDoesNotValidate) {
     InvalidateRect(hwnd, nullptr, FALSE);
     HDC hdc = GetDC(hwnd);
     ASSERT_NE(hdc, nullptr);

@@ -87,7 +87,7 @@ std::string show(const RECT& r) {
            std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 
-class Placement : public ::testing::Test {
+class ApiPlacement : public ::testing::Test {
 protected:
     void SetUp() override {
         placementClass();
@@ -120,7 +120,7 @@ protected:
 
 // ---- ShowWindow --------------------------------------------------------------------------------
 
-TEST_F(Placement, ShowWindowOnAChildSendsOnlyRealChanges) {
+TEST_F(ApiPlacement, ShowWindowOnAChildSendsOnlyRealChanges) {
     struct Case {
         const char* name;
         bool visibleBefore;
@@ -166,7 +166,7 @@ TEST_F(Placement, ShowWindowOnAChildSendsOnlyRealChanges) {
 }
 
 // A child shown inside a hidden parent keeps WS_VISIBLE but is not visible until the parent is.
-TEST_F(Placement, VisibilityFollowsTheParent) {
+TEST_F(ApiPlacement, VisibilityFollowsTheParent) {
     HWND parent = make(WS_POPUP, 50, 50, 200, 200);
     HWND child = make(WS_CHILD, 10, 10, 50, 50, parent);
     forget();
@@ -182,7 +182,7 @@ TEST_F(Placement, VisibilityFollowsTheParent) {
     EXPECT_TRUE(GetWindowLong(child, GWL_STYLE) & WS_VISIBLE);
 }
 
-TEST_F(Placement, MinimiseAndRestoreReportTheirSizes) {
+TEST_F(ApiPlacement, MinimiseAndRestoreReportTheirSizes) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 60, 70, 200, 150);
     ASSERT_NE(hwnd, nullptr);
     RECT before = windowRect(hwnd);
@@ -204,7 +204,7 @@ TEST_F(Placement, MinimiseAndRestoreReportTheirSizes) {
 
 // ---- SetWindowPos and MoveWindow ---------------------------------------------------------------
 
-TEST_F(Placement, DISABLED_MovesAndSizesReportOnlyWhatChanged) {
+TEST_F(ApiPlacement, DISABLED_MovesAndSizesReportOnlyWhatChanged) {
     struct Case {
         const char* name;
         int x, y, cx, cy;
@@ -243,7 +243,7 @@ TEST_F(Placement, DISABLED_MovesAndSizesReportOnlyWhatChanged) {
     }
 }
 
-TEST_F(Placement, DISABLED_ChangedCarriesTheNewPlaceThenMoveAndSizeFollow) {
+TEST_F(ApiPlacement, DISABLED_ChangedCarriesTheNewPlaceThenMoveAndSizeFollow) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
     forget();
     EXPECT_TRUE(MoveWindow(hwnd, 120, 130, 80, 90, TRUE));
@@ -268,7 +268,7 @@ TEST_F(Placement, DISABLED_ChangedCarriesTheNewPlaceThenMoveAndSizeFollow) {
 
 // WM_SIZE and WM_MOVE come from DefWindowProc's handling of WM_WINDOWPOSCHANGED: a procedure that
 // keeps WM_WINDOWPOSCHANGED for itself gets neither, though the window still moves.
-TEST_F(Placement, SizeAndMoveComeFromDefWindowProc) {
+TEST_F(ApiPlacement, SizeAndMoveComeFromDefWindowProc) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
     gReply = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (message == WM_WINDOWPOSCHANGED) return 0;
@@ -282,7 +282,7 @@ TEST_F(Placement, SizeAndMoveComeFromDefWindowProc) {
 }
 
 // A procedure may change the proposed place in WM_WINDOWPOSCHANGING (a minimum size, say).
-TEST_F(Placement, ChangingMayAmendThePlace) {
+TEST_F(ApiPlacement, ChangingMayAmendThePlace) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
     gReply = [](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
         if (message != WM_WINDOWPOSCHANGING) return std::nullopt;
@@ -297,7 +297,7 @@ TEST_F(Placement, ChangingMayAmendThePlace) {
                "amended size");
 }
 
-TEST_F(Placement, ShowAndHideFlagsOfSetWindowPos) {
+TEST_F(ApiPlacement, ShowAndHideFlagsOfSetWindowPos) {
     HWND parent = make(WS_POPUP | WS_VISIBLE, 100, 100, 300, 300);
     HWND child = make(WS_CHILD, 10, 10, 50, 50, parent);
     forget();
@@ -315,7 +315,7 @@ TEST_F(Placement, ShowAndHideFlagsOfSetWindowPos) {
 }
 
 // Without SWP_NOACTIVATE, SetWindowPos activates a top-level window.
-TEST_F(Placement, SetWindowPosActivatesUnlessTold) {
+TEST_F(ApiPlacement, SetWindowPosActivatesUnlessTold) {
     HWND first = make(WS_POPUP | WS_VISIBLE, 10, 10, 100, 100);
     HWND second = make(WS_POPUP | WS_VISIBLE, 200, 10, 100, 100);
     ASSERT_NE(SetActiveWindow(first), first);
@@ -326,7 +326,7 @@ TEST_F(Placement, SetWindowPosActivatesUnlessTold) {
     EXPECT_EQ(GetActiveWindow(), second);
 }
 
-TEST_F(Placement, TopmostWindowsStayAboveTheRest) {
+TEST_F(ApiPlacement, TopmostWindowsStayAboveTheRest) {
     HWND plain = make(WS_POPUP | WS_VISIBLE, 10, 10, 100, 100);
     HWND topmost = make(WS_POPUP | WS_VISIBLE, 20, 20, 100, 100, nullptr, WS_EX_TOPMOST);
     ASSERT_NE(topmost, nullptr);
@@ -344,10 +344,10 @@ TEST_F(Placement, TopmostWindowsStayAboveTheRest) {
 
 // ---- Coordinates -------------------------------------------------------------------------------
 
-class NestedCoordinates : public Placement {
+class ApiNestedCoordinates : public ApiPlacement {
 protected:
     void SetUp() override {
-        Placement::SetUp();
+        ApiPlacement::SetUp();
         top = make(WS_POPUP | WS_VISIBLE, 100, 50, 300, 200);
         child = make(WS_CHILD | WS_VISIBLE, 10, 20, 100, 80, top);
         grandchild = make(WS_CHILD | WS_VISIBLE, 5, 6, 30, 30, child);
@@ -355,7 +355,7 @@ protected:
     HWND top = nullptr, child = nullptr, grandchild = nullptr;
 };
 
-TEST_F(NestedCoordinates, RectanglesAreInScreenAndClientTerms) {
+TEST_F(ApiNestedCoordinates, RectanglesAreInScreenAndClientTerms) {
     struct Case {
         const char* name;
         HWND hwnd;
@@ -372,7 +372,7 @@ TEST_F(NestedCoordinates, RectanglesAreInScreenAndClientTerms) {
     }
 }
 
-TEST_F(NestedCoordinates, PointsConvertBothWays) {
+TEST_F(ApiNestedCoordinates, PointsConvertBothWays) {
     struct Case {
         const char* name;
         HWND hwnd;
@@ -396,7 +396,7 @@ TEST_F(NestedCoordinates, PointsConvertBothWays) {
     }
 }
 
-TEST_F(NestedCoordinates, MapWindowPointsReportsTheOffset) {
+TEST_F(ApiNestedCoordinates, MapWindowPointsReportsTheOffset) {
     struct Case {
         const char* name;
         HWND from, to;
@@ -424,7 +424,7 @@ TEST_F(NestedCoordinates, MapWindowPointsReportsTheOffset) {
     EXPECT_TRUE(sameRect(r, RECT{15, 26, 25, 36})) << show(r);
 }
 
-TEST_F(NestedCoordinates, MovingTheParentMovesTheChildren) {
+TEST_F(ApiNestedCoordinates, MovingTheParentMovesTheChildren) {
     MoveWindow(top, 0, 0, 300, 200, TRUE);
     EXPECT_TRUE(sameRect(windowRect(grandchild), RECT{15, 26, 45, 56}));
     POINT p = {0, 0};
@@ -434,7 +434,7 @@ TEST_F(NestedCoordinates, MovingTheParentMovesTheChildren) {
 }
 
 // A bordered child's client area sits inside its one-pixel border.
-TEST_F(Placement, DISABLED_BorderedChildHasASmallerClient) {
+TEST_F(ApiPlacement, DISABLED_BorderedChildHasASmallerClient) {
     HWND parent = make(WS_POPUP | WS_VISIBLE, 100, 50, 300, 200);
     HWND child = make(WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 20, 100, 80, parent);
     int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
@@ -450,10 +450,10 @@ TEST_F(Placement, DISABLED_BorderedChildHasASmallerClient) {
 
 // ---- Hit testing -------------------------------------------------------------------------------
 
-class HitTest : public Placement {
+class ApiHitTest : public ApiPlacement {
 protected:
     void SetUp() override {
-        Placement::SetUp();
+        ApiPlacement::SetUp();
         top = make(WS_POPUP | WS_VISIBLE, 500, 400, 300, 200);
         plain = make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
         disabled = make(WS_CHILD | WS_VISIBLE | WS_DISABLED, 70, 10, 50, 50, top);
@@ -467,7 +467,7 @@ protected:
 
 // WindowFromPoint skips hidden, disabled and transparent children and finds the deepest child under
 // the point.
-TEST_F(HitTest, DISABLED_WindowFromPointFindsTheDeepestEnabledVisibleWindow) {
+TEST_F(ApiHitTest, DISABLED_WindowFromPointFindsTheDeepestEnabledVisibleWindow) {
     struct Case {
         const char* name;
         POINT screen;
@@ -491,7 +491,7 @@ TEST_F(HitTest, DISABLED_WindowFromPointFindsTheDeepestEnabledVisibleWindow) {
     }
 }
 
-TEST_F(HitTest, WindowFromPointIgnoresHiddenTopLevelWindows) {
+TEST_F(ApiHitTest, WindowFromPointIgnoresHiddenTopLevelWindows) {
     ShowWindow(top, SW_HIDE);
     HWND found = WindowFromPoint(POINT{520, 420});
     EXPECT_NE(found, top);
@@ -501,7 +501,7 @@ TEST_F(HitTest, WindowFromPointIgnoresHiddenTopLevelWindows) {
 
 // ChildWindowFromPoint looks only at direct children, hidden and disabled ones included, unless
 // the Ex flags say to skip them.
-TEST_F(HitTest, ChildWindowFromPointAndItsSkipFlags) {
+TEST_F(ApiHitTest, ChildWindowFromPointAndItsSkipFlags) {
     struct Case {
         const char* name;
         POINT client;
@@ -529,7 +529,7 @@ TEST_F(HitTest, ChildWindowFromPointAndItsSkipFlags) {
     }
 }
 
-TEST_F(HitTest, OverlappingSiblingsAreHitInZOrder) {
+TEST_F(ApiHitTest, OverlappingSiblingsAreHitInZOrder) {
     HWND under = make(WS_CHILD | WS_VISIBLE, 200, 100, 60, 60, top);
     HWND over = make(WS_CHILD | WS_VISIBLE, 220, 120, 60, 60, top);
     POINT screen = {500 + 230, 400 + 130};
@@ -543,7 +543,7 @@ TEST_F(HitTest, OverlappingSiblingsAreHitInZOrder) {
 }
 
 // A window region is the window's shape: points outside it belong to what lies beneath.
-TEST_F(HitTest, WindowRegionShapesHitTesting) {
+TEST_F(ApiHitTest, WindowRegionShapesHitTesting) {
     HRGN region = CreateRectRgn(0, 0, 25, 50); // left half of `plain`, in window coordinates
     ASSERT_NE(SetWindowRgn(plain, region, TRUE), 0);
     EXPECT_EQ(WindowFromPoint(POINT{512, 412}), plain);
@@ -561,7 +561,7 @@ TEST_F(HitTest, WindowRegionShapesHitTesting) {
 
 // ---- System commands and closing --------------------------------------------------------------
 
-TEST_F(Placement, SystemCommandsGoThroughDefWindowProc) {
+TEST_F(ApiPlacement, SystemCommandsGoThroughDefWindowProc) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 60, 70, 200, 150);
     SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     msgtest::pumpMessages();
@@ -576,7 +576,7 @@ TEST_F(Placement, SystemCommandsGoThroughDefWindowProc) {
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
-TEST_F(Placement, AnsweredCloseKeepsTheWindow) {
+TEST_F(ApiPlacement, AnsweredCloseKeepsTheWindow) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 60, 70, 200, 150);
     gReply = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (message == WM_CLOSE) return 0;

@@ -50,7 +50,7 @@ const char* arrowClass() {
 
 // ---- Metrics and parameters --------------------------------------------------------------------
 
-TEST(SystemMetrics, ValuesAnApplicationLaysOutWith) {
+TEST(ApiSystemMetrics, ValuesAnApplicationLaysOutWith) {
     struct Case {
         const char* name;
         int index;
@@ -75,7 +75,7 @@ TEST(SystemMetrics, ValuesAnApplicationLaysOutWith) {
     EXPECT_GE(GetSystemMetrics(SM_CYVIRTUALSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
-TEST(SystemMetrics, ScreenDeviceMatchesTheMetrics) {
+TEST(ApiSystemMetrics, ScreenDeviceMatchesTheMetrics) {
     HDC screen = GetDC(nullptr);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(GetDeviceCaps(screen, HORZRES), GetSystemMetrics(SM_CXSCREEN));
@@ -84,7 +84,7 @@ TEST(SystemMetrics, ScreenDeviceMatchesTheMetrics) {
     EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
 }
 
-TEST(SystemParameters, WorkAreaWheelLinesAndDragMode) {
+TEST(ApiSystemParameters, WorkAreaWheelLinesAndDragMode) {
     RECT work = {-1, -1, -1, -1};
     ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
     EXPECT_GE(work.left, 0);
@@ -108,14 +108,14 @@ TEST(SystemParameters, WorkAreaWheelLinesAndDragMode) {
     EXPECT_FALSE(SystemParametersInfo(0x7FFF, 0, &lines, 0));
 }
 
-TEST(SystemParameters, DoubleClickTimeIsSensible) {
+TEST(ApiSystemParameters, DoubleClickTimeIsSensible) {
     UINT ms = GetDoubleClickTime();
     EXPECT_GE(ms, 100u);
     EXPECT_LE(ms, 5000u);
 }
 
 // The system brush of a colour paints that colour.
-TEST(SystemColours, BrushesMatchTheirColours) {
+TEST(ApiSystemColours, BrushesMatchTheirColours) {
     for (int index : {COLOR_WINDOW, COLOR_BTNFACE, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT}) {
         SCOPED_TRACE(index);
         HBRUSH brush = GetSysColorBrush(index);
@@ -131,7 +131,7 @@ TEST(SystemColours, BrushesMatchTheirColours) {
 // ---- Cursors -----------------------------------------------------------------------------------
 
 // Standard cursors are shared: loading one twice gives the same handle.
-TEST(Cursors, StandardCursorsLoadOnceAndUnknownOnesFail) {
+TEST(ApiCursors, StandardCursorsLoadOnceAndUnknownOnesFail) {
     const LPCSTR standard[] = {IDC_ARROW,    IDC_IBEAM,    IDC_WAIT,   IDC_CROSS,
                                IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS,
                                IDC_SIZEALL,  IDC_NO,       IDC_HAND,   IDC_APPSTARTING};
@@ -148,7 +148,7 @@ TEST(Cursors, StandardCursorsLoadOnceAndUnknownOnesFail) {
     EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(12345)), nullptr);
 }
 
-TEST(Cursors, SetCursorReturnsThePreviousOne) {
+TEST(ApiCursors, SetCursorReturnsThePreviousOne) {
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
     SetCursor(arrow);
@@ -159,14 +159,14 @@ TEST(Cursors, SetCursorReturnsThePreviousOne) {
     SetCursor(arrow);
 }
 
-TEST(Cursors, ShowCursorCounts) {
+TEST(ApiCursors, ShowCursorCounts) {
     int hidden = ShowCursor(FALSE);
     EXPECT_EQ(ShowCursor(FALSE), hidden - 1);
     EXPECT_EQ(ShowCursor(TRUE), hidden);
     EXPECT_EQ(ShowCursor(TRUE), hidden + 1);
 }
 
-TEST(Cursors, MissingOrBrokenCursorFilesFail) {
+TEST(ApiCursors, MissingOrBrokenCursorFilesFail) {
     EXPECT_EQ(LoadCursorFromFile("/nonexistent/vek2/none.cur"), nullptr);
     char dir[MAX_PATH] = {};
     ASSERT_GT(GetTempPath(sizeof dir, dir), 0u);
@@ -195,7 +195,7 @@ TEST(Cursors, MissingOrBrokenCursorFilesFail) {
 
 // ---- WM_SETCURSOR ------------------------------------------------------------------------------
 
-class CursorChoice : public ::testing::Test {
+class ApiCursorChoice : public ::testing::Test {
 protected:
     void SetUp() override {
         VekTestClockManual(TRUE);
@@ -222,7 +222,7 @@ protected:
 };
 
 // DefWindowProc asks the parent first; if nobody takes WM_SETCURSOR, the class cursor is set.
-TEST_F(CursorChoice, DISABLED_ClassCursorUnlessAParentChooses) {
+TEST_F(ApiCursorChoice, DISABLED_ClassCursorUnlessAParentChooses) {
     HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     HCURSOR sizing = LoadCursor(nullptr, IDC_SIZEWE);
@@ -253,7 +253,7 @@ TEST_F(CursorChoice, DISABLED_ClassCursorUnlessAParentChooses) {
 
 // ---- Window text and styles --------------------------------------------------------------------
 
-class WindowText : public ::testing::Test {
+class ApiWindowText : public ::testing::Test {
 protected:
     void SetUp() override {
         hwnd = CreateWindowEx(0, arrowClass(), "first", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10,
@@ -270,7 +270,7 @@ protected:
     HWND hwnd = nullptr;
 };
 
-TEST_F(WindowText, CaptionTextRoundTrips) {
+TEST_F(ApiWindowText, CaptionTextRoundTrips) {
     char buffer[64];
     EXPECT_EQ(GetWindowText(hwnd, buffer, sizeof buffer), 5);
     EXPECT_STREQ(buffer, "first");
@@ -291,7 +291,7 @@ TEST_F(WindowText, CaptionTextRoundTrips) {
     EXPECT_STREQ(buffer, "");
 }
 
-TEST_F(WindowText, StyleChangesAreAnnounced) {
+TEST_F(ApiWindowText, StyleChangesAreAnnounced) {
     LONG before = GetWindowLong(hwnd, GWL_STYLE);
     EXPECT_EQ(SetWindowLong(hwnd, GWL_STYLE, before | WS_CLIPCHILDREN), before);
     EXPECT_EQ(GetWindowLong(hwnd, GWL_STYLE), before | WS_CLIPCHILDREN);
@@ -306,7 +306,7 @@ TEST_F(WindowText, StyleChangesAreAnnounced) {
         seen[1], {hwnd, WM_STYLECHANGED, kSent | kWParam, static_cast<WPARAM>(GWL_STYLE)}));
 }
 
-TEST_F(WindowText, FlashWindowWorksOnWindowsOnly) {
+TEST_F(ApiWindowText, FlashWindowWorksOnWindowsOnly) {
     FlashWindow(hwnd, TRUE);
     FlashWindow(hwnd, FALSE);
     EXPECT_TRUE(IsWindow(hwnd));

@@ -65,7 +65,7 @@ void expectOnly(std::initializer_list<UINT> keep, const std::vector<Expected>& e
                   << report;
 }
 
-class WindowTree : public ::testing::Test {
+class ApiWindowTree : public ::testing::Test {
 protected:
     void SetUp() override {
         treeClass();
@@ -97,7 +97,7 @@ protected:
 
 // ---- Creation ----------------------------------------------------------------------------------
 
-TEST_F(WindowTree, HiddenPopupCreationSendsCreateThenSizeAndMove) {
+TEST_F(ApiWindowTree, HiddenPopupCreationSendsCreateThenSizeAndMove) {
     HWND hwnd = make(WS_POPUP, 40, 30, 200, 150);
     ASSERT_NE(hwnd, nullptr);
     expectOnly({WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW},
@@ -112,7 +112,7 @@ TEST_F(WindowTree, HiddenPopupCreationSendsCreateThenSizeAndMove) {
     EXPECT_FALSE(IsWindowVisible(hwnd));
 }
 
-TEST_F(WindowTree, VisibleChildCreationNotifiesParentThenShows) {
+TEST_F(ApiWindowTree, VisibleChildCreationNotifiesParentThenShows) {
     HWND parent = popup();
     ASSERT_NE(parent, nullptr);
     msgtest::log().take();
@@ -136,7 +136,7 @@ TEST_F(WindowTree, VisibleChildCreationNotifiesParentThenShows) {
     EXPECT_TRUE(IsWindowVisible(child));
 }
 
-TEST_F(WindowTree, NoParentNotifyStyleKeepsParentUninformed) {
+TEST_F(ApiWindowTree, NoParentNotifyStyleKeepsParentUninformed) {
     HWND parent = popup();
     msgtest::log().take();
     HWND child = make(WS_CHILD, 0, 0, 10, 10, parent, 3, WS_EX_NOPARENTNOTIFY);
@@ -145,7 +145,7 @@ TEST_F(WindowTree, NoParentNotifyStyleKeepsParentUninformed) {
     expectOnly({WM_PARENTNOTIFY}, {}, "WS_EX_NOPARENTNOTIFY child");
 }
 
-TEST_F(WindowTree, CreateStructCarriesTheCallersArguments) {
+TEST_F(ApiWindowTree, CreateStructCarriesTheCallersArguments) {
     HWND parent = popup();
     static int marker;
     struct Captured {
@@ -190,7 +190,7 @@ TEST_F(WindowTree, CreateStructCarriesTheCallersArguments) {
 
 // WM_NCCREATE answering FALSE and WM_CREATE answering -1 both refuse the window; the second has
 // already built it, so its clean-up messages must still arrive or per-window state would leak.
-TEST_F(WindowTree, RefusedCreationReturnsNullAndCleansUp) {
+TEST_F(ApiWindowTree, RefusedCreationReturnsNullAndCleansUp) {
     struct Case {
         UINT refuse;
         LRESULT answer;
@@ -230,7 +230,7 @@ TEST_F(WindowTree, RefusedCreationReturnsNullAndCleansUp) {
     }
 }
 
-TEST_F(WindowTree, ChildCreationFailsWithoutAParent) {
+TEST_F(ApiWindowTree, ChildCreationFailsWithoutAParent) {
     EXPECT_EQ(make(WS_CHILD, 0, 0, 10, 10, nullptr), nullptr);
     EXPECT_EQ(make(WS_CHILD, 0, 0, 10, 10, reinterpret_cast<HWND>(0x7777)), nullptr);
 }
@@ -239,7 +239,7 @@ TEST_F(WindowTree, ChildCreationFailsWithoutAParent) {
 
 // WM_DESTROY goes to the parent first and then down the tree, while every child still exists;
 // WM_NCDESTROY comes back up, the deepest window first.
-TEST_F(WindowTree, DestroyOrderRunsDownThenUp) {
+TEST_F(ApiWindowTree, DestroyOrderRunsDownThenUp) {
     HWND parent = popup();
     HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent, 1);
     HWND grandchild = make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, child, 2);
@@ -268,7 +268,7 @@ TEST_F(WindowTree, DestroyOrderRunsDownThenUp) {
         EXPECT_FALSE(IsWindow(hwnd));
 }
 
-TEST_F(WindowTree, DestroyingAChildTellsTheParentFirst) {
+TEST_F(ApiWindowTree, DestroyingAChildTellsTheParentFirst) {
     HWND parent = popup();
     HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, 5);
     msgtest::log().take();
@@ -285,7 +285,7 @@ TEST_F(WindowTree, DestroyingAChildTellsTheParentFirst) {
     EXPECT_EQ(GetWindow(parent, GW_CHILD), nullptr);
 }
 
-TEST_F(WindowTree, DestroyingAnOwnerDestroysItsOwnedPopups) {
+TEST_F(ApiWindowTree, DestroyingAnOwnerDestroysItsOwnedPopups) {
     HWND owner = popup();
     HWND owned = make(WS_POPUP | WS_VISIBLE, 60, 60, 30, 30, owner);
     ASSERT_NE(owned, nullptr);
@@ -294,7 +294,7 @@ TEST_F(WindowTree, DestroyingAnOwnerDestroysItsOwnedPopups) {
     EXPECT_FALSE(IsWindow(owned));
 }
 
-TEST_F(WindowTree, DestroyedOrUnknownHandlesAreRefused) {
+TEST_F(ApiWindowTree, DestroyedOrUnknownHandlesAreRefused) {
     HWND hwnd = popup();
     ASSERT_TRUE(DestroyWindow(hwnd));
     EXPECT_FALSE(DestroyWindow(hwnd));
@@ -307,10 +307,10 @@ TEST_F(WindowTree, DestroyedOrUnknownHandlesAreRefused) {
 
 // ---- Relations ---------------------------------------------------------------------------------
 
-class SiblingOrder : public WindowTree {
+class ApiSiblingOrder : public ApiWindowTree {
 protected:
     void SetUp() override {
-        WindowTree::SetUp();
+        ApiWindowTree::SetUp();
         parent = popup();
         for (int i = 0; i < 3; ++i)
             c[i] = make(WS_CHILD | WS_VISIBLE, i * 10, 0, 10, 10, parent, i);
@@ -336,7 +336,7 @@ protected:
 
 // Children join their siblings at the bottom, so the first created leads (as dialog tab order
 // relies on); every walk over the siblings agrees.
-TEST_F(SiblingOrder, NewChildrenGoToTheBottom) {
+TEST_F(ApiSiblingOrder, NewChildrenGoToTheBottom) {
     std::vector<HWND> expected = {c[0], c[1], c[2]};
     EXPECT_EQ(order(), expected);
     EXPECT_EQ(reverseOrder(), expected);
@@ -349,7 +349,7 @@ TEST_F(SiblingOrder, NewChildrenGoToTheBottom) {
     EXPECT_EQ(GetWindow(c[0], GW_CHILD), nullptr);
 }
 
-TEST_F(SiblingOrder, SetWindowPosReordersSiblings) {
+TEST_F(ApiSiblingOrder, SetWindowPosReordersSiblings) {
     struct Case {
         const char* name;
         int moved;
@@ -379,18 +379,18 @@ TEST_F(SiblingOrder, SetWindowPosReordersSiblings) {
     }
 }
 
-TEST_F(SiblingOrder, BringWindowToTopRaisesAChild) {
+TEST_F(ApiSiblingOrder, BringWindowToTopRaisesAChild) {
     EXPECT_TRUE(BringWindowToTop(c[1]));
     EXPECT_EQ(order(), (std::vector<HWND>{c[1], c[0], c[2]}));
 }
 
-TEST_F(SiblingOrder, DestroyedChildLeavesTheChain) {
+TEST_F(ApiSiblingOrder, DestroyedChildLeavesTheChain) {
     DestroyWindow(c[1]);
     EXPECT_EQ(order(), (std::vector<HWND>{c[0], c[2]}));
     EXPECT_EQ(reverseOrder(), (std::vector<HWND>{c[0], c[2]}));
 }
 
-TEST_F(WindowTree, ParentsOwnersAndAncestors) {
+TEST_F(ApiWindowTree, ParentsOwnersAndAncestors) {
     HWND top = popup();
     HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, 1);
     HWND grandchild = make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, child, 2);
@@ -425,7 +425,7 @@ TEST_F(WindowTree, ParentsOwnersAndAncestors) {
     EXPECT_FALSE(IsChild(top, top));
 }
 
-TEST_F(WindowTree, SetParentMovesAChildBetweenParents) {
+TEST_F(ApiWindowTree, SetParentMovesAChildBetweenParents) {
     HWND first = popup();
     HWND second = make(WS_POPUP | WS_VISIBLE, 300, 200, 100, 100);
     HWND child = make(WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, first, 1);
