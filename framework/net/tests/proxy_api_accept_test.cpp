@@ -8,7 +8,7 @@ namespace {
 
 // A connection accepted by a server that listens on its own is a plain socket, whatever the
 // proxy setting is when it arrives.
-TEST_F(FakeProxy, ConnectionsAcceptedDirectlyStayDirect) {
+TEST_F(SocksScripted, ConnectionsAcceptedDirectlyStayDirect) {
     vekSockSetProxy(FALSE, "", 0);
     PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, recordAccept);
     ASSERT_NE(server, nullptr);
@@ -33,7 +33,7 @@ TEST_F(FakeProxy, ConnectionsAcceptedDirectlyStayDirect) {
     vekSockClose(server);
 }
 
-TEST_F(FakeBind, AnIncomingPeerIsAcceptedAndTalksOnItsOwnSocket) {
+TEST_F(SocksScriptedBind, AnIncomingPeerIsAcceptedAndTalksOnItsOwnSocket) {
     PVEK_SOCKET server = listenThrough(0x2345);
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(server->dwLocalPort, 0x2345u);
@@ -65,7 +65,7 @@ TEST_F(FakeBind, AnIncomingPeerIsAcceptedAndTalksOnItsOwnSocket) {
     vekSockClose(server);
 }
 
-TEST_F(FakeBind, DataRightBehindTheSecondReplyReachesTheAcceptedSocket) {
+TEST_F(SocksScriptedBind, DataRightBehindTheSecondReplyReachesTheAcceptedSocket) {
     PVEK_SOCKET server = listenThrough(0x2345);
     ASSERT_NE(server, nullptr);
     Bytes burst = socks5Reply(0, 0x7f000001, 0x3456);

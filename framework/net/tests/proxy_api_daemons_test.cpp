@@ -12,7 +12,7 @@
 
 namespace {
 
-class RealProxy : public ProxyApiTest {
+class SocksServer : public ProxyApiTest {
 protected:
     static void SetUpTestSuite() {
         dante_ = ProxyDaemon::dante(&danteWhy_);
@@ -39,10 +39,10 @@ protected:
     static std::string microsocksWhy_;
 };
 
-std::unique_ptr<ProxyDaemon> RealProxy::dante_;
-std::unique_ptr<ProxyDaemon> RealProxy::microsocks_;
-std::string RealProxy::danteWhy_;
-std::string RealProxy::microsocksWhy_;
+std::unique_ptr<ProxyDaemon> SocksServer::dante_;
+std::unique_ptr<ProxyDaemon> SocksServer::microsocks_;
+std::string SocksServer::danteWhy_;
+std::string SocksServer::microsocksWhy_;
 
 #define NEED(daemon, why)                                                                          \
     do {                                                                                           \
@@ -80,7 +80,7 @@ size_t packetCount(const std::vector<Heard>& all) {
 
 // A framed conversation through CONNECT, with an owner window as the client's sockets have: one
 // connection event, the packets both ways, then the far end's close, all on the owner's socket.
-TEST_F(RealProxy, ConnectCarriesAFramedConversation) {
+TEST_F(SocksServer, ConnectCarriesAFramedConversation) {
     for (const ConnectCase& cc : kConnects) {
         SCOPED_TRACE(cc.what);
         ProxyDaemon* daemon = cc.dante ? dante_.get() : microsocks_.get();
@@ -134,7 +134,7 @@ TEST_F(RealProxy, ConnectCarriesAFramedConversation) {
 
 // Reliable datagrams through Dante's relay: each side's datagram arrives and is acknowledged, so
 // nothing is sent again; one left unacknowledged is sent again through the relay.
-TEST_F(RealProxy, UdpAssociationCarriesReliableDatagramsBothWays) {
+TEST_F(SocksServer, UdpAssociationCarriesReliableDatagramsBothWays) {
     NEED(dante_, danteWhy_);
     PeerDatagram destination;
     PVEK_SOCKET sock = proxied(dante_.get(), VEK_SOCK_UDP, VEK_SOCK_PACKET, 5);
@@ -185,7 +185,7 @@ TEST_F(RealProxy, UdpAssociationCarriesReliableDatagramsBothWays) {
 
 // Listening through Dante: the port the proxy bound becomes the socket's local port, a peer that
 // connects there reaches the owner as an accepted socket, and the two talk in frames.
-TEST_F(RealProxy, BindListensAndAcceptsAPeer) {
+TEST_F(SocksServer, BindListensAndAcceptsAPeer) {
     NEED(dante_, danteWhy_);
     vekSockSetProxy(TRUE, "127.0.0.1", (WORD)dante_->port());
     PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, recordAccept);
@@ -228,7 +228,7 @@ struct RefusedCase {
 };
 
 // Commands that the protocol version or the server does not offer end in an error for the owner.
-TEST_F(RealProxy, RefusedCommandsEndInAnErrorForTheOwner) {
+TEST_F(SocksServer, RefusedCommandsEndInAnErrorForTheOwner) {
     const RefusedCase cases[] = {
         {"listen through SOCKS 4", true, 4, VEK_SOCK_TCP, 0},
         {"datagrams through SOCKS 4", true, 4, VEK_SOCK_UDP, 0},
@@ -264,7 +264,7 @@ TEST_F(RealProxy, RefusedCommandsEndInAnErrorForTheOwner) {
 
 // Dante answers a CONNECT to a port where nothing listens with its error reply; the owner hears the
 // code and its text (and a SOCKS 4 rejection is shown to the user as well).
-TEST_F(RealProxy, ConnectToAClosedPortEndsInTheProxysErrorReply) {
+TEST_F(SocksServer, ConnectToAClosedPortEndsInTheProxysErrorReply) {
     NEED(dante_, danteWhy_);
     const struct {
         DWORD version;
@@ -296,7 +296,7 @@ TEST_F(RealProxy, ConnectToAClosedPortEndsInTheProxysErrorReply) {
 }
 
 // A server that insists on a login refuses the only method offered: the exchange ends quietly.
-TEST_F(RealProxy, AServerThatRequiresALoginRefusesTheMethod) {
+TEST_F(SocksServer, AServerThatRequiresALoginRefusesTheMethod) {
     std::string why;
     std::unique_ptr<ProxyDaemon> guarded = ProxyDaemon::microsocks(&why, "player", "secret");
     NEED(guarded, why);

@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST_F(FakeProxy, Version5ConnectWalksItsStatesAndHandsTheConnectionToTheOwner) {
+TEST_F(SocksScripted, Version5ConnectWalksItsStatesAndHandsTheConnectionToTheOwner) {
     vekSockSetErrorHandler(NULL, recordError);
     vekSockSetEventHandler(NULL, recordEvent);
     PVEK_SOCKET owner = connectOwner();
@@ -62,7 +62,7 @@ TEST_F(FakeProxy, Version5ConnectWalksItsStatesAndHandsTheConnectionToTheOwner) 
 }
 
 // After the hand-over the connection follows the owner's own choice of events.
-TEST_F(FakeProxy, TheOwnersEventMaskHoldsAfterTheHandOver) {
+TEST_F(SocksScripted, TheOwnersEventMaskHoldsAfterTheHandOver) {
     PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
     ASSERT_NE(owner, nullptr);
     recordAll(owner);
@@ -79,7 +79,7 @@ TEST_F(FakeProxy, TheOwnersEventMaskHoldsAfterTheHandOver) {
     vekSockClose(owner);
 }
 
-TEST_F(FakeProxy, DataBehindTheReplyReachesTheOwnerWhole) {
+TEST_F(SocksScripted, DataBehindTheReplyReachesTheOwnerWhole) {
     PVEK_SOCKET owner = connectOwner(VEK_SOCK_TCP, VEK_SOCK_PACKET);
     auto c = acceptControl();
     upToCommand(*c);
@@ -106,7 +106,7 @@ TEST_F(FakeProxy, DataBehindTheReplyReachesTheOwnerWhole) {
 
 // Replies may name the bound address as a domain name or an IPv6 address; the data behind such a
 // reply is the conversation's, byte for byte.
-TEST_F(FakeProxy, RepliesWithLongerAddressesKeepTheDataBehindThem) {
+TEST_F(SocksScripted, RepliesWithLongerAddressesKeepTheDataBehindThem) {
     const struct {
         const char* what;
         Bytes reply;
@@ -135,7 +135,7 @@ TEST_F(FakeProxy, RepliesWithLongerAddressesKeepTheDataBehindThem) {
 
 // Two sockets through the same proxy at once: each exchange has its own control connection, and
 // each owner gets its own connection, whatever order the proxy answers in.
-TEST_F(FakeProxy, ExchangesAtTheSameTimeKeepToTheirOwnSockets) {
+TEST_F(SocksScripted, ExchangesAtTheSameTimeKeepToTheirOwnSockets) {
     PVEK_SOCKET first = connectOwner(VEK_SOCK_TCP, VEK_SOCK_PACKET);
     auto c1 = acceptControl();
     PVEK_SOCKET second = connectOwner(VEK_SOCK_TCP, VEK_SOCK_PACKET);
@@ -168,7 +168,7 @@ TEST_F(FakeProxy, ExchangesAtTheSameTimeKeepToTheirOwnSockets) {
 
 // An owner closed while its exchange is under way takes the control connection with it; what the
 // proxy sends afterwards reaches nobody.
-TEST_F(FakeProxy, ClosingTheOwnerMidExchangeEndsTheControlConnection) {
+TEST_F(SocksScripted, ClosingTheOwnerMidExchangeEndsTheControlConnection) {
     vekSockSetErrorHandler(NULL, recordError);
     vekSockSetEventHandler(NULL, recordEvent);
     PVEK_SOCKET owner = connectOwner();
@@ -185,7 +185,7 @@ TEST_F(FakeProxy, ClosingTheOwnerMidExchangeEndsTheControlConnection) {
 
 // An owner window hears an error reply as NM_SOCK_ERROR with the code, its text and the
 // description.
-TEST_F(FakeProxy, AnErrorReplyReachesAnOwnerWindow) {
+TEST_F(SocksScripted, AnErrorReplyReachesAnOwnerWindow) {
     OwnerWindow window;
     PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_PACKET, 0);
     ASSERT_NE(owner, nullptr);
@@ -217,7 +217,7 @@ const ReplyCase kVersion5Errors[] = {
     {12, 9, "Unknown Error"},
 };
 
-TEST_F(FakeProxy, Version5ErrorRepliesReachTheOwnerWithTheirCodeAndText) {
+TEST_F(SocksScripted, Version5ErrorRepliesReachTheOwnerWithTheirCodeAndText) {
     for (const ReplyCase& rc : kVersion5Errors) {
         SCOPED_TRACE(testing::Message() << "reply code " << (int)rc.code);
         Recorder::the().clear();
@@ -240,7 +240,7 @@ TEST_F(FakeProxy, Version5ErrorRepliesReachTheOwnerWithTheirCodeAndText) {
     }
 }
 
-TEST_F(FakeProxy, RefusedMethodClosesTheControlConnectionWithoutTellingTheOwner) {
+TEST_F(SocksScripted, RefusedMethodClosesTheControlConnectionWithoutTellingTheOwner) {
     for (uint8_t method : {0xff, 0x02}) {
         SCOPED_TRACE(testing::Message() << "method " << (int)method);
         Recorder::the().clear();
@@ -261,7 +261,7 @@ struct Version4Case {
     Bytes userBytes;
 };
 
-TEST_F(FakeProxy, Version4ConnectSendsItsRequestAndHandsOverOnGrant) {
+TEST_F(SocksScripted, Version4ConnectSendsItsRequestAndHandsOverOnGrant) {
     const Version4Case cases[] = {{NULL, {0}}, {"", {0}}, {"gamer", {'g', 'a', 'm', 'e', 'r', 0}}};
     for (const Version4Case& vc : cases) {
         SCOPED_TRACE(testing::Message() << "user " << (vc.user ? vc.user : "(none)"));
@@ -284,7 +284,7 @@ TEST_F(FakeProxy, Version4ConnectSendsItsRequestAndHandsOverOnGrant) {
     }
 }
 
-TEST_F(FakeProxy, Version4RejectionsAreShownAndReportedToTheOwner) {
+TEST_F(SocksScripted, Version4RejectionsAreShownAndReportedToTheOwner) {
     const ReplyCase cases[] = {
         {91, 91, "Access rejected by SOCKS4 Server"},
         {92, 92, "Access rejected because server can't ident user"},
@@ -339,10 +339,11 @@ const BadReplyCase kBadReplies[] = {
     {"close before the version 4 reply", AtVersion4Reply, {}},
 };
 
-class FakeProxyBadReply : public FakeProxy, public testing::WithParamInterface<BadReplyCase> {};
+class SocksScriptedBadReply : public SocksScripted,
+                              public testing::WithParamInterface<BadReplyCase> {};
 
 // Whatever goes wrong in the exchange, the owner learns of it and never counts as connected.
-TEST_P(FakeProxyBadReply, EndsInAnErrorForTheOwner) {
+TEST_P(SocksScriptedBadReply, EndsInAnErrorForTheOwner) {
     const BadReplyCase& bc = GetParam();
     PVEK_SOCKET owner =
         connectOwner(VEK_SOCK_TCP, VEK_SOCK_NORMAL, bc.step == AtVersion4Reply ? 4 : 5);
@@ -368,7 +369,7 @@ TEST_P(FakeProxyBadReply, EndsInAnErrorForTheOwner) {
     EXPECT_EQ(vekSockClose(owner), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FakeProxyBadReply, testing::ValuesIn(kBadReplies),
+INSTANTIATE_TEST_SUITE_P(Cases, SocksScriptedBadReply, testing::ValuesIn(kBadReplies),
                          [](const testing::TestParamInfo<BadReplyCase>& info) {
                              std::string name;
                              for (const char* p = info.param.what; *p; p++) {
@@ -377,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FakeProxyBadReply, testing::ValuesIn(kBadReplies
                              return name;
                          });
 
-TEST_F(FakeProxy, AFailedExchangeCanBeClosedAndTriedAgain) {
+TEST_F(SocksScripted, AFailedExchangeCanBeClosedAndTriedAgain) {
     PVEK_SOCKET owner = connectOwner();
     auto first = acceptControl();
     ASSERT_EQ(first->receive(3), kMethodRequest);
@@ -395,7 +396,7 @@ TEST_F(FakeProxy, AFailedExchangeCanBeClosedAndTriedAgain) {
     vekSockClose(owner);
 }
 
-TEST_F(FakeProxy, UnreachableProxyIsReportedToTheOwner) {
+TEST_F(SocksScripted, UnreachableProxyIsReportedToTheOwner) {
     vekSockSetProxy(TRUE, "127.0.0.1", (WORD)peerUnusedPort());
     PVEK_SOCKET owner = connectOwner();
     ASSERT_TRUE(waitError(owner));
@@ -411,7 +412,7 @@ struct DirectCase {
 };
 
 // Sockets that connect on their own: the destination hears from them, the proxy never does.
-TEST_F(FakeProxy, DirectSocketsNeverTouchTheProxy) {
+TEST_F(SocksScripted, DirectSocketsNeverTouchTheProxy) {
     const DirectCase cases[] = {
         {"stream with the direct flag", VEK_SOCK_TCP, VEK_SOCK_DIRECT, true},
         {"stream created without a proxy", VEK_SOCK_TCP, 0, false},
@@ -454,7 +455,7 @@ TEST_F(FakeProxy, DirectSocketsNeverTouchTheProxy) {
     }
 }
 
-class FakeRelay : public FakeProxy {
+class SocksScriptedRelay : public SocksScripted {
 protected:
     // Associates a datagram socket through the scripted proxy with relay_ as the relay.
     PVEK_SOCKET associate() {
@@ -487,7 +488,7 @@ protected:
     std::unique_ptr<PeerStream> control_;
 };
 
-TEST_F(FakeRelay, EachDatagramLeavesWithATenByteHeader) {
+TEST_F(SocksScriptedRelay, EachDatagramLeavesWithATenByteHeader) {
     PVEK_SOCKET owner = associate();
     ASSERT_NE(owner, nullptr);
     EXPECT_EQ(proxyOf(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
@@ -514,7 +515,7 @@ TEST_F(FakeRelay, EachDatagramLeavesWithATenByteHeader) {
     vekSockClose(owner);
 }
 
-TEST_F(FakeRelay, DatagramsFromTheRelayArriveWithoutTheirHeader) {
+TEST_F(SocksScriptedRelay, DatagramsFromTheRelayArriveWithoutTheirHeader) {
     PVEK_SOCKET owner = associate();
     ASSERT_NE(owner, nullptr);
     int ownerPort = (int)owner->dwLocalPort;
@@ -540,7 +541,7 @@ TEST_F(FakeRelay, DatagramsFromTheRelayArriveWithoutTheirHeader) {
     vekSockClose(owner);
 }
 
-TEST_F(FakeRelay, ABufferSmallerThanTheDatagramGetsOnlyWhatFits) {
+TEST_F(SocksScriptedRelay, ABufferSmallerThanTheDatagramGetsOnlyWhatFits) {
     PVEK_SOCKET owner = associate();
     ASSERT_NE(owner, nullptr);
     ASSERT_TRUE(relay_.sendTo((int)owner->dwLocalPort,
@@ -558,7 +559,7 @@ TEST_F(FakeRelay, ABufferSmallerThanTheDatagramGetsOnlyWhatFits) {
     vekSockClose(owner);
 }
 
-TEST_F(FakeBind, TheBoundAddressBecomesTheOwnersLocalPort) {
+TEST_F(SocksScriptedBind, TheBoundAddressBecomesTheOwnersLocalPort) {
     PVEK_SOCKET server = listenThrough(0x2345);
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(server->dwLocalPort, 0x2345u);
@@ -569,7 +570,7 @@ TEST_F(FakeBind, TheBoundAddressBecomesTheOwnersLocalPort) {
     vekSockClose(server);
 }
 
-TEST_F(FakeBind, AnErrorInTheSecondReplyIsShownAndReportedToTheOwner) {
+TEST_F(SocksScriptedBind, AnErrorInTheSecondReplyIsShownAndReportedToTheOwner) {
     const ReplyCase cases[] = {{4, 4, "Host Error, Host unreachable"}, {12, 9, "Unknown Error"}};
     for (const ReplyCase& bc : cases) {
         SCOPED_TRACE(testing::Message() << "reply code " << (int)bc.code);
@@ -597,7 +598,7 @@ TEST_F(FakeBind, AnErrorInTheSecondReplyIsShownAndReportedToTheOwner) {
 
 // A listen whose control connection drops before the proxy has bound a port can never accept
 // anything: the owner is told.
-TEST_F(FakeBind, AListenWhoseProxyGoesAwayTellsTheOwner) {
+TEST_F(SocksScriptedBind, AListenWhoseProxyGoesAwayTellsTheOwner) {
     for (bool greeted : {false, true}) {
         SCOPED_TRACE(greeted ? "before the command reply" : "before the method reply");
         Recorder::the().clear();
@@ -617,7 +618,7 @@ TEST_F(FakeBind, AListenWhoseProxyGoesAwayTellsTheOwner) {
 }
 
 // A datagram association cut off before its reply leaves the owner unconnected and told.
-TEST_F(FakeRelay, AnAssociationCutOffBeforeItsReplyIsReported) {
+TEST_F(SocksScriptedRelay, AnAssociationCutOffBeforeItsReplyIsReported) {
     PVEK_SOCKET owner = connectOwner(VEK_SOCK_UDP);
     ASSERT_NE(owner, nullptr);
     auto c = acceptControl();

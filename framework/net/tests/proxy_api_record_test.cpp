@@ -21,7 +21,7 @@ constexpr size_t kPtr = sizeof(void*);
 constexpr size_t kVersionAt = 8 + 2 * kPtr + 32;
 constexpr size_t kUserAt = alignUp(kVersionAt + 4, kPtr);
 
-TEST(ProxyRecord, FieldsLieInTheDocumentedOrder) {
+TEST(SocksRecord, FieldsLieInTheDocumentedOrder) {
     struct Field {
         const char* name;
         size_t offset;
@@ -50,7 +50,7 @@ TEST(ProxyRecord, FieldsLieInTheDocumentedOrder) {
     }
 }
 
-TEST(ProxyRecord, ConstantsKeepTheirDocumentedValues) {
+TEST(SocksRecord, ConstantsKeepTheirDocumentedValues) {
     const struct {
         const char* name;
         long value;
@@ -79,7 +79,7 @@ TEST(ProxyRecord, ConstantsKeepTheirDocumentedValues) {
     EXPECT_STREQ(VEK_PROXY_REPLY_ERROR, "Proxy Command Error Reply");
 }
 
-TEST(ProxyReplyText, EveryCodeHasItsText) {
+TEST(SocksReplyText, EveryCodeHasItsText) {
     const struct {
         int code;
         const char* text;
@@ -126,7 +126,7 @@ bool allZero(const VEK_PROXY& rec) {
     return true;
 }
 
-TEST(ProxySetExt, CopiesTheStringsAndLeavesEmptyOnesNull) {
+TEST(SocksSetExt, CopiesTheStringsAndLeavesEmptyOnesNull) {
     const struct {
         const char* user;
         const char* password;
@@ -150,7 +150,7 @@ TEST(ProxySetExt, CopiesTheStringsAndLeavesEmptyOnesNull) {
     }
 }
 
-TEST(ProxySetExt, ReplacesEarlierStrings) {
+TEST(SocksSetExt, ReplacesEarlierStrings) {
     Record r;
     vekProxySetExt("first", "one", 5, &r.rec);
     vekProxySetExt("second", "two", 4, &r.rec);
@@ -163,9 +163,9 @@ TEST(ProxySetExt, ReplacesEarlierStrings) {
     EXPECT_EQ(r.rec.dwVersion, 5u);
 }
 
-class ProxyCalls : public ProxyApiTest {};
+class SocksCalls : public ProxyApiTest {};
 
-TEST_F(ProxyCalls, CleanClosesBothSocketsAndZeroFillsTheRecord) {
+TEST_F(SocksCalls, CleanClosesBothSocketsAndZeroFillsTheRecord) {
     Record r;
     PVEK_SOCKET control = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, VEK_SOCK_DIRECT);
     PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_UDP, VEK_SOCK_NORMAL, VEK_SOCK_DIRECT);
@@ -193,7 +193,7 @@ struct ConnectCase {
     int result;
 };
 
-TEST_F(ProxyCalls, ConnectRejectsBadVersionsAndTypesBeforeTouchingAnything) {
+TEST_F(SocksCalls, ConnectRejectsBadVersionsAndTypesBeforeTouchingAnything) {
     const ConnectCase cases[] = {
         {3, VEK_PROXY_CONNECT, VEK_PROXY_BAD_VERSION},
         {6, VEK_PROXY_LISTEN, VEK_PROXY_BAD_VERSION},
@@ -223,10 +223,10 @@ TEST_F(ProxyCalls, ConnectRejectsBadVersionsAndTypesBeforeTouchingAnything) {
 }
 
 // Runs the start and single steps by hand, with the test as the proxy.
-class ProxySteps : public ProxyCalls {
+class SocksSteps : public SocksCalls {
 protected:
     void SetUp() override {
-        ProxyCalls::SetUp();
+        SocksCalls::SetUp();
         control_ = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, VEK_SOCK_DIRECT);
         owner_ = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, VEK_SOCK_DIRECT);
         ASSERT_NE(control_, nullptr);
@@ -241,7 +241,7 @@ protected:
     void TearDown() override {
         peer_.reset();
         vekProxyClean(&r_.rec); // closes control_ and owner_
-        ProxyCalls::TearDown();
+        SocksCalls::TearDown();
     }
 
     PeerListener proxy_;
@@ -251,7 +251,7 @@ protected:
     std::unique_ptr<PeerStream> peer_;
 };
 
-TEST_F(ProxySteps, ConnectFillsTheRecordAndStartsInStateZero) {
+TEST_F(SocksSteps, ConnectFillsTheRecordAndStartsInStateZero) {
     EXPECT_EQ(r_.rec.nConnType, VEK_PROXY_CONNECT);
     EXPECT_EQ(r_.rec.dwState, (DWORD)VEK_PROXY_START);
     EXPECT_EQ(r_.rec.dwVersion, 5u);
@@ -263,7 +263,7 @@ TEST_F(ProxySteps, ConnectFillsTheRecordAndStartsInStateZero) {
     EXPECT_EQ(addressBytes(r_.rec.addrProxy), addressBytes(loopbackAddr(proxy_.port())));
 }
 
-TEST_F(ProxySteps, ARefusedMethodEndsTheExchange) {
+TEST_F(SocksSteps, ARefusedMethodEndsTheExchange) {
     EXPECT_EQ(vekProxyHandle(control_, &r_.rec), VEK_PROXY_STEP_OK);
     EXPECT_EQ(r_.rec.dwState, (DWORD)VEK_PROXY_METHOD_SENT);
     EXPECT_EQ(peer_->receive(3), (Bytes{5, 1, 0}));
@@ -275,7 +275,7 @@ TEST_F(ProxySteps, ARefusedMethodEndsTheExchange) {
     EXPECT_TRUE(heardOn(owner_).empty());
 }
 
-TEST_F(ProxySteps, AnErrorReplyEndsInTheFailedState) {
+TEST_F(SocksSteps, AnErrorReplyEndsInTheFailedState) {
     EXPECT_EQ(vekProxyHandle(control_, &r_.rec), VEK_PROXY_STEP_OK);
     EXPECT_EQ(peer_->receive(3), (Bytes{5, 1, 0}));
     ASSERT_TRUE(peer_->send(Bytes{5, 0}));
@@ -304,15 +304,15 @@ TEST_F(ProxySteps, AnErrorReplyEndsInTheFailedState) {
 const char* kInsideVariable = "VEK2_PROXY_API_ISOLATED";
 const char* kNoSuchHost = "nosuchhost.vek2.test";
 
-class ProxyIsolated : public ProxyCalls {
+class SocksIsolated : public SocksCalls {
 protected:
     void SetUp() override {
         if (!getenv(kInsideVariable)) GTEST_SKIP() << "runs inside its own network namespace only";
-        ProxyCalls::SetUp();
+        SocksCalls::SetUp();
     }
 };
 
-TEST_F(ProxyIsolated, ConnectReportsHostsThatCannotBeResolved) {
+TEST_F(SocksIsolated, ConnectReportsHostsThatCannotBeResolved) {
     const struct {
         const char* proxyHost;
         const char* destHost;
@@ -336,7 +336,7 @@ TEST_F(ProxyIsolated, ConnectReportsHostsThatCannotBeResolved) {
     }
 }
 
-TEST_F(ProxyIsolated, AnUnresolvableProxyIsReportedToTheOwner) {
+TEST_F(SocksIsolated, AnUnresolvableProxyIsReportedToTheOwner) {
     vekSockSetProxy(TRUE, kNoSuchHost, 1080);
     PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
     ASSERT_NE(owner, nullptr);
@@ -352,13 +352,13 @@ TEST_F(ProxyIsolated, AnUnresolvableProxyIsReportedToTheOwner) {
     vekSockClose(owner);
 }
 
-TEST(ProxyApiIsolated, RunInTheirOwnNetworkNamespace) {
+TEST(SocksApiIsolated, RunInTheirOwnNetworkNamespace) {
     if (system("unshare -n true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no permission to create a network namespace";
     std::filesystem::path log = std::filesystem::temp_directory_path() / "vek2-proxy-api.log";
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string command = std::string("unshare -n sh -c 'ip link set lo up && ") + kInsideVariable +
-                          "=1 exec " + self + " --gtest_filter=ProxyIsolated.* >" + log.string() +
+                          "=1 exec " + self + " --gtest_filter=SocksIsolated.* >" + log.string() +
                           " 2>&1'";
     EXPECT_EQ(system(command.c_str()), 0) << "see " << log.string();
 }

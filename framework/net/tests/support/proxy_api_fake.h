@@ -16,7 +16,7 @@ struct ReplyCase {
     const char* text;
 };
 
-class FakeProxy : public ProxyApiTest {
+class SocksScripted : public ProxyApiTest {
 protected:
     void SetUp() override {
         ProxyApiTest::SetUp();
@@ -69,7 +69,7 @@ protected:
     SOCKADDR_IN dest_;
 };
 
-class FakeBind : public FakeProxy {
+class SocksScriptedBind : public SocksScripted {
 protected:
     // A proxied stream server, listening through the scripted proxy on boundPort.
     PVEK_SOCKET listenThrough(uint16_t boundPort) {
