@@ -506,6 +506,100 @@ TEST(ApiGdiImageFile, CursorFilesCarryTheirHotSpot) {
     DestroyCursor(cursor);
 }
 
+// An icon file with one image of `bpp` bits: a palette (for indexed depths) whose entry 1 is
+// `colour`, every pixel index 1 (or `colour`), and the transparent corner of transparentAt.
+Bytes iconFileOfDepth(int size, int bpp, COLORREF colour) {
+    int colours = bpp <= 8 ? 1 << bpp : 0;
+    Bytes image;
+    put32(image, 40);
+    put32(image, (uint32_t)size);
+    put32(image, (uint32_t)size * 2);
+    put16(image, 1);
+    put16(image, bpp);
+    for (int i = 0; i < 6; ++i) put32(image, 0);
+    for (int i = 0; i < colours; ++i) {
+        COLORREF c = i == 1 ? colour : paletteColour(i);
+        if (i == 0) c = RGB(0, 0, 0);
+        image.insert(image.end(), {GetBValue(c), GetGValue(c), GetRValue(c), 0});
+    }
+    int colourStride = stride(size, bpp), maskStride = stride(size, 1);
+    Bytes pixels(colourStride * size, 0), mask(maskStride * size, 0);
+    for (int y = 0; y < size; ++y) {
+        int row = size - 1 - y;
+        for (int x = 0; x < size; ++x) {
+            bool clear = transparentAt(x, y, size);
+            if (clear) mask[row * maskStride + x / 8] |= (uint8_t)(0x80 >> (x % 8));
+            uint8_t* line = &pixels[row * colourStride];
+            // Transparent pixels hold index 0 / black, so the XOR leaves the screen alone.
+            switch (bpp) {
+            case 1: line[x / 8] |= (uint8_t)((clear ? 0 : 1) << (7 - x % 8)); break;
+            case 4: line[x / 2] |= (uint8_t)((clear ? 0 : 1) << (x % 2 ? 0 : 4)); break;
+            case 8: line[x] = clear ? 0 : 1; break;
+            default: {
+                uint8_t* px = line + x * (bpp / 8);
+                if (!clear) {
+                    px[0] = GetBValue(colour);
+                    px[1] = GetGValue(colour);
+                    px[2] = GetRValue(colour);
+                    if (bpp == 32) px[3] = 0xFF;
+                }
+            }
+            }
+        }
+    }
+    image.insert(image.end(), pixels.begin(), pixels.end());
+    image.insert(image.end(), mask.begin(), mask.end());
+    Bytes file;
+    put16(file, 0);
+    put16(file, 1);
+    put16(file, 1);
+    file.insert(file.end(), {(uint8_t)size, (uint8_t)size, (uint8_t)(colours % 256), 0});
+    put16(file, 1);
+    put16(file, bpp);
+    put32(file, (uint32_t)image.size());
+    put32(file, 22);
+    file.insert(file.end(), image.begin(), image.end());
+    return file;
+}
+
+TEST(ApiGdiImageFile, IconsOfEveryDepthDrawTheirColoursThroughTheirMask) {
+    const COLORREF background = RGB(0, 160, 0);
+    for (int bpp : {1, 4, 8, 24, 32}) {
+        SCOPED_TRACE(bpp);
+        // A monochrome icon can only be white on its black.
+        COLORREF colour = bpp == 1 ? RGB(255, 255, 255) : RGB(30, 60, 240);
+        std::string path = writeFile("depth.ico", iconFileOfDepth(16, bpp, colour));
+        HICON icon = (HICON)LoadImage(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE);
+        ASSERT_NE(icon, nullptr);
+        Canvas canvas(background);
+        EXPECT_TRUE(DrawIconEx(canvas.dc, 2, 3, icon, 0, 0, 0, nullptr, DI_NORMAL));
+        expectIconDrawn(canvas, 2, 3, 16, colour, background);
+        DestroyIcon(icon);
+    }
+}
+
+TEST(ApiGdiImageFile, AnIconIsScaledToTheSizeAskedWhenTheFileLacksIt) {
+    std::string path = writeFile("only32.ico", iconFile({{32, kLargeColour}}));
+    HICON icon = (HICON)LoadImage(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE);
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bm = {};
+    GetObject(info.hbmColor, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 16);
+    EXPECT_EQ(bm.bmHeight, 16);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    // Well inside the opaque part the colour survives the scaling.
+    const COLORREF background = RGB(0, 0, 0);
+    Canvas canvas(background);
+    DrawIconEx(canvas.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(GetPixel(canvas.dc, 12, 12), kLargeColour);
+    EXPECT_EQ(GetPixel(canvas.dc, 1, 1), background);
+    EXPECT_EQ(GetPixel(canvas.dc, 16, 16), background);
+    DestroyIcon(icon);
+}
+
 const BrokenCase kBrokenIcons[] = {
     {"empty file", [] { return Bytes(); }, true},
     {"directory only", [] { return cut(twoSizeIcon(), 6); }, true},
