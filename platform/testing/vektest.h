@@ -38,4 +38,9 @@ BOOL VekTestSaveWindowImage(HWND hwnd, LPCSTR path);
 BOOL VekTestInjectMouse(HWND hwnd, UINT message, int x, int y);
 BOOL VekTestInjectKey(HWND hwnd, int vk, BOOL down, LPCSTR text);
 
+// The desktop session ends as when the session manager asks: the GUI thread's top-level windows
+// get WM_QUERYENDSESSION and then WM_ENDSESSION. With `cancelable` a window answering FALSE keeps
+// the session. TRUE when the session ends. Call on the GUI thread.
+BOOL VekTestEndSession(BOOL cancelable);
+
 VEK_END_DECLS

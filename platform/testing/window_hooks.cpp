@@ -1,6 +1,7 @@
 // Test hooks for windows: pictures of a window, and input delivered the way the toolkit does.
 #include "ui/input.h"
 #include "ui/window_ui.h"
+#include "ui/window_session.h"
 #include "ui/window_widget.h"
 
 #include <QApplication>
@@ -110,4 +111,8 @@ BOOL VekTestInjectKey(HWND hwnd, int vk, BOOL down, LPCSTR text) {
                     QString::fromLatin1(text ? text : ""));
     QApplication::sendEvent(widget, &event);
     return TRUE;
+}
+
+BOOL VekTestEndSession(BOOL cancelable) {
+    return endSession(cancelable != FALSE) ? TRUE : FALSE;
 }

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/wait.h"
 #include "ui/qt_app.h"
+#include "ui/window_session.h"
 #include "ui/window_ui.h"
 
 #include <QAbstractEventDispatcher>
@@ -58,6 +59,7 @@ bool claimGuiThread() {
     }
     ensureQtApplication();
     gGuiThread = QThread::currentThread();
+    watchSessionEnd();
     setPumpWaker(wakeGuiThread);
     setThreadWaitPump(pumpWhileWaiting);
     return true;
