@@ -388,6 +388,42 @@ TEST_F(ApiInput, MouseActivateAnswersDecideActivationAndTheClick) {
     }
 }
 
+// WM_MOUSEACTIVATE starts at the child under the mouse; DefWindowProc hands it up to the parent.
+// Both are told the top-level window that would be activated.
+TEST_F(ApiInput, MouseActivateTravelsUpFromTheChild) {
+    HWND other = make(plainClass(), WS_POPUP | WS_VISIBLE, 500, 100, 100, 100);
+    SetActiveWindow(other);
+    forget();
+    mouse(b, WM_LBUTTONDOWN, 5, 5);
+    mouse(b, WM_LBUTTONUP, 5, 5);
+    std::vector<msgtest::Seen> asks;
+    for (const msgtest::Seen& s : msgtest::log().take()) {
+        if (s.message == WM_MOUSEACTIVATE) asks.push_back(s);
+    }
+    ASSERT_EQ(asks.size(), 2u);
+    EXPECT_EQ(asks[0].hwnd, b);
+    EXPECT_EQ(asks[1].hwnd, top);
+    for (const msgtest::Seen& s : asks) {
+        EXPECT_EQ(s.wParam, reinterpret_cast<WPARAM>(top));
+        EXPECT_EQ(s.lParam, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    }
+    EXPECT_EQ(GetActiveWindow(), top);
+}
+
+// Clicking does not move the keyboard focus by itself: a click that activates a window gives
+// the focus to that top-level window, and a click in an active window leaves the focus alone.
+TEST_F(ApiInput, ClicksDoNotFocusChildren) {
+    SetFocus(a);
+    click(b, 5, 5);
+    EXPECT_EQ(GetFocus(), a);
+    HWND other = make(plainClass(), WS_POPUP | WS_VISIBLE, 500, 100, 100, 100);
+    SetActiveWindow(other);
+    VekTestClockAdvance(1000);
+    click(b, 5, 5);
+    EXPECT_EQ(GetActiveWindow(), top);
+    EXPECT_EQ(GetFocus(), top);
+}
+
 // ---- Keyboard ----------------------------------------------------------------------------------
 
 // Each key gives WM_KEYDOWN and WM_KEYUP with its virtual-key code; TranslateMessage adds
@@ -456,6 +492,18 @@ TEST_F(ApiInput, DISABLED_KeypadDigitsHaveTheirOwnCodes) {
                  {a, WM_CHAR, kPosted | kWParam, '3'},
                  {a, WM_KEYUP, kPosted | kWParam, VK_NUMPAD0 + 3}},
                 "keypad 3");
+}
+
+// Keys go to the window with the keyboard focus, whichever window of it the toolkit reports.
+TEST_F(ApiInput, KeysGoToTheFocusWindow) {
+    SetFocus(b);
+    forget();
+    key(top, 'Z', true, "z");
+    key(top, 'Z', false);
+    expectInput({{b, WM_KEYDOWN, kPosted | kWParam, 'Z'},
+                 {b, WM_CHAR, kPosted | kWParam, 'z'},
+                 {b, WM_KEYUP, kPosted | kWParam, 'Z'}},
+                "keys with the focus on b");
 }
 
 TEST_F(ApiInput, NoCharactersWithoutTranslateMessage) {
