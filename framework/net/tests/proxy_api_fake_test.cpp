@@ -396,6 +396,18 @@ TEST_F(SocksScripted, AFailedExchangeCanBeClosedAndTriedAgain) {
     vekSockClose(owner);
 }
 
+TEST_F(SocksScripted, AProxyNamedByHostNameIsLookedUp) {
+    vekSockSetProxy(TRUE, "localhost", (WORD)proxy_.port());
+    PVEK_SOCKET owner = connectOwner();
+    ASSERT_NE(owner, nullptr);
+    auto c = acceptControl();
+    ASSERT_TRUE(c->ok()) << "the proxy was never contacted";
+    upToCommand(*c);
+    ASSERT_TRUE(c->send(socks5Reply(0)));
+    ASSERT_TRUE(waitEvent(owner, VEK_SOCK_CONNECT));
+    vekSockClose(owner);
+}
+
 TEST_F(SocksScripted, UnreachableProxyIsReportedToTheOwner) {
     vekSockSetProxy(TRUE, "127.0.0.1", (WORD)peerUnusedPort());
     PVEK_SOCKET owner = connectOwner();

@@ -352,6 +352,22 @@ TEST_F(SocksIsolated, AnUnresolvableProxyIsReportedToTheOwner) {
     vekSockClose(owner);
 }
 
+// The setting holds at most 255 characters; a longer name is no valid proxy, and the owner learns
+// that its connection cannot be made.
+TEST_F(SocksIsolated, AProxyNameLongerThanTheSettingHoldsEndsInAnError) {
+    std::string name = std::string(300, 'a') + ".test";
+    vekSockSetProxy(TRUE, name.c_str(), 1080);
+    PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
+    ASSERT_NE(owner, nullptr);
+    recordAll(owner);
+    vekSockNotify(owner, VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE);
+    SOCKADDR_IN dest = loopbackAddr(80);
+    vekSockConnect(owner, &dest);
+    ASSERT_TRUE(waitError(owner, 30000));
+    EXPECT_EQ(eventsOn(owner, VEK_SOCK_CONNECT), 0u);
+    vekSockClose(owner);
+}
+
 TEST(SocksApiIsolated, RunInTheirOwnNetworkNamespace) {
     if (system("unshare -n true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no permission to create a network namespace";
