@@ -213,6 +213,58 @@ TEST_F(ApiFocus, DestroyingTheActiveWindowDeactivatesIt) {
     EXPECT_NE(GetFocus(), a);
 }
 
+// Showing a top-level window activates it unless the command or flags say not to.
+TEST_F(ApiFocus, ShowingActivatesUnlessToldNotTo) {
+    struct Case {
+        const char* name;
+        int command; // -1: SetWindowPos with `flags`; -2: created with WS_VISIBLE
+        UINT flags;
+        bool activates;
+    };
+    const UINT place = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
+    const Case cases[] = {
+        {"SW_SHOW", SW_SHOW, 0, true},
+        {"SW_SHOWNORMAL", SW_SHOWNORMAL, 0, true},
+        {"SW_SHOWNA", SW_SHOWNA, 0, false},
+        {"SW_SHOWNOACTIVATE", SW_SHOWNOACTIVATE, 0, false},
+        {"SWP_SHOWWINDOW", -1, place | SWP_SHOWWINDOW, true},
+        {"SWP_SHOWWINDOW | SWP_NOACTIVATE", -1, place | SWP_SHOWWINDOW | SWP_NOACTIVATE, false},
+        {"created with WS_VISIBLE", -2, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetActiveWindow(first);
+        forget();
+        HWND shown = make(WS_POPUP | (c.command == -2 ? WS_VISIBLE : 0), 600, 300, 50, 50);
+        if (c.command >= 0) ShowWindow(shown, c.command);
+        if (c.command == -1) SetWindowPos(shown, nullptr, 0, 0, 0, 0, c.flags);
+        msgtest::pumpMessages();
+        EXPECT_TRUE(IsWindowVisible(shown));
+        EXPECT_EQ(GetActiveWindow() == shown, c.activates);
+        bool toldActive = false, firstToldInactive = false;
+        for (const msgtest::Seen& s : msgtest::log().take()) {
+            if (s.message != WM_ACTIVATE) continue;
+            toldActive |= s.hwnd == shown && LOWORD(s.wParam) != WA_INACTIVE;
+            firstToldInactive |= s.hwnd == first && LOWORD(s.wParam) == WA_INACTIVE;
+        }
+        EXPECT_EQ(toldActive, c.activates);
+        EXPECT_EQ(firstToldInactive, c.activates);
+        DestroyWindow(shown);
+    }
+}
+
+TEST_F(ApiFocus, HidingTheActiveWindowDeactivatesIt) {
+    forget();
+    ShowWindow(first, SW_HIDE);
+    msgtest::pumpMessages();
+    EXPECT_NE(GetActiveWindow(), first);
+    bool deactivated = false;
+    for (const msgtest::Seen& s : msgtest::log().take()) {
+        deactivated |= s.hwnd == first && s.message == WM_ACTIVATE && s.wParam == WA_INACTIVE;
+    }
+    EXPECT_TRUE(deactivated);
+}
+
 // ---- Capture -----------------------------------------------------------------------------------
 
 TEST_F(ApiFocus, CaptureChangesAreAnnouncedToTheLoser) {
