@@ -213,6 +213,34 @@ TEST(ApiGdiImageFile, BitmapsOfEveryDepthLoadWithTheirColours) {
     }
 }
 
+TEST(ApiGdiImageFile, DibSectionsFromFilesKeepTheirDepthAndColourTable) {
+    for (const BmpCase& c : kBmpCases) {
+        if (c.compression != BI_RGB) continue;
+        SCOPED_TRACE(c.name);
+        std::string path = writeFile("depth.bmp", bmpFor(c));
+        HBITMAP bitmap = (HBITMAP)LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                            LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+        ASSERT_NE(bitmap, nullptr);
+        DIBSECTION ds = {};
+        ASSERT_EQ(GetObject(bitmap, sizeof ds, &ds), (int)sizeof ds);
+        EXPECT_EQ(ds.dsBmih.biBitCount, c.bpp);
+        if (c.bpp <= 8) {
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            RGBQUAD table[256] = {};
+            UINT count = GetDIBColorTable(dc, 0, 256, table);
+            EXPECT_GE(count, (UINT)c.colours);
+            for (int i = 0; i < c.colours; ++i) {
+                COLORREF want = paletteColour(i);
+                ASSERT_EQ(RGB(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue), want) << i;
+            }
+            SelectObject(dc, old);
+            DeleteDC(dc);
+        }
+        DeleteObject(bitmap);
+    }
+}
+
 TEST(ApiGdiImageFile, CoreHeaderBitmapsLoadToo) {
     // The 12-byte header of the oldest BMP files, with three-byte table entries.
     Bytes info;
