@@ -33,8 +33,8 @@ bool inExchange(const VEK_PROXY* p) {
 // A listen the proxy has bound, still waiting for the peer's connection (which the proxy reports
 // on the control connection, which then becomes the peer's).
 bool waitingForPeer(const VEK_PROXY* p) {
-    return p->nConnType == VEK_PROXY_LISTEN && p->dwState == VEK_PROXY_ESTABLISHED &&
-           p->pControl && p->pControl->hSocket;
+    return p->nConnType == VEK_PROXY_LISTEN && p->dwState == VEK_PROXY_ESTABLISHED && p->pControl &&
+           p->pControl->hSocket;
 }
 
 // Ends the exchange and tells the owner why, with a Windows Sockets error code and name.
@@ -309,8 +309,7 @@ int withoutNotifications(PVEK_SOCKET pControl, PVEK_PROXY p,
                          int (*pfnStep)(PVEK_SOCKET, PVEK_PROXY)) {
     vek::sock::deselect(pControl->hSocket);
     int nResult = pfnStep(pControl, p);
-    if (vek::sock::isValid(pControl) && pControl->hSocket)
-        vekSockNotify(pControl, kControlEvents);
+    if (vek::sock::isValid(pControl) && pControl->hSocket) vekSockNotify(pControl, kControlEvents);
     return nResult;
 }
 

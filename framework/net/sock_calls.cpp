@@ -117,8 +117,8 @@ PVEK_SOCKET vekSockCreate(int nType, int nMode, DWORD dwFlags) {
     pSock->pRecent = vekListCreate();
     // The caller's bit asks for a direct connection; the stored bit says the proxy is used. An
     // accepted stream is already connected: it never goes through the proxy.
-    bool proxied = proxySettings().bEnabled && !(dwFlags & VEK_SOCK_DIRECT) &&
-                   nMode != VEK_SOCK_ACCEPTED;
+    bool proxied =
+        proxySettings().bEnabled && !(dwFlags & VEK_SOCK_DIRECT) && nMode != VEK_SOCK_ACCEPTED;
     pSock->dwFlags = (dwFlags & ~(DWORD)VEK_SOCK_DIRECT) | (proxied ? VEK_SOCK_PROXIED : 0);
     if (nMode != VEK_SOCK_ACCEPTED) {
         if (proxied && nType == VEK_SOCK_TCP) {

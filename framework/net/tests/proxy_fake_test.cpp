@@ -446,9 +446,8 @@ TEST_F(FakeProxy, SocketCanConnectAgainHoweverItsExchangeEnded) {
         } else {
             expectCommand(connectCommand());
             ASSERT_TRUE(control->send(reply5(c.ending == ErrorReply ? 4 : 0, kLoopback, 4000)));
-            ASSERT_TRUE(Recorder::the().waitFor([](const std::vector<Heard>& heard) {
-                return !heard.empty();
-            }));
+            ASSERT_TRUE(Recorder::the().waitFor(
+                [](const std::vector<Heard>& heard) { return !heard.empty(); }));
             if (c.ending == ClosedAfterConnect) {
                 hFirst = owner->hSocket;
                 control->close();
