@@ -629,6 +629,26 @@ TEST_F(SocksScriptedBind, AListenWhoseProxyGoesAwayTellsTheOwner) {
     }
 }
 
+// Once the proxy has bound a port, the listen still waits for the second reply; a control
+// connection that drops then can never bring a peer: the owner is told, and may listen again.
+TEST_F(SocksScriptedBind, AListenWhoseProxyGoesAwayAfterBindingTellsTheOwner) {
+    PVEK_SOCKET server = listenThrough(0x2345);
+    ASSERT_NE(server, nullptr);
+    control_->close();
+    ASSERT_TRUE(waitErrorOrClose(server)) << "the listening socket was left waiting";
+    EXPECT_EQ(Recorder::the().count(Heard::Accept), 0u);
+
+    Recorder::the().clear();
+    ASSERT_TRUE(vekSockListen(server, 0));
+    control_ = acceptControl();
+    greet(*control_);
+    EXPECT_EQ(control_->receive(10), (Bytes{5, 2, 0, 1, 127, 0, 0, 1, 0x13, 0x88}));
+    ASSERT_TRUE(control_->send(socks5Reply(0, 0x7f000001, 0x2346)));
+    ASSERT_TRUE(waitProxyState(server, VEK_PROXY_ESTABLISHED));
+    EXPECT_EQ(server->dwLocalPort, 0x2346u);
+    vekSockClose(server);
+}
+
 // A datagram association cut off before its reply leaves the owner unconnected and told.
 TEST_F(SocksScriptedRelay, AnAssociationCutOffBeforeItsReplyIsReported) {
     PVEK_SOCKET owner = connectOwner(VEK_SOCK_UDP);
