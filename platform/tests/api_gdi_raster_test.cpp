@@ -341,6 +341,31 @@ TEST(ApiGdiRaster, ColourSourceBecomesWhiteWhereItMatchesItsBackgroundColour) {
     for (int y = 0; y < 4; ++y) EXPECT_EQ(raw[y * 2], kMaskRows[y]) << "row " << y;
 }
 
+TEST(ApiGdiRaster, OneBitDibSectionSourceUsesItsOwnColourTable) {
+    // Unlike a monochrome DDB, a 1-bit DIB section has real colours in its table.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+    } info = {{sizeof(BITMAPINFOHEADER), 8, -1, 1, 1, BI_RGB, 0, 0, 0, 2, 0},
+              {{0x56, 0x34, 0x12, 0}, {0x77, 0x55, 0x33, 0}}};
+    void* bits = nullptr;
+    HDC src = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(src, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                   &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    static_cast<BYTE*>(bits)[0] = 0x55;
+    HGDIOBJ old = SelectObject(src, dib);
+    Surface dst(8, 1);
+    SetTextColor(dst.dc, kBlack);
+    SetBkColor(dst.dc, kBlack);
+    EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 8, 1, src, 0, 0, SRCCOPY));
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(dst.at(x, 0), x % 2 ? RGB(0x33, 0x55, 0x77) : RGB(0x12, 0x34, 0x56)) << x;
+    SelectObject(src, old);
+    DeleteObject(dib);
+    DeleteDC(src);
+}
+
 TEST(ApiGdiRaster, MonochromeToMonochromeCopiesBitsWhateverTheColours) {
     MonoSurface src(8, kMaskRows);
     MonoSurface dst(8, {0, 0, 0, 0});
@@ -488,6 +513,38 @@ TEST(ApiGdiRaster, StretchBltShrinkingMonochromeFollowsTheStretchMode) {
         SetStretchBltMode(dst.dc, c.mode);
         EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 4, 1, src.dc, 0, 0, 8, 1, SRCCOPY));
         for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(dst.dc, x, 0), c.want) << x;
+    }
+}
+
+TEST(ApiGdiRaster, StretchBltShrinkingColourFollowsTheStretchMode) {
+    // Pairs of source columns fold into one: ANDed, ORed, or one of them kept. (The destination
+    // is two wide: GDI treats a one-pixel-wide destination specially.)
+    const COLORREF a = RGB(0xF0, 0x0F, 0xFF), b = RGB(0x3C, 0xFF, 0x0F);
+    const COLORREF c = RGB(0x81, 0x42, 0x24), d = RGB(0x18, 0x99, 0x66);
+    Surface src(4, 1);
+    const COLORREF row[4] = {a, b, c, d};
+    for (int x = 0; x < 4; ++x) SetPixelV(src.dc, x, 0, row[x]);
+    struct Case {
+        int mode;
+        std::vector<COLORREF> first, second;
+    };
+    const Case cases[] = {
+        {BLACKONWHITE, {a & b}, {c & d}},
+        {WHITEONBLACK, {a | b}, {c | d}},
+        {COLORONCOLOR, {a, b}, {c, d}},
+    };
+    auto oneOf = [](COLORREF got, const std::vector<COLORREF>& allowed) {
+        for (COLORREF x : allowed)
+            if (got == x) return true;
+        return false;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mode);
+        Surface dst(2, 1);
+        SetStretchBltMode(dst.dc, k.mode);
+        EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 4, 1, SRCCOPY));
+        EXPECT_TRUE(oneOf(dst.at(0, 0), k.first)) << std::hex << dst.at(0, 0);
+        EXPECT_TRUE(oneOf(dst.at(1, 0), k.second)) << std::hex << dst.at(1, 0);
     }
 }
 
