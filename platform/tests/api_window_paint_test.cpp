@@ -388,6 +388,40 @@ TEST_F(ApiPaint, EraseRequestAccumulates) {
     }
 }
 
+// The paint DC is clipped to the update region: drawing over the whole client changes only the
+// invalid part, and GetClipBox reports it.
+TEST_F(ApiPaint, PaintingIsClippedToTheUpdateRegion) {
+    const COLORREF red = RGB(255, 0, 0);
+    HBRUSH redBrush = CreateSolidBrush(red);
+    RECT clip = {-1, -1, -1, -1};
+    int clipType = ERROR;
+    gReply = [&](HWND h, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h != hwnd || message != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(h, &ps);
+        clipType = GetClipBox(hdc, &clip);
+        RECT all = {0, 0, 200, 150};
+        FillRect(hdc, &all, redBrush);
+        EndPaint(h, &ps);
+        return 0;
+    };
+    RECT part = {10, 10, 30, 30};
+    InvalidateRect(hwnd, &part, FALSE);
+    UpdateWindow(hwnd);
+    gReply = nullptr;
+    EXPECT_EQ(clipType, SIMPLEREGION);
+    EXPECT_TRUE(sameRect(clip, part)) << show(clip);
+    HDC window = GetDC(hwnd);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetPixel(window, 20, 20), red);
+    EXPECT_EQ(GetPixel(window, 10, 10), red);
+    EXPECT_NE(GetPixel(window, 30, 30), red);
+    EXPECT_NE(GetPixel(window, 100, 100), red);
+    EXPECT_NE(GetPixel(window, 5, 20), red);
+    ReleaseDC(hwnd, window);
+    DeleteObject(redBrush);
+}
+
 // ---- BeginPaint outside WM_PAINT, and resizing
 // -------------------------------------------------
 
