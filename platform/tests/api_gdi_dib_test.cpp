@@ -288,6 +288,63 @@ TEST(ApiGdiDib, SetDIBitsThenGetDIBitsRoundTripsEveryDepthAndOrientation) {
     }
 }
 
+TEST(ApiGdiDib, GetDIBitsOfAnIndexedDibSectionAtItsOwnDepthGivesItsIndexesAndTable) {
+    const int w = 5, h = 3;
+    for (const DibCase& c : kDibCases) {
+        if (c.bpp > 8) continue;
+        SCOPED_TRACE(caseName(c));
+        DibSurface dib(w, h, c.bpp, c.topDown);
+        std::vector<BYTE> picture = pictureBits(w, h, c.bpp, c.topDown, 0);
+        std::memcpy(dib.bits, picture.data(), picture.size());
+        SelectObject(dib.dc, dib.old);
+        Info out(w, c.topDown ? -h : h, c.bpp);
+        std::vector<BYTE> back(picture.size(), 0xEE);
+        EXPECT_EQ(GetDIBits(dib.dc, dib.bitmap, 0, h, back.data(), out.get(), DIB_RGB_COLORS), h);
+        SelectObject(dib.dc, dib.bitmap);
+        int s = strideOf(w, c.bpp);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(getPixel(&back[y * s], x, c.bpp), getPixel(&picture[y * s], x, c.bpp))
+                    << x << "," << y;
+        for (int i = 0; i < (1 << c.bpp); ++i) {
+            ASSERT_EQ(out.colors[i].rgbRed, tableEntry(i).rgbRed) << i;
+            ASSERT_EQ(out.colors[i].rgbGreen, tableEntry(i).rgbGreen) << i;
+            ASSERT_EQ(out.colors[i].rgbBlue, tableEntry(i).rgbBlue) << i;
+        }
+    }
+}
+
+TEST(ApiGdiDib, ColourDeviceBitmapsTakeAndGiveTheirBitsWhole) {
+    // A 32-bit CreateBitmap: rows of four-byte pixels, blue first.
+    const DWORD pixels[6] = {0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0, 0x00D0E0F0, 0x00010203};
+    HBITMAP bitmap = CreateBitmap(3, 2, 1, 32, pixels);
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP bm = {};
+    GetObject(bitmap, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmBitsPixel, 32);
+    EXPECT_EQ(bm.bmWidthBytes, 12);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0x10, 0x20, 0x30));
+    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0xA0, 0xB0, 0xC0));
+    SelectObject(dc, old);
+    DWORD back[6] = {};
+    EXPECT_EQ(GetBitmapBits(bitmap, sizeof back, back), (LONG)sizeof back);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(back[i] & 0xFFFFFF, pixels[i]) << i;
+    // A short buffer gets only what fits.
+    DWORD part[2] = {0, 0xDEADBEEF};
+    EXPECT_EQ(GetBitmapBits(bitmap, 4, part), 4);
+    EXPECT_EQ(part[1], 0xDEADBEEFu);
+    const DWORD other[6] = {0x00FFFFFF, 0, 0, 0, 0, 0x00123456};
+    EXPECT_EQ(SetBitmapBits(bitmap, sizeof other, other), (LONG)sizeof other);
+    SelectObject(dc, bitmap);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 2, 1), RGB(0x12, 0x34, 0x56));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}
+
 TEST(ApiGdiDib, GetDIBitsOfAMonochromeBitmapGivesABlackAndWhiteTable) {
     const BYTE rows[] = {0xA0, 0, 0x50, 0};
     HBITMAP mono = CreateBitmap(4, 2, 1, 1, rows);
