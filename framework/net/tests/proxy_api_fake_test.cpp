@@ -259,12 +259,19 @@ TEST_F(SocksScripted, RefusedMethodClosesTheControlConnectionWithoutTellingTheOw
 struct Version4Case {
     const char* user;
     Bytes userBytes;
+    uint8_t replyVersion; // 0 as the protocol has it; some servers answer with 4
 };
 
 TEST_F(SocksScripted, Version4ConnectSendsItsRequestAndHandsOverOnGrant) {
-    const Version4Case cases[] = {{NULL, {0}}, {"", {0}}, {"gamer", {'g', 'a', 'm', 'e', 'r', 0}}};
+    const Version4Case cases[] = {
+        {NULL, {0}, 0},
+        {"", {0}, 0},
+        {"gamer", {'g', 'a', 'm', 'e', 'r', 0}, 0},
+        {NULL, {0}, 4},
+    };
     for (const Version4Case& vc : cases) {
-        SCOPED_TRACE(testing::Message() << "user " << (vc.user ? vc.user : "(none)"));
+        SCOPED_TRACE(testing::Message() << "user " << (vc.user ? vc.user : "(none)")
+                                        << ", reply version " << (int)vc.replyVersion);
         Recorder::the().clear();
         PVEK_SOCKET owner = connectOwner(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 4, vc.user);
         auto c = acceptControl();
@@ -275,7 +282,9 @@ TEST_F(SocksScripted, Version4ConnectSendsItsRequestAndHandsOverOnGrant) {
         ASSERT_TRUE(waitProxyState(owner, VEK_PROXY_COMMAND_SENT));
         EXPECT_TRUE(c->drain().empty()) << "nothing after the request's closing zero";
 
-        ASSERT_TRUE(c->send(socks4Reply(90)));
+        Bytes reply = socks4Reply(90);
+        reply[0] = vc.replyVersion;
+        ASSERT_TRUE(c->send(reply));
         ASSERT_TRUE(waitEvent(owner, VEK_SOCK_CONNECT));
         EXPECT_EQ(proxyOf(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
         EXPECT_EQ(vekSockSend(owner, "ping", 4), 4);
@@ -392,6 +401,28 @@ TEST_F(SocksScripted, AFailedExchangeCanBeClosedAndTriedAgain) {
     upToCommand(*second);
     ASSERT_TRUE(second->send(socks5Reply(0)));
     ASSERT_TRUE(waitEvent(owner, VEK_SOCK_CONNECT));
+    EXPECT_EQ(Recorder::the().count(Heard::Error), 0u);
+    vekSockClose(owner);
+}
+
+// The same socket may connect again after an error reply, through a new control connection.
+TEST_F(SocksScripted, TheSameSocketConnectsAgainAfterAnErrorReply) {
+    PVEK_SOCKET owner = connectOwner();
+    auto first = acceptControl();
+    upToCommand(*first);
+    ASSERT_TRUE(first->send(socks5Reply(4)));
+    ASSERT_TRUE(waitError(owner));
+
+    Recorder::the().clear();
+    ASSERT_TRUE(vekSockConnect(owner, &dest_));
+    auto second = acceptControl();
+    ASSERT_TRUE(second->ok()) << "no new control connection";
+    upToCommand(*second);
+    ASSERT_TRUE(second->send(socks5Reply(0)));
+    ASSERT_TRUE(waitEvent(owner, VEK_SOCK_CONNECT));
+    EXPECT_EQ(proxyOf(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_EQ(vekSockSend(owner, "again", 5), 5);
+    EXPECT_EQ(second->receive(5), textBytes("again"));
     EXPECT_EQ(Recorder::the().count(Heard::Error), 0u);
     vekSockClose(owner);
 }
@@ -647,6 +678,15 @@ TEST_F(SocksScriptedBind, AListenWhoseProxyGoesAwayAfterBindingTellsTheOwner) {
     ASSERT_TRUE(waitProxyState(server, VEK_PROXY_ESTABLISHED));
     EXPECT_EQ(server->dwLocalPort, 0x2346u);
     vekSockClose(server);
+}
+
+// Closing an associated socket ends its control connection, which is what ends the association at
+// the proxy.
+TEST_F(SocksScriptedRelay, ClosingTheSocketEndsTheAssociation) {
+    PVEK_SOCKET owner = associate();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(vekSockClose(owner), nullptr);
+    EXPECT_TRUE(control_->receive(1).empty()) << "the control connection should be closed";
 }
 
 // A datagram association cut off before its reply leaves the owner unconnected and told.
