@@ -279,26 +279,26 @@ int stepBound(PVEK_SOCKET pControl, PVEK_PROXY p) {
     size_t nRead = 0;
     Reply5 parsed = {};
     Parse result = readReply5(p, reply, &nRead, &parsed);
-    if (nRead < 4) return VEK_PROXY_STEP_OK;
-    vekDebug("Got: %ld\n", (long)nRead);
-    if (nRead != kReply5Min) {
-        WORD wFirst = (WORD)(reply[0] | reply[1] << 8);
-        WORD wSecond = (WORD)(reply[2] | reply[3] << 8);
-        vekDebug("pID: %ld Size: %ld\n", (long)wFirst, (long)wSecond);
+    if (nRead == 0) return VEK_PROXY_STEP_OK; // a close, which its own event reports
+    if (nRead >= 4) {
+        vekDebug("Got: %ld\n", (long)nRead);
+        if (nRead != kReply5Min) {
+            WORD wFirst = (WORD)(reply[0] | reply[1] << 8);
+            WORD wSecond = (WORD)(reply[2] | reply[3] << 8);
+            vekDebug("pID: %ld Size: %ld\n", (long)wFirst, (long)wSecond);
+        }
     }
-    if (result != Parse::Ok) {
-        vekDebug("Unknown reply, ignoring\n");
-        return VEK_PROXY_STEP_OK;
-    }
+    // The peer's stream follows the reply on this connection: after a reply that cannot be read,
+    // nothing that follows can be trusted, so the listen ends.
+    if (result == Parse::Short)
+        return fail(p, WSAECONNABORTED, "Proxy server reply too short (%ld bytes)", (long)nRead);
+    if (result == Parse::Garbled) return failGarbled(p);
     if (parsed.bCode != 0) {
         vekDebug("PROXY: 0x%x - Proxy Command: %d\n", (unsigned)(UINT_PTR)pControl, parsed.bCode);
         int nCode = parsed.bCode > kMaxKnownCode ? kCatchAllCode : parsed.bCode;
         return rejected(p, nCode, vekProxyReplyText(nCode));
     }
-    if (parsed.bAddrType != kAddrIPv4) {
-        vekDebug("Unknown reply, ignoring\n");
-        return VEK_PROXY_STEP_OK;
-    }
+    // A peer address other than IPv4 is left zero: the connection is the peer's all the same.
     return acceptBound(p, parsed.bound);
 }
 

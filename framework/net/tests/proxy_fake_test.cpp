@@ -593,6 +593,39 @@ TEST_F(FakeProxy, ErrorInTheSecondBindReplyIsShownAndReported) {
     }
 }
 
+TEST_F(FakeProxy, SecondBindReplyThatCannotBeReadEndsTheListen) {
+    struct Case {
+        const char* what;
+        Bytes reply;
+        const char* info;
+    };
+    const Case kCases[] = {
+        {"cut in the address", {5, 0, 0, 1, 127, 0}, "Proxy server reply too short (6 bytes)"},
+        {"another version", {4, 0, 0, 1, 127, 0, 0, 1, 0, 1}, "Proxy server reply not understood"},
+        {"unknown address type",
+         {5, 0, 0, 7, 127, 0, 0, 1, 0, 1},
+         "Proxy server reply not understood"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Recorder::the().clear();
+        PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, recordAcceptAndServe);
+        ASSERT_NE(server, nullptr);
+        recordAll(server);
+        acceptControl();
+        expectCommand(kBindCommand);
+        ASSERT_TRUE(control->send(concat({reply5(0, kLoopback, 6123), c.reply})));
+        ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+        auto errors = Recorder::the().of(Heard::Error);
+        EXPECT_EQ(errors[0].sock, server);
+        EXPECT_EQ(errors[0].id, (DWORD)WSAECONNABORTED);
+        EXPECT_EQ(errors[0].info, c.info);
+        EXPECT_EQ(record(server)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(Recorder::the().count(Heard::Accept), 0u);
+        vekSockClose(server);
+    }
+}
+
 TEST_F(FakeProxy, BoundListenWhoseProxyHangsUpIsReported) {
     PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
     ASSERT_NE(owner, nullptr);
