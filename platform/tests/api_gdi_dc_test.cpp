@@ -118,6 +118,21 @@ TEST(ApiGdiDc, ObjectTypesAndDescriptions) {
     DeleteObject(bitmap);
 }
 
+TEST(ApiGdiDc, GetObjectWithoutABufferTellsTheSizeNeeded) {
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+    HBITMAP bitmap = CreateBitmap(2, 2, 1, 1, nullptr);
+    HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    EXPECT_EQ(GetObject(brush, 0, nullptr), (int)sizeof(LOGBRUSH));
+    EXPECT_EQ(GetObject(pen, 0, nullptr), (int)sizeof(LOGPEN));
+    EXPECT_EQ(GetObject(bitmap, 0, nullptr), (int)sizeof(BITMAP));
+    EXPECT_EQ(GetObject(font, 0, nullptr), (int)sizeof(LOGFONT));
+    DeleteObject(brush);
+    DeleteObject(pen);
+    DeleteObject(bitmap);
+    DeleteObject(font);
+}
+
 TEST(ApiGdiDc, SelectObjectSwapsAndStockObjectsSurviveDeletion) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBRUSH brush = CreateSolidBrush(kPaint);

@@ -349,4 +349,27 @@ TEST(ApiGdiRegion, FillRgnAndInvertRgnPaintExactlyTheRegion) {
     DeleteDC(dc);
 }
 
+TEST(ApiGdiRegion, FrameRgnDrawsTheRegionsInnerEdgeOfTheGivenThickness) {
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 12, -12, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    Rgn r(1, 2, 11, 10);
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    EXPECT_TRUE(FrameRgn(dc, r, brush, 2, 1));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            bool in = inRect(x, y, RECT{1, 2, 11, 10});
+            bool hollow = inRect(x, y, RECT{3, 3, 9, 9});
+            ASSERT_EQ(GetPixel(dc, x, y), in && !hollow ? RGB(255, 0, 0) : RGB(0, 0, 0))
+                << x << "," << y;
+        }
+    DeleteObject(brush);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 } // namespace
