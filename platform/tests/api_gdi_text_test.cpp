@@ -182,6 +182,39 @@ TEST(ApiGdiText, ExtentsGrowWithTheTextAndHaveTheLineHeight) {
     EXPECT_GT(big.extent("Hello").cx, a.cx);
 }
 
+TEST(ApiGdiText, WindowsLatinBytesDrawTheirOwnGlyphs) {
+    // Bytes 0x80-0x9F carry the euro, quotes, dashes and the like; each draws something of its
+    // own (not a box or a question mark), measured as wide as it draws.
+    TextCanvas canvas(60, 40, "Arial", -20);
+    struct Case {
+        const char* name;
+        char byte;
+    };
+    const Case cases[] = {{"euro", '\x80'},         {"ellipsis", '\x85'},  {"left quote", '\x93'},
+                          {"right quote", '\x94'}, {"en dash", '\x96'},   {"trade mark", '\x99'},
+                          {"e acute", '\xE9'}};
+    auto inkOf = [&](const std::string& text) {
+        canvas.clear();
+        TextOut(canvas.dc, 5, 5, text.c_str(), (int)text.size());
+        return canvas.pixels();
+    };
+    const std::vector<DWORD> question = inkOf("?");
+    std::vector<std::vector<DWORD>> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text(1, c.byte);
+        EXPECT_GT(canvas.extent(text).cx, 0);
+        std::vector<DWORD> ink = inkOf(text);
+        RECT box = canvas.ink();
+        EXPECT_LT(box.left, box.right) << "nothing drawn";
+        EXPECT_FALSE(ink == question);
+        for (const std::vector<DWORD>& other : seen) EXPECT_FALSE(ink == other);
+        seen.push_back(ink);
+        RECT r = canvas.calc(text, DT_SINGLELINE | DT_NOPREFIX, 0, 0, 1);
+        EXPECT_EQ(r.right, canvas.extent(text).cx);
+    }
+}
+
 // ---- TextOut and ExtTextOut --------------------------------------------------------------------
 
 TEST(ApiGdiText, TextOutInksInsideItsExtentInTheTextColour) {
