@@ -165,6 +165,34 @@ TEST_F(ApiPlacement, ShowWindowOnAChildSendsOnlyRealChanges) {
     }
 }
 
+// WM_SHOWWINDOW comes before the change, WM_WINDOWPOSCHANGED after it.
+TEST_F(ApiPlacement, VisibilityDuringTheShowMessages) {
+    struct Seen {
+        UINT message;
+        BOOL visible;
+    };
+    std::vector<Seen> seen;
+    HWND parent = make(WS_POPUP | WS_VISIBLE, 50, 50, 200, 200);
+    HWND child = make(WS_CHILD, 10, 10, 50, 50, parent);
+    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == child && (message == WM_SHOWWINDOW || message == WM_WINDOWPOSCHANGED))
+            seen.push_back({message, IsWindowVisible(hwnd)});
+        return std::nullopt;
+    };
+    ShowWindow(child, SW_SHOW);
+    ShowWindow(child, SW_HIDE);
+    gReply = nullptr;
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_SHOWWINDOW));
+    EXPECT_FALSE(seen[0].visible);
+    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_WINDOWPOSCHANGED));
+    EXPECT_TRUE(seen[1].visible);
+    EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_SHOWWINDOW));
+    EXPECT_TRUE(seen[2].visible);
+    EXPECT_EQ(seen[3].message, static_cast<UINT>(WM_WINDOWPOSCHANGED));
+    EXPECT_FALSE(seen[3].visible);
+}
+
 // A child shown inside a hidden parent keeps WS_VISIBLE but is not visible until the parent is.
 TEST_F(ApiPlacement, VisibilityFollowsTheParent) {
     HWND parent = make(WS_POPUP, 50, 50, 200, 200);

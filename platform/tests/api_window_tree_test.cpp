@@ -390,6 +390,30 @@ TEST_F(ApiSiblingOrder, DestroyedChildLeavesTheChain) {
     EXPECT_EQ(reverseOrder(), (std::vector<HWND>{c[0], c[2]}));
 }
 
+// Top-level windows: each new one goes on top, topmost ones stay ahead of the rest.
+TEST_F(ApiWindowTree, TopLevelOrder) {
+    HWND w[3];
+    for (int i = 0; i < 3; ++i)
+        w[i] = make(WS_POPUP | WS_VISIBLE, 10 + 20 * i, 10, 50, 50);
+    auto order = [&] {
+        std::vector<HWND> out;
+        for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+            for (HWND mine : w) {
+                if (h == mine) out.push_back(h);
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(order(), (std::vector<HWND>{w[2], w[1], w[0]}));
+    SetWindowPos(w[0], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), (std::vector<HWND>{w[0], w[2], w[1]}));
+    SetWindowPos(w[1], HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(w[2], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), (std::vector<HWND>{w[1], w[2], w[0]}));
+    SetWindowPos(w[0], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order().back(), w[0]);
+}
+
 TEST_F(ApiWindowTree, ParentsOwnersAndAncestors) {
     HWND top = popup();
     HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, 1);
