@@ -37,6 +37,10 @@ bool waitingForPeer(const VEK_PROXY* p) {
            p->pControl->hSocket;
 }
 
+bool relaying(const VEK_PROXY* p) {
+    return p->nConnType == VEK_PROXY_DATAGRAM && p->dwState == VEK_PROXY_ESTABLISHED;
+}
+
 // Ends the exchange and tells the owner why, with a Windows Sockets error code and name.
 int fail(PVEK_PROXY p, DWORD dwError, LPCSTR szFormat, ...) {
     char szInfo[256];
@@ -354,6 +358,10 @@ void controlEvent(PVEK_SOCKET pControl, DWORD dwEvent) {
     } else if (dwEvent == VEK_SOCK_CLOSE && waitingForPeer(p)) {
         // No peer can come through a bind whose control connection is gone.
         fail(p, WSAECONNRESET, "Proxy server closed the connection before a peer connected");
+    } else if (dwEvent == VEK_SOCK_CLOSE && relaying(p)) {
+        // A relay lives only as long as the connection that asked for it.
+        fail(p, WSAECONNRESET,
+             "Proxy server closed the connection; datagrams are no longer relayed");
     }
 }
 

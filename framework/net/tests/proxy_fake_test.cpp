@@ -683,6 +683,16 @@ TEST_F(FakeProxy, DatagramsTravelThroughTheRelayWithAHeader) {
         ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, events + 1));
         EXPECT_EQ(vekSockRecv(owner, buffer, sizeof buffer), 0);
     }
+    // The relay ends with the control connection: the owner is told rather than left sending.
+    EXPECT_TRUE(Recorder::the().of(Heard::Error).empty());
+    control->close();
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
+    auto errors = Recorder::the().of(Heard::Error);
+    EXPECT_EQ(errors[0].sock, owner);
+    EXPECT_EQ(errors[0].id, (DWORD)WSAECONNRESET);
+    EXPECT_EQ(errors[0].info,
+              "Proxy server closed the connection; datagrams are no longer relayed");
+    EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
 }
 
 } // namespace
