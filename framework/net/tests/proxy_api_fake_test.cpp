@@ -558,6 +558,20 @@ TEST_F(SocksScriptedRelay, EachDatagramLeavesWithATenByteHeader) {
     vekSockClose(owner);
 }
 
+// Lengths no datagram can have are refused without sending anything.
+TEST_F(SocksScriptedRelay, ImpossibleLengthsSendNothing) {
+    PVEK_SOCKET owner = associate();
+    ASSERT_NE(owner, nullptr);
+    const Bytes huge(70000, 0x42);
+    for (int length : {-1, -10, 70000}) {
+        SCOPED_TRACE(testing::Message() << length << " bytes");
+        EXPECT_EQ(vekProxySendUDP(proxyOf(owner), &dest_, huge.data(), length), 0);
+        EXPECT_EQ(vekSockSend(owner, huge.data(), length), 0);
+    }
+    EXPECT_TRUE(relay_.drain().empty());
+    vekSockClose(owner);
+}
+
 TEST_F(SocksScriptedRelay, DatagramsFromTheRelayArriveWithoutTheirHeader) {
     PVEK_SOCKET owner = associate();
     ASSERT_NE(owner, nullptr);

@@ -222,6 +222,17 @@ TEST_F(SocksCalls, ConnectRejectsBadVersionsAndTypesBeforeTouchingAnything) {
     }
 }
 
+TEST_F(SocksCalls, ConnectWithoutAProxyHostFailsCleanly) {
+    Record r;
+    PVEK_SOCKET control = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, VEK_SOCK_DIRECT);
+    PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, VEK_SOCK_DIRECT);
+    EXPECT_EQ(
+        vekProxyConnect(NULL, 1080, "127.0.0.1", 80, VEK_PROXY_CONNECT, &r.rec, control, owner),
+        VEK_PROXY_NO_PROXY_HOST);
+    vekSockClose(control);
+    vekSockClose(owner);
+}
+
 // Runs the start and single steps by hand, with the test as the proxy.
 class SocksSteps : public SocksCalls {
 protected:
