@@ -2,6 +2,11 @@
 // configured reach the network through it without their owners noticing (CONNECT for outgoing
 // streams, BIND for listening streams, UDP ASSOCIATE with a header on every datagram for datagram
 // sockets).
+//
+// A peer that connects to a bound listen is handed to the listening socket's accept handler as an
+// accepted socket, as a direct server's would be. An exchange that cannot go on (a name that does
+// not resolve, an error reply, a rejection, a proxy that hangs up) reaches the owner as an error;
+// the socket may then connect or listen again.
 #pragma once
 
 #include "veksock.h"
