@@ -44,6 +44,8 @@ std::unique_ptr<ProxyDaemon> SocksServer::microsocks_;
 std::string SocksServer::danteWhy_;
 std::string SocksServer::microsocksWhy_;
 
+// Goes on only with the server running: skips where it is not installed, fails where it would not
+// start.
 #define NEED(daemon, why)                                                                          \
     do {                                                                                           \
         if (!(daemon)) {                                                                           \

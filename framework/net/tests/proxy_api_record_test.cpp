@@ -12,8 +12,8 @@
 
 namespace {
 
-// Offsets as they fall on a build with pointers of `ptr` bytes: four-byte fields first, then the
-// pointers and addresses in the documented order. With ptr == 4 this is the 60-byte record.
+// Offsets as they fall on a build whose pointers are kPtr bytes: four-byte fields first, then the
+// pointers and addresses in the documented order. With kPtr == 4 this is the 60-byte record.
 constexpr size_t alignUp(size_t at, size_t to) {
     return (at + to - 1) / to * to;
 }
