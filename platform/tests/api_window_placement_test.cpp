@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -210,24 +211,59 @@ TEST_F(ApiPlacement, VisibilityFollowsTheParent) {
     EXPECT_TRUE(GetWindowLong(child, GWL_STYLE) & WS_VISIBLE);
 }
 
-TEST_F(ApiPlacement, MinimiseAndRestoreReportTheirSizes) {
+// Minimising and maximising report their state in WM_SIZE; restoring brings back the old place.
+// Only the commands that activate take the activation from the window that had it.
+TEST_F(ApiPlacement, MinimiseMaximiseAndRestore) {
+    struct Case {
+        const char* name;
+        int command;
+        bool iconic, zoomed;
+        WPARAM sizeType;
+        bool activates;
+    };
+    const Case cases[] = {
+        {"SW_MINIMIZE", SW_MINIMIZE, true, false, SIZE_MINIMIZED, false},
+        {"SW_SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE, true, false, SIZE_MINIMIZED, false},
+        {"SW_MAXIMIZE", SW_MAXIMIZE, false, true, SIZE_MAXIMIZED, true},
+    };
+    HWND other = make(WS_POPUP | WS_VISIBLE, 400, 400, 50, 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND hwnd = make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 60, 70, 200, 150);
+        ASSERT_NE(hwnd, nullptr);
+        RECT before = windowRect(hwnd);
+        RECT client = clientRect(hwnd);
+        SetActiveWindow(other);
+        forget();
+        EXPECT_NE(ShowWindow(hwnd, c.command), FALSE); // it was visible
+        msgtest::pumpMessages();
+        EXPECT_EQ(IsIconic(hwnd) != FALSE, c.iconic);
+        EXPECT_EQ(IsZoomed(hwnd) != FALSE, c.zoomed);
+        EXPECT_TRUE(IsWindowVisible(hwnd));
+        EXPECT_EQ(GetActiveWindow() == hwnd, c.activates);
+        expectOnly({WM_SIZE}, {{hwnd, WM_SIZE, kSent | kWParam, c.sizeType}}, c.name);
+        EXPECT_NE(ShowWindow(hwnd, SW_RESTORE), FALSE);
+        msgtest::pumpMessages();
+        EXPECT_FALSE(IsIconic(hwnd));
+        EXPECT_FALSE(IsZoomed(hwnd));
+        expectOnly({WM_SIZE},
+                   {{hwnd, WM_SIZE, kSent | kWParam | kLParam, SIZE_RESTORED,
+                     MAKELPARAM(client.right, client.bottom)}},
+                   "SW_RESTORE");
+        EXPECT_TRUE(sameRect(windowRect(hwnd), before)) << show(windowRect(hwnd));
+        DestroyWindow(hwnd);
+    }
+}
+
+// SW_SHOWMINIMIZED, unlike SW_MINIMIZE, activates the window it minimises.
+TEST_F(ApiPlacement, DISABLED_ShowMinimizedActivates) {
+    HWND other = make(WS_POPUP | WS_VISIBLE, 400, 400, 50, 50);
     HWND hwnd = make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 60, 70, 200, 150);
-    ASSERT_NE(hwnd, nullptr);
-    RECT before = windowRect(hwnd);
-    RECT client = clientRect(hwnd);
-    forget();
-    ShowWindow(hwnd, SW_MINIMIZE);
+    SetActiveWindow(other);
+    ShowWindow(hwnd, SW_SHOWMINIMIZED);
     msgtest::pumpMessages();
     EXPECT_TRUE(IsIconic(hwnd));
-    expectOnly({WM_SIZE}, {{hwnd, WM_SIZE, kSent | kWParam, SIZE_MINIMIZED}}, "SW_MINIMIZE");
-    EXPECT_NE(ShowWindow(hwnd, SW_RESTORE), FALSE); // a minimised window is still visible
-    msgtest::pumpMessages();
-    EXPECT_FALSE(IsIconic(hwnd));
-    expectOnly({WM_SIZE},
-               {{hwnd, WM_SIZE, kSent | kWParam | kLParam, SIZE_RESTORED,
-                 MAKELPARAM(client.right, client.bottom)}},
-               "SW_RESTORE");
-    EXPECT_TRUE(sameRect(windowRect(hwnd), before)) << show(windowRect(hwnd));
+    EXPECT_EQ(GetActiveWindow(), hwnd);
 }
 
 // ---- SetWindowPos and MoveWindow ---------------------------------------------------------------
@@ -269,6 +305,39 @@ TEST_F(ApiPlacement, DISABLED_MovesAndSizesReportOnlyWhatChanged) {
         EXPECT_TRUE(sameRect(r, c.expected)) << show(r);
         DestroyWindow(child);
     }
+}
+
+TEST_F(ApiPlacement, HiddenWindowsMoveQuietly) {
+    HWND other = make(WS_POPUP | WS_VISIBLE, 400, 400, 50, 50);
+    HWND hwnd = make(WS_POPUP, 100, 100, 50, 50);
+    SetActiveWindow(other);
+    forget();
+    EXPECT_TRUE(MoveWindow(hwnd, 10, 20, 30, 40, TRUE));
+    std::vector<UINT> kinds;
+    for (const msgtest::Seen& s : msgtest::log().take()) {
+        if (s.hwnd == hwnd && (s.message == WM_MOVE || s.message == WM_SIZE ||
+                               s.message == WM_PAINT || s.message == WM_SHOWWINDOW))
+            kinds.push_back(s.message);
+    }
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), WM_MOVE), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), WM_SIZE), 1);
+    EXPECT_EQ(kinds.size(), 2u);
+    EXPECT_TRUE(sameRect(windowRect(hwnd), RECT{10, 20, 40, 60}));
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(GetActiveWindow(), other);
+}
+
+// A successful SetWindowRgn hands the region to the system; a failed one leaves it with the
+// caller, still usable.
+TEST_F(ApiPlacement, FailedSetWindowRgnLeavesTheRegionWithTheCaller) {
+    HWND hwnd = make(WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
+    DestroyWindow(hwnd);
+    HRGN region = CreateRectRgn(0, 0, 5, 5);
+    EXPECT_EQ(SetWindowRgn(hwnd, region, FALSE), 0);
+    RECT box{};
+    EXPECT_EQ(GetRgnBox(region, &box), SIMPLEREGION);
+    EXPECT_TRUE(sameRect(box, RECT{0, 0, 5, 5}));
+    DeleteObject(region);
 }
 
 TEST_F(ApiPlacement, DISABLED_ChangedCarriesTheNewPlaceThenMoveAndSizeFollow) {
