@@ -147,6 +147,59 @@ TEST(ApiGdiDc, SelectObjectSwapsAndStockObjectsSurviveDeletion) {
     DeleteDC(dc);
 }
 
+TEST(ApiGdiDc, DeletingADcLeavesItsSelectedObjectsAlive) {
+    HBRUSH brush = CreateSolidBrush(kPaint);
+    HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, brush);
+    SelectObject(dc, bitmap);
+    EXPECT_TRUE(DeleteDC(dc));
+    // Both still work in another DC.
+    Canvas canvas(2, 2);
+    RECT r = {0, 0, 1, 1};
+    FillRect(canvas.dc, &r, brush);
+    EXPECT_EQ(canvas.at(0, 0), kPaint);
+    HDC other = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(other, bitmap);
+    EXPECT_NE(old, nullptr);
+    SetPixelV(other, 1, 1, kPaint);
+    EXPECT_EQ(GetPixel(other, 1, 1), kPaint);
+    SelectObject(other, old);
+    DeleteDC(other);
+    EXPECT_TRUE(DeleteObject(brush));
+    EXPECT_TRUE(DeleteObject(bitmap));
+}
+
+TEST(ApiGdiDc, DeletingASelectedBitmapNeverPullsItFromUnderTheDc) {
+    // GDI either refuses or puts the deletion off until the bitmap leaves the DC; either way the
+    // DC keeps drawing on it meanwhile.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(4, 4, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BOOL deleted = DeleteObject(bitmap);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), bitmap);
+    SetPixelV(dc, 1, 1, kPaint);
+    EXPECT_EQ(GetPixel(dc, 1, 1), kPaint);
+    EXPECT_EQ(SelectObject(dc, old), bitmap);
+    if (deleted) {
+        EXPECT_EQ(GetObjectType(bitmap), 0u);
+    } else {
+        EXPECT_TRUE(DeleteObject(bitmap));
+    }
+    EXPECT_FALSE(DeleteObject(bitmap));
+    DeleteDC(dc);
+}
+
+TEST(ApiGdiDc, SelectingSomethingThatIsNotAnObjectFails) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBRUSH brush = CreateSolidBrush(kPaint);
+    DeleteObject(brush);
+    EXPECT_EQ(SelectObject(dc, brush), nullptr);
+    EXPECT_EQ(SelectObject(dc, nullptr), nullptr);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+    DeleteDC(dc);
+}
+
 TEST(ApiGdiDc, ABitmapCanBeSelectedIntoOnlyOneDcAtATime) {
     HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateBitmap(4, 4, 1, 1, nullptr);

@@ -274,6 +274,7 @@ TEST(ApiGdiRegion, ExtCreateRegionScalesAndMovesWithATransform) {
         {"scale", {2, 0, 0, 3, 0, 0}, {{2, 3, 6, 6}, {0, 6, 8, 9}}},
         {"scale and move", {2, 0, 0, 3, 10, 20}, {{12, 23, 16, 26}, {10, 26, 18, 29}}},
         {"move", {1, 0, 0, 1, -1, 5}, {{0, 6, 2, 7}, {-1, 7, 3, 8}}},
+        {"mirror", {-1, 0, 0, 1, 0, 0}, {{-3, 1, -1, 2}, {-4, 2, 0, 3}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +292,14 @@ TEST(ApiGdiRegion, ExtCreateRegionScalesAndMovesWithATransform) {
         GetRgnBox(want, &wantBox);
         EXPECT_EQ(box, wantBox);
     }
+}
+
+TEST(ApiGdiRegion, ExtCreateRegionOfNoRectanglesIsEmpty) {
+    std::vector<BYTE> data = regionData({});
+    Rgn made(ExtCreateRegion(nullptr, (DWORD)data.size(), reinterpret_cast<const RGNDATA*>(data.data())));
+    ASSERT_NE(made.h, nullptr);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(made, &box), NULLREGION);
 }
 
 TEST(ApiGdiRegion, ExtCreateRegionRejectsDataThatLies) {

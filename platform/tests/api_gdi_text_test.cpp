@@ -320,7 +320,7 @@ TEST(ApiGdiText, CalcRectOfSeveralLinesTakesTheWidestAndStacksTheHeights) {
     EXPECT_EQ(r.bottom, 3 * tm.tmHeight);
     EXPECT_EQ(r.right, canvas.extent("WWWW").cx);
     // A single-line format keeps everything on one line.
-    RECT single = canvas.calc("ab cd", DT_SINGLELINE, 0, 0, 500);
+    RECT single = canvas.calc("ab\ncd", DT_SINGLELINE, 0, 0, 500);
     EXPECT_EQ(single.bottom, tm.tmHeight);
 }
 
@@ -420,6 +420,38 @@ TEST(ApiGdiText, AlignmentFlagsPlaceTheLineInTheBox) {
         EXPECT_NEAR(shift.x, c.dx, 1);
         EXPECT_NEAR(shift.y, c.dy, 1);
     }
+}
+
+TEST(ApiGdiText, VerticalPlacementAppliesToSingleLinesOnly) {
+    // DT_VCENTER and DT_BOTTOM need DT_SINGLELINE; on several lines they change nothing.
+    TextCanvas canvas(200, 120);
+    const char* text = "first\nsecond";
+    RECT box = {10, 10, 190, 110};
+    for (UINT format : {(UINT)DT_VCENTER, (UINT)DT_BOTTOM}) {
+        SCOPED_TRACE(format);
+        canvas.clear();
+        RECT r = box;
+        DrawText(canvas.dc, text, -1, &r, DT_NOPREFIX);
+        std::vector<DWORD> top = canvas.pixels();
+        canvas.clear();
+        r = box;
+        DrawText(canvas.dc, text, -1, &r, DT_NOPREFIX | format);
+        EXPECT_TRUE(canvas.pixels() == top);
+    }
+}
+
+TEST(ApiGdiText, DrawTextClipsToItsRectangleUnlessNoClip) {
+    TextCanvas canvas(300, 40);
+    const char* text = "WWWWWWWWWWWWWWWWWWWW";
+    RECT box = {10, 5, 60, 35};
+    DrawText(canvas.dc, text, -1, &box, DT_SINGLELINE | DT_NOPREFIX);
+    RECT ink = canvas.ink();
+    EXPECT_GE(ink.left, 10);
+    EXPECT_LE(ink.right, 60);
+    canvas.clear();
+    box = {10, 5, 60, 35};
+    DrawText(canvas.dc, text, -1, &box, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    EXPECT_GT(canvas.ink().right, 60);
 }
 
 TEST(ApiGdiText, DrawnTextStaysInsideTheRectangleCalcRectGave) {
