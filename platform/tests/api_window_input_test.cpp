@@ -252,6 +252,42 @@ TEST_F(ApiInput, DISABLED_CursorPositionFollowsTheMouse) {
     mouse(a, WM_LBUTTONUP, -40, 200);
 }
 
+// Input messages carry the layer clock's time, as GetMessageTime reports while they are handled.
+TEST_F(ApiInput, InputMessagesCarryTheClockTime) {
+    LONG time = 0;
+    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == b && (message == WM_LBUTTONDOWN || message == WM_KEYDOWN))
+            time = GetMessageTime();
+        return std::nullopt;
+    };
+    VekTestClockAdvance(12345);
+    DWORD now = GetTickCount();
+    mouse(b, WM_LBUTTONDOWN, 7, 9);
+    EXPECT_EQ(static_cast<DWORD>(time), now);
+    mouse(b, WM_LBUTTONUP, 7, 9);
+    SetFocus(b);
+    VekTestClockAdvance(2000);
+    now = GetTickCount();
+    key(b, 'T', true, "t");
+    key(b, 'T', false);
+    gReply = nullptr;
+    EXPECT_EQ(static_cast<DWORD>(time), now);
+}
+
+// GetMessagePos gives the screen point of the mouse message being handled.
+TEST_F(ApiInput, DISABLED_MessagePosIsTheScreenPoint) {
+    DWORD pos = 0;
+    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == b && message == WM_LBUTTONDOWN) pos = GetMessagePos();
+        return std::nullopt;
+    };
+    mouse(b, WM_LBUTTONDOWN, 7, 9);
+    mouse(b, WM_LBUTTONUP, 7, 9);
+    gReply = nullptr;
+    EXPECT_EQ(static_cast<short>(LOWORD(pos)), 100 + 70 + 7);
+    EXPECT_EQ(static_cast<short>(HIWORD(pos)), 100 + 10 + 9);
+}
+
 // While a window holds the capture it gets all mouse input, in its own client coordinates.
 TEST_F(ApiInput, CaptureRedirectsMouseInput) {
     SetCapture(a);
