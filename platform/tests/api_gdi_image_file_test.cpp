@@ -519,6 +519,59 @@ TEST(ApiGdiImageFile, DrawIconUsesTheSystemIconSize) {
     DestroyIcon(icon);
 }
 
+TEST(ApiGdiImageFile, IconSizesDefaultToTheSystemIconSizeWhenAsked) {
+    // A 16x16 icon: DrawIcon and DI_DEFAULTSIZE stretch it to the system size, a zero size
+    // without the flag keeps its own.
+    std::string path = writeFile("small.ico", iconFile({{16, kSmallColour}}));
+    HICON icon = (HICON)LoadImage(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE);
+    ASSERT_NE(icon, nullptr);
+    const int system = GetSystemMetrics(SM_CXICON);
+    const COLORREF background = RGB(9, 9, 9);
+    struct Case {
+        const char* name;
+        std::function<BOOL(HDC)> draw;
+        int size;
+    };
+    const Case cases[] = {
+        {"DrawIcon", [&](HDC dc) { return DrawIcon(dc, 2, 2, icon); }, system},
+        {"DI_DEFAULTSIZE",
+         [&](HDC dc) { return DrawIconEx(dc, 2, 2, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE); },
+         system},
+        {"own size", [&](HDC dc) { return DrawIconEx(dc, 2, 2, icon, 0, 0, 0, nullptr, DI_NORMAL); },
+         16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(background);
+        EXPECT_TRUE(c.draw(canvas.dc));
+        // Well inside the opaque part, and just past each edge.
+        EXPECT_EQ(GetPixel(canvas.dc, 2 + c.size - 2, 2 + c.size - 2), kSmallColour);
+        EXPECT_EQ(GetPixel(canvas.dc, 2 + c.size, 2 + c.size - 2), background);
+        EXPECT_EQ(GetPixel(canvas.dc, 2 + c.size - 2, 2 + c.size), background);
+        EXPECT_EQ(GetPixel(canvas.dc, 3, 3), background);
+    }
+    DestroyIcon(icon);
+}
+
+TEST(ApiGdiImageFile, FlickerFreeBrushFillsBehindTheIcon) {
+    // With a brush, the icon is drawn over that brush off screen and the square copied whole.
+    std::string path = writeFile("brush.ico", iconFile({{16, kSmallColour}}));
+    HICON icon = (HICON)LoadImage(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE);
+    ASSERT_NE(icon, nullptr);
+    const COLORREF background = RGB(9, 9, 9), fill = RGB(0, 90, 180);
+    HBRUSH brush = CreateSolidBrush(fill);
+    Canvas canvas(background);
+    EXPECT_TRUE(DrawIconEx(canvas.dc, 4, 4, icon, 16, 16, 0, brush, DI_NORMAL));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            bool in = x >= 4 && x < 20 && y >= 4 && y < 20;
+            COLORREF want = !in ? background : transparentAt(x - 4, y - 4, 16) ? fill : kSmallColour;
+            ASSERT_EQ(GetPixel(canvas.dc, x, y), want) << x << "," << y;
+        }
+    DeleteObject(brush);
+    DestroyIcon(icon);
+}
+
 TEST(ApiGdiImageFile, CursorFilesCarryTheirHotSpot) {
     std::string path = writeFile("arrow.cur", iconFile({{32, kLargeColour}}, 2, {7, 11}));
     HCURSOR cursor = (HCURSOR)LoadImage(nullptr, path.c_str(), IMAGE_CURSOR, 0, 0,
