@@ -288,6 +288,61 @@ TEST_F(ApiInput, DISABLED_MessagePosIsTheScreenPoint) {
     EXPECT_EQ(static_cast<short>(HIWORD(pos)), 100 + 10 + 9);
 }
 
+// A press over a child is announced to its parent with the point in the parent's client terms.
+TEST_F(ApiInput, DISABLED_PressesOnChildrenNotifyTheParent) {
+    struct Case {
+        UINT down;
+        int x, y;
+    };
+    const Case cases[] = {{WM_LBUTTONDOWN, 3, 4}, {WM_RBUTTONDOWN, 5, 6}, {WM_MBUTTONDOWN, 7, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(msgtest::messageName(c.down));
+        forget();
+        mouse(b, c.down, c.x, c.y);
+        mouse(b, c.down + 1, c.x, c.y);
+        std::vector<msgtest::Seen> notes;
+        for (const msgtest::Seen& s : msgtest::log().take()) {
+            if (s.message == WM_PARENTNOTIFY) notes.push_back(s);
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].hwnd, top);
+        EXPECT_EQ(LOWORD(notes[0].wParam), c.down);
+        EXPECT_EQ(notes[0].lParam, at(70 + c.x, 10 + c.y));
+        VekTestClockAdvance(1000);
+    }
+}
+
+// The hit test comes first, with the point in screen coordinates.
+TEST_F(ApiInput, HitTestPrecedesMouseMessages) {
+    mouse(b, WM_MOUSEMOVE, 4, 5);
+    std::vector<msgtest::Seen> seen;
+    for (const msgtest::Seen& s : msgtest::log().take()) {
+        if (s.hwnd == b &&
+            (s.message == WM_NCHITTEST || s.message == WM_SETCURSOR || s.message == WM_MOUSEMOVE))
+            seen.push_back(s);
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_NCHITTEST));
+    EXPECT_EQ(seen[0].lParam, at(100 + 70 + 4, 100 + 10 + 5));
+    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_SETCURSOR));
+    EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_MOUSEMOVE));
+}
+
+// A child that answers HTTRANSPARENT lets the mouse through to its parent.
+TEST_F(ApiInput, DISABLED_TransparentHitTestPassesThrough) {
+    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == b && message == WM_NCHITTEST) return static_cast<LRESULT>(-1);
+        return std::nullopt;
+    };
+    forget();
+    mouse(b, WM_LBUTTONDOWN, 4, 5);
+    mouse(b, WM_LBUTTONUP, 4, 5);
+    gReply = nullptr;
+    expectInput({{top, WM_LBUTTONDOWN, kPosted | kLParam, 0, at(74, 15)},
+                 {top, WM_LBUTTONUP, kPosted | kLParam, 0, at(74, 15)}},
+                "press through an HTTRANSPARENT child");
+}
+
 // While a window holds the capture it gets all mouse input, in its own client coordinates.
 TEST_F(ApiInput, CaptureRedirectsMouseInput) {
     SetCapture(a);
