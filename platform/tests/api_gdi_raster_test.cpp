@@ -548,6 +548,21 @@ TEST(ApiGdiRaster, StretchBltShrinkingColourFollowsTheStretchMode) {
     }
 }
 
+TEST(ApiGdiRaster, HalftoneShrinkingAveragesTheFoldedPixels) {
+    Surface src(4, 2);
+    src.fill([](int x, int) { return x % 2 ? RGB(200, 100, 0) : RGB(0, 50, 100); });
+    Surface dst(2, 1);
+    EXPECT_EQ(SetStretchBltMode(dst.dc, HALFTONE), BLACKONWHITE);
+    SetBrushOrgEx(dst.dc, 0, 0, nullptr);
+    EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 4, 2, SRCCOPY));
+    for (int x = 0; x < 2; ++x) {
+        COLORREF got = dst.at(x, 0);
+        EXPECT_NEAR(GetRValue(got), 100, 2) << x;
+        EXPECT_NEAR(GetGValue(got), 75, 2) << x;
+        EXPECT_NEAR(GetBValue(got), 50, 2) << x;
+    }
+}
+
 TEST(ApiGdiRaster, DefaultStretchModeIsBlackOnWhite) {
     HDC dc = CreateCompatibleDC(nullptr);
     EXPECT_EQ(GetStretchBltMode(dc), BLACKONWHITE);

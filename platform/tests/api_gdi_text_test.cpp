@@ -298,6 +298,33 @@ TEST(ApiGdiText, AlignmentMovesTheReferencePoint) {
     }
 }
 
+TEST(ApiGdiText, UpdateCpDrawsAtAndAdvancesTheCurrentPosition) {
+    TextCanvas canvas(200, 40);
+    TextOut(canvas.dc, 30, 8, "ab", 2);
+    std::vector<DWORD> placed = canvas.pixels();
+    canvas.clear();
+    SetTextAlign(canvas.dc, TA_UPDATECP);
+    MoveToEx(canvas.dc, 30, 8, nullptr);
+    EXPECT_TRUE(TextOut(canvas.dc, 150, 30, "ab", 2)); // the coordinates are ignored
+    EXPECT_TRUE(canvas.pixels() == placed);
+    POINT position;
+    MoveToEx(canvas.dc, 0, 0, &position);
+    EXPECT_EQ(position.x, 30 + canvas.extent("ab").cx);
+    EXPECT_EQ(position.y, 8);
+}
+
+TEST(ApiGdiText, ExtTextOutPlacesEachCharacterAtTheGivenAdvances) {
+    TextCanvas canvas(200, 40);
+    TextOut(canvas.dc, 10, 5, "a", 1);
+    TextOut(canvas.dc, 40, 5, "b", 1);
+    TextOut(canvas.dc, 47, 5, "c", 1);
+    std::vector<DWORD> separate = canvas.pixels();
+    canvas.clear();
+    const INT dx[3] = {30, 7, 20};
+    EXPECT_TRUE(ExtTextOut(canvas.dc, 10, 5, 0, nullptr, "abc", 3, dx));
+    EXPECT_TRUE(canvas.pixels() == separate);
+}
+
 // ---- DrawText ----------------------------------------------------------------------------------
 
 TEST(ApiGdiText, CalcRectOfOneLineIsTheExtentAndTheLineHeight) {
