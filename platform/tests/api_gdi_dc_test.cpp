@@ -2,6 +2,7 @@
 // rectangles and regions for every kind of drawing, and palettes on a true-colour device.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -359,6 +360,71 @@ const std::vector<Painter>& painters() {
              SelectObject(src, old);
              DeleteObject(b);
              DeleteDC(src);
+         }},
+        {"ExtTextOut opaque",
+         [](HDC dc) {
+             SetBkColor(dc, kBlack);
+             RECT r = {0, 0, 10, 10};
+             ExtTextOut(dc, 0, 0, ETO_OPAQUE, &r, "", 0, nullptr);
+             SetBkColor(dc, kWhite);
+         }},
+        {"StretchDIBits",
+         [](HDC dc) {
+             BITMAPINFO info = {};
+             info.bmiHeader = {sizeof(BITMAPINFOHEADER), 1, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+             DWORD pixel = 0;
+             StretchDIBits(dc, 0, 0, 10, 10, 0, 0, 1, 1, &pixel, &info, DIB_RGB_COLORS, SRCCOPY);
+         }},
+        {"SetDIBitsToDevice",
+         [](HDC dc) {
+             BITMAPINFO info = {};
+             info.bmiHeader = {sizeof(BITMAPINFOHEADER), 10, 10, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+             std::vector<DWORD> pixels(100, 0);
+             SetDIBitsToDevice(dc, 0, 0, 10, 10, 0, 0, 0, 10, pixels.data(), &info, DIB_RGB_COLORS);
+         }},
+        {"FillRgn",
+         [](HDC dc) {
+             HRGN all = CreateRectRgn(0, 0, 10, 10);
+             FillRgn(dc, all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+             DeleteObject(all);
+         }},
+        {"InvertRgn",
+         [](HDC dc) {
+             HRGN all = CreateRectRgn(0, 0, 10, 10);
+             InvertRgn(dc, all);
+             DeleteObject(all);
+         }},
+        {"DrawIconEx",
+         [](HDC dc) {
+             // An opaque black icon: mask all clear, colour all black.
+             std::vector<BYTE> zeros(2 * 10, 0);
+             HBITMAP mask = CreateBitmap(10, 10, 1, 1, zeros.data());
+             HBITMAP colour = CreateBitmap(10, 10, 1, 32, nullptr);
+             HDC tmp = CreateCompatibleDC(nullptr);
+             HGDIOBJ old = SelectObject(tmp, colour);
+             PatBlt(tmp, 0, 0, 10, 10, BLACKNESS);
+             SelectObject(tmp, old);
+             DeleteDC(tmp);
+             ICONINFO ii = {TRUE, 0, 0, mask, colour};
+             HICON icon = CreateIconIndirect(&ii);
+             DrawIconEx(dc, 0, 0, icon, 10, 10, 0, nullptr, DI_NORMAL);
+             DestroyIcon(icon);
+             DeleteObject(mask);
+             DeleteObject(colour);
+         }},
+        {"ImageList_Draw",
+         [](HDC dc) {
+             HIMAGELIST list = ImageList_Create(10, 10, ILC_COLOR24, 1, 1);
+             HBITMAP image = CreateBitmap(10, 10, 1, 32, nullptr);
+             HDC tmp = CreateCompatibleDC(nullptr);
+             HGDIOBJ old = SelectObject(tmp, image);
+             PatBlt(tmp, 0, 0, 10, 10, BLACKNESS);
+             SelectObject(tmp, old);
+             DeleteDC(tmp);
+             ImageList_Add(list, image, nullptr);
+             ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL);
+             ImageList_Destroy(list);
+             DeleteObject(image);
          }},
     };
     return all;
