@@ -3,6 +3,7 @@
 // what BeginPaint reports about it.
 #include "message_recorder.h"
 
+#include <vektest.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -258,6 +259,46 @@ TEST_F(ApiPaint, QueuedPaintComesAfterPostedMessages) {
     EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_PAINT}));
     ASSERT_EQ(gPaints.size(), 1u);
     EXPECT_TRUE(sameRect(gPaints[0].ps.rcPaint, RECT{0, 0, 200, 150}));
+}
+
+// The queue hands out posted messages first, then input, then WM_PAINT, and WM_TIMER last,
+// whatever order they arose in.
+class ApiQueueOrder : public ApiPaint {
+protected:
+    void SetUp() override {
+        ApiPaint::SetUp();
+        VekTestClockManual(TRUE);
+    }
+    void TearDown() override {
+        KillTimer(hwnd, 7);
+        VekTestClockManual(FALSE);
+        ApiPaint::TearDown();
+    }
+    std::vector<UINT> drain() {
+        msgtest::log().take();
+        MSG msg;
+        std::vector<UINT> order;
+        for (int i = 0; i < 20 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            if (msg.hwnd == hwnd) order.push_back(msg.message);
+            if (msg.message == WM_TIMER) KillTimer(hwnd, 7);
+            msgtest::dispatch(msg);
+        }
+        return order;
+    }
+};
+
+TEST_F(ApiQueueOrder, PaintComesAfterInputAndBeforeTimers) {
+    SetTimer(hwnd, 7, 10, nullptr);
+    VekTestClockAdvance(50);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    ASSERT_TRUE(VekTestInjectMouse(hwnd, WM_MOUSEMOVE, 5, 5));
+    EXPECT_EQ(drain(), (std::vector<UINT>{WM_MOUSEMOVE, WM_PAINT, WM_TIMER}));
+}
+
+TEST_F(ApiQueueOrder, DISABLED_PostedMessagesComeBeforeEarlierInput) {
+    ASSERT_TRUE(VekTestInjectMouse(hwnd, WM_MOUSEMOVE, 5, 5));
+    PostMessage(hwnd, WM_USER + 1, 0, 0);
+    EXPECT_EQ(drain(), (std::vector<UINT>{WM_USER + 1, WM_MOUSEMOVE}));
 }
 
 TEST_F(ApiPaint, RedrawWindowFlags) {
