@@ -468,6 +468,48 @@ TEST(ApiGdiDib, SetDIBitsToDeviceCopiesPixelsOneToOneAtAnOffset) {
     }
 }
 
+TEST(ApiGdiDib, SetDIBitsToDeviceTakesASourceRectangleFromTheLowerLeftCorner) {
+    // In a bottom-up DIB the source origin is its lower-left corner, rows counting upwards.
+    const int w = 5, h = 3;
+    Info info(w, h, 32);
+    std::vector<BYTE> picture = pictureBits(w, h, 32, false);
+    struct Case {
+        int xSrc, ySrc;
+        int firstRow; // top row of the picture that lands on the top destination row
+    };
+    for (Case c : {Case{1, 0, 1}, Case{1, 1, 0}, Case{3, 0, 1}}) {
+        SCOPED_TRACE(c.ySrc);
+        Canvas canvas(4, 4);
+        EXPECT_NE(SetDIBitsToDevice(canvas.dc, 1, 1, 2, 2, c.xSrc, c.ySrc, 0, h, picture.data(),
+                                    info.get(), DIB_RGB_COLORS),
+                  0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                bool in = x >= 1 && x < 3 && y >= 1 && y < 3;
+                COLORREF want = in ? pictureColour(c.xSrc + x - 1, c.firstRow + y - 1, 32) : RGB(0, 0, 0);
+                EXPECT_EQ(GetPixel(canvas.dc, x, y), want) << x << "," << y;
+            }
+    }
+}
+
+TEST(ApiGdiDib, SetDIBitsToDeviceDrawsABottomUpPictureInBands) {
+    // The buffer of each call holds only scan lines start..start+count-1, counted from the bottom.
+    const int w = 5, h = 3;
+    Info info(w, h, 32);
+    std::vector<BYTE> picture = pictureBits(w, h, 32, false);
+    const int stride = strideOf(w, 32);
+    Canvas canvas(w, h);
+    EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, w, h, 0, 0, 0, 1, picture.data(), info.get(),
+                                DIB_RGB_COLORS),
+              1);
+    EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, w, h, 0, 0, 1, 2, picture.data() + stride,
+                                info.get(), DIB_RGB_COLORS),
+              2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(GetPixel(canvas.dc, x, y), pictureColour(x, y, 32)) << x << "," << y;
+}
+
 TEST(ApiGdiDib, CompatibleBitmapsOfAColourDcAreColour) {
     Canvas canvas(2, 2);
     HBITMAP compatible = CreateCompatibleBitmap(canvas.dc, 3, 2);
