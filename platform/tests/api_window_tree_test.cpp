@@ -414,6 +414,31 @@ TEST_F(ApiWindowTree, TopLevelOrder) {
     EXPECT_EQ(order().back(), w[0]);
 }
 
+// An owned window always stays above its owner, and hides while the owner is minimised.
+TEST_F(ApiWindowTree, DISABLED_OwnedWindowsStayAboveAndFollowTheOwner) {
+    HWND owner = make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 100, 100, 200, 200);
+    HWND owned = make(WS_POPUP | WS_VISIBLE, 150, 150, 50, 50, owner);
+    ASSERT_NE(owned, nullptr);
+    POINT overlap = {160, 160};
+    EXPECT_EQ(WindowFromPoint(overlap), owned);
+    SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(WindowFromPoint(overlap), owned);
+    SetActiveWindow(owner);
+    EXPECT_EQ(WindowFromPoint(overlap), owned);
+
+    msgtest::log().take();
+    ShowWindow(owner, SW_MINIMIZE);
+    msgtest::pumpMessages();
+    EXPECT_FALSE(IsWindowVisible(owned));
+    ShowWindow(owner, SW_RESTORE);
+    msgtest::pumpMessages();
+    EXPECT_TRUE(IsWindowVisible(owned));
+    expectOnly({WM_SHOWWINDOW},
+               {{owned, WM_SHOWWINDOW, kSent | kWParam | kLParam, FALSE, 1 /* SW_PARENTCLOSING */},
+                {owned, WM_SHOWWINDOW, kSent | kWParam | kLParam, TRUE, 3 /* SW_PARENTOPENING */}},
+               "owner minimised and restored");
+}
+
 TEST_F(ApiWindowTree, ParentsOwnersAndAncestors) {
     HWND top = popup();
     HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, 1);
