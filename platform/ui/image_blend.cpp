@@ -5,7 +5,7 @@
 namespace platform::gdi {
 namespace {
 
-// One channel: a quarter (or half) of the blend colour and the rest of the image, rounded to
+// Each channel takes a quarter (or half) of the blend colour and the rest of the image, rounded to
 // nearest with halves going up:  out = (image * (4 - q) + blend * q + 2) / 4.
 uint32_t mix(uint32_t image, uint32_t blend, int quarters) {
     uint32_t out = 0;
@@ -22,6 +22,7 @@ uint32_t mix(uint32_t image, uint32_t blend, int quarters) {
 
 Blend blendFor(UINT style, COLORREF foreground) {
     Blend blend;
+    // Both bits together ask for the stronger blend.
     if (style & ILD_BLEND50) {
         blend.quarters = 2;
     } else if (style & ILD_BLEND25) {
