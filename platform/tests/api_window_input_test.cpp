@@ -370,6 +370,44 @@ TEST_F(ApiInput, CapturedPointsLeftOfTheWindowAreNegative) {
     EXPECT_EQ(static_cast<short>(HIWORD(seen[0].lParam)), 3);
 }
 
+// A close button destroys its whole window from inside its own click; what was still queued
+// for the dead windows is dropped, and input keeps flowing to the living ones.
+TEST_F(ApiInput, WindowsDestroyedInsideTheirClickHandler) {
+    HWND other = make(plainClass(), WS_POPUP | WS_VISIBLE, 500, 100, 100, 100);
+    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == a && message == WM_LBUTTONDOWN) {
+            PostMessage(a, WM_USER + 5, 0, 0);
+            PostMessage(top, WM_USER + 6, 0, 0);
+            DestroyWindow(top);
+            return 0;
+        }
+        return std::nullopt;
+    };
+    forget();
+    mouse(a, WM_LBUTTONDOWN, 5, 5);
+    gReply = nullptr;
+    EXPECT_FALSE(IsWindow(top));
+    EXPECT_FALSE(IsWindow(a));
+    EXPECT_FALSE(VekTestInjectMouse(a, WM_LBUTTONUP, 5, 5));
+    pump();
+    mouse(other, WM_LBUTTONDOWN, 1, 1);
+    mouse(other, WM_LBUTTONUP, 1, 1);
+    std::vector<UINT> afterDeath;
+    int otherPresses = 0;
+    for (const msgtest::Seen& s : msgtest::log().take()) {
+        if (s.hwnd == other) {
+            otherPresses += s.message == WM_LBUTTONDOWN;
+            continue;
+        }
+        if (s.message == WM_USER + 5 || s.message == WM_USER + 6 ||
+            (isInput(s.message) && s.message != WM_LBUTTONDOWN))
+            afterDeath.push_back(s.message);
+    }
+    EXPECT_TRUE(afterDeath.empty());
+    EXPECT_EQ(otherPresses, 1);
+    VekTestClockAdvance(1000);
+}
+
 // Disabled windows, and children of disabled windows, receive no mouse input.
 TEST_F(ApiInput, DisabledWindowsGetNoMouseInput) {
     struct Case {
