@@ -191,6 +191,29 @@ TEST(ApiGdiDc, DeletingASelectedBitmapNeverPullsItFromUnderTheDc) {
     DeleteDC(dc);
 }
 
+TEST(ApiGdiDc, DeletingSelectedPensBrushesAndFontsLeavesTheDcDrawing) {
+    Canvas canvas(20, 20);
+    HBRUSH brush = CreateSolidBrush(kPaint);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    SelectObject(canvas.dc, brush);
+    SelectObject(canvas.dc, pen);
+    SelectObject(canvas.dc, font);
+    DeleteObject(brush);
+    DeleteObject(pen);
+    DeleteObject(font);
+    Rectangle(canvas.dc, 0, 0, 6, 6);
+    EXPECT_EQ(canvas.at(0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(canvas.at(3, 3), kPaint);
+    SIZE size = {};
+    EXPECT_TRUE(GetTextExtentPoint32(canvas.dc, "ab", 2, &size));
+    EXPECT_GT(size.cx, 0);
+    TextOut(canvas.dc, 8, 8, "ab", 2);
+    SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+    SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
+}
+
 TEST(ApiGdiDc, SelectingSomethingThatIsNotAnObjectFails) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBRUSH brush = CreateSolidBrush(kPaint);

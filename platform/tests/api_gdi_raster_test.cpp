@@ -272,6 +272,22 @@ TEST(ApiGdiRaster, ColourPatternBrushIsAlignedToTheBrushOriginNotToTheShape) {
     DeleteObject(brush);
 }
 
+TEST(ApiGdiRaster, PatternBrushOutlivesItsBitmap) {
+    HBRUSH brush;
+    {
+        Surface pattern(8, 8);
+        pattern.fill(patternColour);
+        brush = CreatePatternBrush(pattern.bitmap);
+    }
+    Surface dst(8, 8);
+    HGDIOBJ oldBrush = SelectObject(dst.dc, brush);
+    EXPECT_TRUE(PatBlt(dst.dc, 0, 0, 8, 8, PATCOPY));
+    SelectObject(dst.dc, oldBrush);
+    DeleteObject(brush);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(dst.at(x, y), patternColour(x, y)) << x << "," << y;
+}
+
 TEST(ApiGdiRaster, MonochromePatternBrushTakesTheTextAndBackgroundColours) {
     // Rows of a checkerboard: 1 bits draw in the background colour, 0 bits in the text colour.
     std::vector<BYTE> rows;

@@ -163,6 +163,44 @@ TEST(ApiGdiText, StandInFacesKeepTheirPitch) {
     }
 }
 
+TEST(ApiGdiText, StockFontsHaveTheirPitchAndASensibleSize) {
+    struct Case {
+        const char* name;
+        int stock;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"ANSI_FIXED_FONT", ANSI_FIXED_FONT, true},   {"OEM_FIXED_FONT", OEM_FIXED_FONT, true},
+        {"SYSTEM_FIXED_FONT", SYSTEM_FIXED_FONT, true}, {"ANSI_VAR_FONT", ANSI_VAR_FONT, false},
+        {"SYSTEM_FONT", SYSTEM_FONT, false},          {"DEFAULT_GUI_FONT", DEFAULT_GUI_FONT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextCanvas canvas(10, 10);
+        SelectObject(canvas.dc, GetStockObject(c.stock));
+        TEXTMETRIC tm = canvas.metrics();
+        EXPECT_GE(tm.tmHeight, 8);
+        EXPECT_LE(tm.tmHeight, 30);
+        EXPECT_GT(tm.tmAveCharWidth, 0);
+        SIZE narrow = canvas.extent("iiii"), wide = canvas.extent("MMMM");
+        if (c.fixed) {
+            EXPECT_EQ(narrow.cx, wide.cx);
+        } else {
+            EXPECT_LT(narrow.cx, wide.cx);
+        }
+        LOGFONT lf = {};
+        EXPECT_EQ(GetObject(GetStockObject(c.stock), sizeof lf, &lf), (int)sizeof lf);
+        SelectObject(canvas.dc, canvas.font);
+    }
+}
+
+TEST(ApiGdiText, ZeroHeightGivesTheDefaultSize) {
+    TextCanvas canvas(10, 10, "Arial", 0);
+    TEXTMETRIC tm = canvas.metrics();
+    EXPECT_GE(tm.tmHeight, 10);
+    EXPECT_LE(tm.tmHeight, 24);
+}
+
 TEST(ApiGdiText, ExtentsGrowWithTheTextAndHaveTheLineHeight) {
     TextCanvas canvas(10, 10);
     TEXTMETRIC tm = canvas.metrics();
