@@ -268,7 +268,7 @@ TEST_F(ApiPlacement, DISABLED_ShowMinimizedActivates) {
 
 // ---- SetWindowPos and MoveWindow ---------------------------------------------------------------
 
-TEST_F(ApiPlacement, DISABLED_MovesAndSizesReportOnlyWhatChanged) {
+TEST_F(ApiPlacement, MovesAndSizesReportOnlyWhatChanged) {
     struct Case {
         const char* name;
         int x, y, cx, cy;
@@ -340,7 +340,7 @@ TEST_F(ApiPlacement, FailedSetWindowRgnLeavesTheRegionWithTheCaller) {
     DeleteObject(region);
 }
 
-TEST_F(ApiPlacement, DISABLED_ChangedCarriesTheNewPlaceThenMoveAndSizeFollow) {
+TEST_F(ApiPlacement, ChangedCarriesTheNewPlaceThenMoveAndSizeFollow) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
     forget();
     EXPECT_TRUE(MoveWindow(hwnd, 120, 130, 80, 90, TRUE));
@@ -564,7 +564,7 @@ protected:
 
 // WindowFromPoint skips hidden, disabled and transparent children and finds the deepest child under
 // the point.
-TEST_F(ApiHitTest, DISABLED_WindowFromPointFindsTheDeepestEnabledVisibleWindow) {
+TEST_F(ApiHitTest, WindowFromPointFindsTheDeepestEnabledVisibleWindow) {
     struct Case {
         const char* name;
         POINT screen;
