@@ -253,6 +253,53 @@ TEST(ApiGdiDib, MalformedDibSectionRequestsFail) {
     }
 }
 
+TEST(ApiGdiDib, IndexesPastAShortColourTableDrawWithoutHarm) {
+    // A table of four colours, pixels that point far past it.
+    Info info(4, -1, 8);
+    info.header.biClrUsed = 4;
+    for (int i = 0; i < 4; ++i) info.colors[i] = tableEntry(i);
+    BYTE* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, info.get(), DIB_RGB_COLORS, (void**)&bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    const BYTE pixels[4] = {3, 200, 255, 1};
+    std::memcpy(bits, pixels, 4);
+    HGDIOBJ old = SelectObject(dc, dib);
+    EXPECT_EQ(GetPixel(dc, 0, 0), tableColour(3));
+    EXPECT_EQ(GetPixel(dc, 3, 0), tableColour(1));
+    GetPixel(dc, 1, 0);
+    Canvas canvas(4, 1);
+    EXPECT_TRUE(BitBlt(canvas.dc, 0, 0, 4, 1, dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 0), tableColour(3));
+    // The same through StretchDIBits straight from memory.
+    EXPECT_EQ(StretchDIBits(canvas.dc, 0, 0, 4, 1, 0, 0, 4, 1, pixels, info.get(), DIB_RGB_COLORS,
+                            SRCCOPY),
+              1);
+    EXPECT_EQ(GetPixel(canvas.dc, 3, 0), tableColour(1));
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+}
+
+TEST(ApiGdiDib, HeadersThatLieAboutTheirTableAreNotReadPastItsEnd) {
+    // A colour count far beyond what a depth can index, in a header that holds exactly that
+    // depth's full table: at most the full table may be read.
+    for (int bpp : {1, 4, 8}) {
+        SCOPED_TRACE(bpp);
+        size_t size = sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * (1u << bpp);
+        std::vector<BYTE> buffer(size);
+        BITMAPINFO* info = reinterpret_cast<BITMAPINFO*>(buffer.data());
+        info->bmiHeader = {sizeof(BITMAPINFOHEADER), 4, 1, 1, (WORD)bpp, BI_RGB, 0, 0, 0, 100000, 0};
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (dib) DeleteObject(dib);
+        DWORD pixels = 0;
+        Canvas canvas(4, 1);
+        StretchDIBits(canvas.dc, 0, 0, 4, 1, 0, 0, 4, 1, &pixels, info, DIB_RGB_COLORS, SRCCOPY);
+        SetDIBitsToDevice(canvas.dc, 0, 0, 4, 1, 0, 0, 0, 1, &pixels, info, DIB_RGB_COLORS);
+    }
+}
+
 // ---- GetDIBits and SetDIBits -------------------------------------------------------------------
 
 TEST(ApiGdiDib, SetDIBitsThenGetDIBitsRoundTripsEveryDepthAndOrientation) {
