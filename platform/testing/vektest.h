@@ -25,6 +25,20 @@ int VekTestMessageBoxCount(void);
 BOOL VekTestMessageBoxGet(int index, LPSTR caption, int captionSize, LPSTR text, int textSize,
                           UINT* type);
 
+// The real modal box answers every MessageBox, even under the offscreen platform, until
+// VekTestSetMessageBoxPolicy(NULL, NULL, NULL) puts the usual policy back. The hooks below answer
+// it from a message the box's own loop dispatches, or from another thread.
+void VekTestUseRealMessageBox(void);
+// The innermost real box now open: copies its caption and text (buffers may be NULL); FALSE when
+// none is open.
+BOOL VekTestMessageBoxShown(LPSTR caption, int captionSize, LPSTR text, int textSize);
+// Clicks the button of the open box that answers `id` (IDOK, IDNO...); FALSE when no box is open
+// or it has no such button.
+BOOL VekTestMessageBoxPress(int id);
+// Presses and releases a key on the open box: VK_RETURN, VK_ESCAPE, VK_SPACE, VK_TAB, VK_LEFT or
+// VK_RIGHT. FALSE when no box is open or the key is not one of these.
+BOOL VekTestMessageBoxKey(int vk);
+
 // Pictures: saves what a device context draws on (a memory DC's bitmap, or the surface another
 // DC targets) or a bitmap's pixels as a PNG file. FALSE on a bad handle or an unwritable path.
 BOOL VekTestSaveDCImage(HDC hdc, LPCSTR path);

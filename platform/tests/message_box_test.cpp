@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -172,6 +174,144 @@ TEST_F(MessageBoxTest, UnknownTypeIsRefused) {
     EXPECT_EQ(MessageBox(nullptr, "x", "y", 0x0000000F), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(VekTestMessageBoxCount(), 0);
+}
+
+// ---- The real box, answered through its own message loop ----------------------------------------
+
+enum class Step { Key, Press, StillOpen };
+
+struct Action {
+    Step step;
+    int value = 0;        // a virtual key or a button's answer
+    BOOL result = TRUE;   // what the hook should say
+};
+
+// What the owner does when the box's loop dispatches WM_APP to it.
+struct Script {
+    std::vector<Action> actions;
+    bool ran = false;
+    bool ownerEnabled = true;
+    std::string caption, text;
+    bool stuck = false; // the box outlived its script and was closed by force
+};
+Script gScript;
+
+constexpr UINT kRunScript = WM_APP;
+constexpr UINT kFromThread = WM_APP + 1;
+
+void runScript(HWND owner) {
+    char caption[64] = "", text[128] = "";
+    ASSERT_TRUE(VekTestMessageBoxShown(caption, sizeof caption, text, sizeof text));
+    gScript.ran = true;
+    gScript.caption = caption;
+    gScript.text = text;
+    gScript.ownerEnabled = IsWindowEnabled(owner) != FALSE;
+    for (const Action& a : gScript.actions) {
+        BOOL result = TRUE;
+        if (a.step == Step::Key) result = VekTestMessageBoxKey(a.value);
+        if (a.step == Step::Press) result = VekTestMessageBoxPress(a.value);
+        if (a.step == Step::StillOpen) result = VekTestMessageBoxShown(nullptr, 0, nullptr, 0);
+        EXPECT_EQ(result, a.result) << "step " << static_cast<int>(a.step) << " " << a.value;
+    }
+    // A box the script did not close would block the test for good: close it and say so.
+    if (VekTestMessageBoxShown(nullptr, 0, nullptr, 0)) {
+        gScript.stuck = true;
+        for (int id : {IDCANCEL, IDOK, IDNO, IDABORT}) {
+            if (VekTestMessageBoxPress(id)) break;
+        }
+    }
+}
+
+LRESULT CALLBACK ownerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kRunScript) {
+        runScript(hwnd);
+        return 0;
+    }
+    if (message == kFromThread) return static_cast<LRESULT>(GetCurrentThreadId());
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class RealMessageBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = ownerProc;
+        wc.lpszClassName = "MsgBoxOwner";
+        RegisterClass(&wc);
+        owner_ = CreateWindowEx(0, "MsgBoxOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(owner_);
+        VekTestUseRealMessageBox();
+        gScript = Script{};
+    }
+    void TearDown() override {
+        VekTestSetMessageBoxPolicy(nullptr, nullptr, nullptr);
+        DestroyWindow(owner_);
+    }
+    HWND owner_ = nullptr;
+};
+
+TEST_F(RealMessageBoxTest, ButtonsAndKeysAnswerEachKindOfBox) {
+    struct Case {
+        const char* what;
+        UINT type;
+        std::vector<Action> actions;
+        int answer;
+    };
+    const Case cases[] = {
+        {"OK by Return", MB_OK, {{Step::Key, VK_RETURN}}, IDOK},
+        {"OK by Escape", MB_OK | MB_ICONASTERISK, {{Step::Key, VK_ESCAPE}}, IDOK},
+        {"OK/Cancel: Escape cancels", MB_OKCANCEL, {{Step::Key, VK_ESCAPE}}, IDCANCEL},
+        {"OK/Cancel: Return takes the second default", MB_OKCANCEL | MB_DEFBUTTON2,
+         {{Step::Key, VK_RETURN}}, IDCANCEL},
+        {"OK/Cancel: a click on OK", MB_OKCANCEL, {{Step::Press, IDOK}}, IDOK},
+        {"Yes/No: Escape does nothing, there is no Cancel, No is clicked", MB_YESNO,
+         {{Step::Key, VK_ESCAPE},
+          {Step::StillOpen},
+          {Step::Press, IDCANCEL, FALSE},
+          {Step::Press, IDNO}},
+         IDNO},
+        {"Yes/No: Return takes the first default", MB_YESNO | MB_ICONQUESTION,
+         {{Step::Key, VK_RETURN}}, IDYES},
+        {"Yes/No: Return takes the second default", MB_YESNO | MB_DEFBUTTON2,
+         {{Step::Key, VK_RETURN}}, IDNO},
+        {"Yes/No/Cancel: Escape cancels", MB_YESNOCANCEL, {{Step::Key, VK_ESCAPE}}, IDCANCEL},
+        {"Yes/No/Cancel: a click on No", MB_YESNOCANCEL | MB_ICONEXCLAMATION,
+         {{Step::Key, 'Q', FALSE}, {Step::Press, IDNO}}, IDNO},
+        {"Yes/No/Cancel: Return takes the third default", MB_YESNOCANCEL | MB_DEFBUTTON3,
+         {{Step::Key, VK_RETURN}}, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        gScript = Script{};
+        gScript.actions = c.actions;
+        PostMessage(owner_, kRunScript, 0, 0);
+        EXPECT_EQ(MessageBox(owner_, "Connection lost.\nTry again?", "VEK2", c.type), c.answer)
+            << c.what;
+        EXPECT_TRUE(gScript.ran) << c.what << ": the box's loop dispatched the posted message";
+        EXPECT_FALSE(gScript.stuck) << c.what << ": the box stayed open";
+        EXPECT_EQ(gScript.caption, "VEK2") << c.what;
+        EXPECT_EQ(gScript.text, "Connection lost.\nTry again?") << c.what;
+        EXPECT_FALSE(gScript.ownerEnabled) << c.what << ": the owner is disabled meanwhile";
+        EXPECT_TRUE(IsWindowEnabled(owner_)) << c.what << ": and enabled again after";
+        EXPECT_FALSE(VekTestMessageBoxShown(nullptr, 0, nullptr, 0)) << c.what;
+    }
+    EXPECT_FALSE(VekTestMessageBoxPress(IDOK)) << "no box is open";
+    EXPECT_FALSE(VekTestMessageBoxKey(VK_RETURN));
+}
+
+TEST_F(RealMessageBoxTest, OwnerKeepsRunningSentMessagesWhileTheBoxIsUp) {
+    DWORD ranOn = 0;
+    BOOL pressed = FALSE;
+    std::thread helper([&] {
+        // Answered only once the box's loop looks at the queue.
+        ranOn = static_cast<DWORD>(SendMessage(owner_, kFromThread, 0, 0));
+        // Answered from this thread: the click reaches the box while its thread waits.
+        pressed = VekTestMessageBoxPress(IDNO);
+    });
+    EXPECT_EQ(MessageBox(owner_, "Leave the channel?", "VEK2", MB_YESNO), IDNO);
+    helper.join();
+    EXPECT_EQ(ranOn, GetCurrentThreadId()) << "the sent message ran on the owner's thread";
+    EXPECT_TRUE(pressed);
 }
 
 } // namespace
