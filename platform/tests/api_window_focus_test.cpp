@@ -314,6 +314,59 @@ TEST_F(ApiFocus, DISABLED_DisablingTheCaptureWindowReleasesIt) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// ---- Calls from other threads -------------------------------------------------------------------
+
+// A worker thread may change visible windows owned by the GUI thread: the calls reach that thread
+// while it waits for messages, and return once done there.
+TEST_F(ApiFocus, OtherThreadsChangeWindowsThroughTheOwnerThread) {
+    struct Work {
+        HWND top, child;
+        DWORD procThread = 0;
+        LRESULT sent = 0;
+        char text[32] = {};
+    } work{first, a};
+    DWORD guiThread = GetCurrentThreadId();
+    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == first && message == WM_USER + 9) {
+            work.procThread = GetCurrentThreadId();
+            return 77;
+        }
+        return std::nullopt;
+    };
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID param) -> DWORD {
+            Work& w = *static_cast<Work*>(param);
+            w.sent = SendMessage(w.top, WM_USER + 9, 0, 0);
+            SetWindowText(w.top, "from the worker");
+            MoveWindow(w.top, 20, 30, 150, 120, TRUE);
+            ShowWindow(w.child, SW_HIDE);
+            InvalidateRect(w.top, nullptr, TRUE);
+            GetWindowText(w.top, w.text, sizeof w.text);
+            return 0;
+        },
+        &work, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    for (int i = 0; i < 200 && WaitForSingleObject(thread, 0) != WAIT_OBJECT_0; ++i) {
+        MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT);
+        msgtest::pumpMessages();
+    }
+    ASSERT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    gReply = nullptr;
+    EXPECT_EQ(work.sent, 77);
+    EXPECT_EQ(work.procThread, guiThread);
+    EXPECT_STREQ(work.text, "from the worker");
+    RECT r{};
+    GetWindowRect(first, &r);
+    EXPECT_EQ(r.left, 20);
+    EXPECT_EQ(r.top, 30);
+    EXPECT_EQ(r.right, 170);
+    EXPECT_EQ(r.bottom, 150);
+    EXPECT_FALSE(IsWindowVisible(a));
+    EXPECT_EQ(GetWindowThreadProcessId(first, nullptr), guiThread);
+}
+
 // ---- Enabling ----------------------------------------------------------------------------------
 
 TEST_F(ApiFocus, DISABLED_EnableWindowReportsThePreviousStateAndOnlyRealChanges) {
