@@ -389,6 +389,26 @@ TEST(ApiGdiText, CalcRectOfSeveralLinesTakesTheWidestAndStacksTheHeights) {
     EXPECT_EQ(single.bottom, tm.tmHeight);
 }
 
+TEST(ApiGdiText, LineBreaksAreCarriageReturnsLineFeedsOrBoth) {
+    TextCanvas canvas(10, 10);
+    TEXTMETRIC tm = canvas.metrics();
+    struct Case {
+        const char* name;
+        const char* text;
+        int lines;
+    };
+    const Case cases[] = {{"CR LF", "ab\r\ncdef", 2},
+                          {"LF", "ab\ncdef", 2},
+                          {"CR", "ab\rcdef", 2},
+                          {"two CR LF", "ab\r\n\r\ncdef", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT r = canvas.calc(c.text, DT_NOPREFIX, 0, 0, 500);
+        EXPECT_EQ(r.bottom, c.lines * tm.tmHeight);
+        EXPECT_EQ(r.right, canvas.extent("cdef").cx);
+    }
+}
+
 TEST(ApiGdiText, WordBreakWrapsAtSpacesToTheBoxWidth) {
     TextCanvas canvas(10, 10);
     TEXTMETRIC tm = canvas.metrics();
