@@ -178,6 +178,18 @@ TEST_F(ApiFocus, SetActiveWindowSequence) {
     EXPECT_EQ(GetFocus(), second);
 }
 
+// Deactivation takes the focus from whichever child of the old window held it.
+TEST_F(ApiFocus, DeactivationTakesTheFocusFromAChild) {
+    SetFocus(b);
+    forget();
+    SetActiveWindow(second);
+    expectOnly({WM_KILLFOCUS, WM_SETFOCUS},
+               {{b, WM_KILLFOCUS, kSent | kWParam, w(second)},
+                {second, WM_SETFOCUS, kSent | kWParam, w(b)}},
+               "activating the second window with the focus on b");
+    EXPECT_EQ(GetFocus(), second);
+}
+
 TEST_F(ApiFocus, ActivatingTheActiveWindowSendsNothing) {
     EXPECT_EQ(SetActiveWindow(first), first);
     expectOnly({WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS, WM_SETFOCUS}, {}, "already active");
