@@ -302,6 +302,17 @@ TEST(ApiGdiRegion, ExtCreateRegionOfNoRectanglesIsEmpty) {
     EXPECT_EQ(GetRgnBox(made, &box), NULLREGION);
 }
 
+TEST(ApiGdiRegion, ExtCreateRegionBuildsTheRectanglesNotTheBoundsItIsTold) {
+    std::vector<BYTE> data = regionData({{1, 1, 3, 2}, {0, 2, 4, 3}});
+    reinterpret_cast<RGNDATA*>(data.data())->rdh.rcBound = {0, 0, 1, 1};
+    Rgn made(ExtCreateRegion(nullptr, (DWORD)data.size(), reinterpret_cast<const RGNDATA*>(data.data())));
+    ASSERT_NE(made.h, nullptr);
+    expectShape(made, [](int x, int y) { return inRect(x, y, {1, 1, 3, 2}) || inRect(x, y, {0, 2, 4, 3}); });
+    RECT box;
+    GetRgnBox(made, &box);
+    EXPECT_EQ(box, (RECT{0, 1, 4, 3}));
+}
+
 TEST(ApiGdiRegion, ExtCreateRegionRejectsDataThatLies) {
     struct Case {
         const char* name;
