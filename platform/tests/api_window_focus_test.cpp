@@ -190,6 +190,32 @@ TEST_F(ApiFocus, DeactivationTakesTheFocusFromAChild) {
     EXPECT_EQ(GetFocus(), second);
 }
 
+// When an active owned window goes away, its owner becomes active again, so the keyboard keeps
+// working after a dialog closes.
+TEST_F(ApiFocus, DISABLED_OwnerIsActivatedWhenItsOwnedWindowGoes) {
+    struct Case {
+        const char* name;
+        bool destroy; // else hide
+    };
+    const Case cases[] = {{"destroyed", true}, {"hidden", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetActiveWindow(second);
+        HWND dialog = make(WS_POPUP | WS_VISIBLE, 100, 300, 80, 60, first);
+        ASSERT_NE(dialog, nullptr);
+        SetActiveWindow(dialog);
+        ASSERT_EQ(GetActiveWindow(), dialog);
+        if (c.destroy)
+            DestroyWindow(dialog);
+        else
+            ShowWindow(dialog, SW_HIDE);
+        msgtest::pumpMessages();
+        EXPECT_EQ(GetActiveWindow(), first);
+        EXPECT_EQ(GetFocus(), first);
+        DestroyWindow(dialog);
+    }
+}
+
 TEST_F(ApiFocus, ActivatingTheActiveWindowSendsNothing) {
     EXPECT_EQ(SetActiveWindow(first), first);
     expectOnly({WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS, WM_SETFOCUS}, {}, "already active");

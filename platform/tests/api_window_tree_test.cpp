@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -294,15 +295,52 @@ TEST_F(ApiWindowTree, DestroyingAnOwnerDestroysItsOwnedPopups) {
     EXPECT_FALSE(IsWindow(owned));
 }
 
+// Every call refuses a destroyed or made-up handle cleanly and leaves the real state alone.
 TEST_F(ApiWindowTree, DestroyedOrUnknownHandlesAreRefused) {
-    HWND hwnd = popup();
-    ASSERT_TRUE(DestroyWindow(hwnd));
-    EXPECT_FALSE(DestroyWindow(hwnd));
-    EXPECT_FALSE(IsWindow(hwnd));
-    RECT rect;
-    EXPECT_FALSE(GetWindowRect(hwnd, &rect));
-    EXPECT_FALSE(ShowWindow(hwnd, SW_SHOW));
-    EXPECT_FALSE(IsWindowVisible(hwnd));
+    HWND dead = popup();
+    ASSERT_TRUE(DestroyWindow(dead));
+    HWND live = popup();
+    HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, live, 1);
+    SetActiveWindow(live);
+    SetFocus(child);
+    for (HWND bad : {dead, reinterpret_cast<HWND>(0x7777), reinterpret_cast<HWND>(-5)}) {
+        SCOPED_TRACE(reinterpret_cast<uintptr_t>(bad));
+        RECT rect = {1, 2, 3, 4};
+        POINT point = {5, 6};
+        PAINTSTRUCT ps{};
+        EXPECT_FALSE(DestroyWindow(bad));
+        EXPECT_FALSE(IsWindow(bad));
+        EXPECT_FALSE(GetWindowRect(bad, &rect));
+        EXPECT_FALSE(GetClientRect(bad, &rect));
+        EXPECT_FALSE(ClientToScreen(bad, &point));
+        EXPECT_FALSE(ScreenToClient(bad, &point));
+        EXPECT_FALSE(ShowWindow(bad, SW_SHOW));
+        EXPECT_FALSE(IsWindowVisible(bad));
+        EXPECT_FALSE(IsWindowEnabled(bad));
+        EXPECT_FALSE(EnableWindow(bad, FALSE));
+        EXPECT_FALSE(SetWindowPos(bad, nullptr, 0, 0, 10, 10, SWP_NOZORDER));
+        EXPECT_FALSE(MoveWindow(bad, 0, 0, 10, 10, TRUE));
+        EXPECT_FALSE(InvalidateRect(bad, nullptr, TRUE));
+        EXPECT_FALSE(UpdateWindow(bad));
+        EXPECT_FALSE(GetUpdateRect(bad, &rect, FALSE));
+        EXPECT_EQ(BeginPaint(bad, &ps), nullptr);
+        EXPECT_EQ(GetDC(bad), nullptr);
+        EXPECT_FALSE(SetWindowText(bad, "x"));
+        EXPECT_EQ(GetParent(bad), nullptr);
+        EXPECT_EQ(GetWindow(bad, GW_CHILD), nullptr);
+        EXPECT_FALSE(IsChild(live, bad));
+        EXPECT_EQ(SetParent(child, bad), nullptr);
+        EXPECT_EQ(SetFocus(bad), nullptr);
+        EXPECT_EQ(SetCapture(bad), nullptr);
+        EXPECT_EQ(SetActiveWindow(bad), nullptr);
+        EXPECT_EQ(SetWindowRgn(bad, nullptr, TRUE), 0);
+        EXPECT_EQ(PostMessage(bad, WM_USER, 0, 0), FALSE);
+        EXPECT_EQ(SendMessage(bad, WM_USER, 0, 0), 0);
+    }
+    EXPECT_EQ(GetFocus(), child);
+    EXPECT_EQ(GetActiveWindow(), live);
+    EXPECT_EQ(GetParent(child), live);
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 // ---- Relations ---------------------------------------------------------------------------------
