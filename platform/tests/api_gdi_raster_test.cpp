@@ -413,6 +413,31 @@ TEST(ApiGdiRaster, MonochromeDestinationTreatsAColourBrushByBrightness) {
     DeleteDC(dc);
 }
 
+TEST(ApiGdiRaster, ColoursDrawnOnMonochromeBecomeTheNearerOfBlackAndWhite) {
+    MonoSurface mono(8, {0x00, 0xFF});
+    struct Case {
+        COLORREF colour;
+        bool white;
+    };
+    const Case cases[] = {{RGB(250, 250, 250), true}, {RGB(5, 5, 5), false},
+                          {RGB(255, 255, 240), true}, {RGB(0, 10, 0), false}};
+    int x = 0;
+    for (Case c : cases) {
+        SCOPED_TRACE(c.colour);
+        SetPixelV(mono.dc, x, 0, c.colour);
+        SetPixelV(mono.dc, x, 1, c.colour);
+        EXPECT_EQ(mono.bit(x, 0), c.white);
+        EXPECT_EQ(mono.bit(x, 1), c.white);
+        EXPECT_EQ(GetNearestColor(mono.dc, c.colour), c.white ? kWhite : kBlack);
+        HBRUSH brush = CreateSolidBrush(c.colour);
+        RECT r = {x + 4, 0, x + 5, 2};
+        FillRect(mono.dc, &r, brush);
+        DeleteObject(brush);
+        EXPECT_EQ(mono.bit(x + 4, 0), c.white);
+        ++x;
+    }
+}
+
 TEST(ApiGdiRaster, TwoMaskTransparentBlitKeepsTheBackgroundWhereTheMaskIsSet) {
     const COLORREF key = RGB(255, 0, 255);
     Surface sprite(8, 4);
