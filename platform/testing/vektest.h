@@ -46,6 +46,9 @@ BOOL VekTestSaveBitmapImage(HGDIOBJ bitmap, LPCSTR path);
 
 // Windows: saves a window's client area, its visible children drawn over it, as a PNG file.
 BOOL VekTestSaveWindowImage(HWND hwnd, LPCSTR path);
+// What the screen shows at a window's client point, as the toolkit last put it there (not the
+// window's backing image). FALSE when the window has no widget or the screen cannot be read.
+BOOL VekTestShownPixel(HWND hwnd, int x, int y, COLORREF* color);
 // Input as the toolkit delivers it to a shown window: a mouse message (WM_MOUSEMOVE or a button's
 // down, up or double-click message) at client point x, y, or a key (a virtual-key code) going down
 // or up with the text it types (NULL for none). FALSE when the window has no widget.

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 
 #include <vektest.h>
 
@@ -74,6 +76,20 @@ BOOL VekTestSaveWindowImage(HWND hwnd, LPCSTR path) {
         compose(painter, hwnd, QPoint(0, 0));
     }
     return picture.save(QString::fromLocal8Bit(path), "PNG");
+}
+
+BOOL VekTestShownPixel(HWND hwnd, int x, int y, COLORREF* color) {
+    QWidget* widget = widgetOf(hwnd);
+    if (!widget || !color) return FALSE;
+    QWidget* top = widget->window();
+    QScreen* screen = top->screen();
+    if (!screen) return FALSE;
+    QPoint at = widget->mapTo(top, QPoint(x, y));
+    QImage shown = screen->grabWindow(top->winId(), at.x(), at.y(), 1, 1).toImage();
+    if (shown.isNull()) return FALSE;
+    QRgb pixel = shown.pixel(0, 0);
+    *color = RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
+    return TRUE;
 }
 
 BOOL VekTestInjectMouse(HWND hwnd, UINT message, int x, int y) {

@@ -115,6 +115,55 @@ TEST_F(WindowPaintTest, ShowingPaintsOnceWithErase) {
     EXPECT_EQ(pixel(hwnd, 39, 29), RGB(255, 0, 0));
 }
 
+// Windows shows what a GetDC draws without waiting for ReleaseDC; so does the layer, by the end of
+// the next look at the queue. The screen is read back, not the window's own image.
+TEST_F(WindowPaintTest, WindowDcDrawingReachesTheScreenWithoutRelease) {
+    struct Case {
+        const char* what;
+        bool child;
+        COLORREF color;
+    };
+    const Case cases[] = {
+        {"pop-up", false, RGB(0, 255, 0)},
+        {"child", true, RGB(255, 255, 0)},
+    };
+    HWND top = painted(40, 30);
+    HWND child = make(WS_CHILD | WS_VISIBLE, top, 10, 10, 20, 10);
+    drain();
+    for (const Case& c : cases) {
+        HWND hwnd = c.child ? child : top;
+        COLORREF shown = 0;
+        ASSERT_TRUE(VekTestShownPixel(hwnd, 2, 2, &shown)) << c.what;
+        EXPECT_EQ(shown, RGB(255, 0, 0)) << c.what << ": painted on showing";
+        HDC hdc = GetDC(hwnd);
+        HBRUSH brush = CreateSolidBrush(c.color);
+        RECT all{0, 0, 40, 30};
+        FillRect(hdc, &all, brush);
+        DeleteObject(brush);
+        drain();
+        ASSERT_TRUE(VekTestShownPixel(hwnd, 2, 2, &shown));
+        EXPECT_EQ(shown, c.color) << c.what << ": shown though the DC is still held";
+        // Drawn again on the same DC, later: still shown.
+        SetPixel(hdc, 3, 3, RGB(0, 0, 0));
+        drain();
+        ASSERT_TRUE(VekTestShownPixel(hwnd, 3, 3, &shown));
+        EXPECT_EQ(shown, RGB(0, 0, 0)) << c.what;
+        EXPECT_EQ(ReleaseDC(hwnd, hdc), 1) << c.what;
+    }
+}
+
+TEST_F(WindowPaintTest, DcOfADestroyedWindowDrawsNowhere) {
+    HWND hwnd = painted(20, 20);
+    HDC hdc = GetDC(hwnd);
+    DestroyWindow(hwnd);
+    drain();
+    RECT all{0, 0, 20, 20};
+    EXPECT_NE(FillRect(hdc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), -1)
+        << "drawing on it is harmless";
+    SetPixel(hdc, 5, 5, RGB(1, 2, 3));
+    EXPECT_EQ(ReleaseDC(nullptr, hdc), 1);
+}
+
 TEST_F(WindowPaintTest, UpdateRegionGathersInvalidations) {
     HWND hwnd = painted(100, 100);
     RECT a{10, 10, 20, 20}, b{50, 60, 70, 80};

@@ -2,6 +2,7 @@
 // and window DCs drawing on the window's backing image, which the widget shows.
 #include "base/message_queue.h"
 #include "ui/dc.h"
+#include "ui/paint.h"
 #include "ui/metrics.h"
 #include "ui/region.h"
 #include "ui/window_gui.h"
@@ -10,6 +11,9 @@
 #include "ui/window_widget.h"
 
 #include <windows.h>
+
+#include <map>
+#include <set>
 
 namespace platform::ui {
 namespace {
@@ -26,6 +30,12 @@ gdi::Surface* screenSurface() {
         return s;
     }();
     return surface;
+}
+
+// DCs from GetDC / GetWindowDC not yet released, with their windows. Kernel lock held.
+std::map<HDC, HWND>& openDcs() {
+    static std::map<HDC, HWND> dcs;
+    return dcs;
 }
 
 void refreshWidget(HWND hwnd) {
@@ -102,6 +112,55 @@ QRegion regionArg(HRGN region) {
 }
 
 } // namespace
+
+void flushWindowDcs() {
+    std::map<HDC, HWND> open;
+    {
+        auto lock = lockKernel();
+        open = openDcs();
+    }
+    std::set<HWND> drawn;
+    for (const auto& [hdc, hwnd] : open) {
+        if (gdi::isDc(hdc)) {
+            drawn.insert(hwnd);
+            continue;
+        }
+        // A window DC deleted with DeleteDC instead of released is forgotten.
+        auto lock = lockKernel();
+        openDcs().erase(hdc);
+    }
+    for (HWND hwnd : drawn)
+        refreshWidget(hwnd);
+}
+
+void orphanWindowDcs(HWND hwnd) {
+    static gdi::Surface* scratch = [] {
+        auto* surface = new gdi::Surface;
+        gdi::Layout layout;
+        layout.width = layout.height = 1;
+        surface->allocate(layout);
+        return surface;
+    }();
+    std::vector<HDC> orphans;
+    {
+        auto lock = lockKernel();
+        for (auto it = openDcs().begin(); it != openDcs().end();) {
+            if (it->second != hwnd) {
+                ++it;
+                continue;
+            }
+            orphans.push_back(it->first);
+            it = openDcs().erase(it);
+        }
+    }
+    for (HDC hdc : orphans) {
+        if (gdi::DeviceContext* dc = gdi::dcFrom(hdc)) {
+            dc->target = scratch;
+            dc->origin = QPoint(0, 0);
+            dc->visible.reset();
+        }
+    }
+}
 
 // WM_PAINT for a visible window of `threadId` that has something to paint. Kernel lock held.
 bool generatePaint(DWORD threadId, HWND filter, UINT first, UINT last, MSG* msg) {
@@ -228,7 +287,12 @@ BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
 }
 
 HDC WINAPI GetDC(HWND hwnd) {
-    return windowDc(hwnd, std::nullopt);
+    HDC hdc = windowDc(hwnd, std::nullopt);
+    if (hdc && hwnd) {
+        auto lock = lockKernel();
+        openDcs()[hdc] = hwnd;
+    }
+    return hdc;
 }
 
 HDC WINAPI GetWindowDC(HWND hwnd) {
@@ -236,6 +300,10 @@ HDC WINAPI GetWindowDC(HWND hwnd) {
 }
 
 int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
+    {
+        auto lock = lockKernel();
+        openDcs().erase(hdc);
+    }
     if (!hdc || !DeleteDC(hdc)) return 0;
     if (hwnd) refreshWidget(hwnd);
     return 1;

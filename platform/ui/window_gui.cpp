@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/wait.h"
+#include "ui/paint.h"
 #include "ui/qt_app.h"
 #include "ui/window_session.h"
 #include "ui/window_ui.h"
@@ -32,6 +33,7 @@ void pumpWhileWaiting(KernelLock& lock, Deadline deadline) {
         slice = std::min(slice, deadline > now ? deadline - now : 0);
     }
     lock.unlock();
+    flushWindowDcs();
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(static_cast<int>(slice));
@@ -76,6 +78,7 @@ bool toolkitManagesWindows() {
 
 void processGuiEvents() {
     if (gGuiThread.load() != QThread::currentThread()) return;
+    flushWindowDcs();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -4,6 +4,7 @@
 #include "base/window_class.h"
 #include "ui/input.h"
 #include "ui/metrics.h"
+#include "ui/paint.h"
 #include "ui/window_gui.h"
 #include "ui/window_placement.h"
 #include "ui/window_ui.h"
@@ -50,6 +51,7 @@ void destroyed(HWND hwnd) {
         if (ui) ui->widget = nullptr;
     }
     forgetWindow(hwnd);
+    orphanWindowDcs(hwnd);
     if (widget && onGuiThread()) {
         widget->hide();
         delete widget;
