@@ -253,6 +253,21 @@ TEST(ApiGdiText, WindowsLatinBytesDrawTheirOwnGlyphs) {
     }
 }
 
+TEST(ApiGdiText, ExtentsAddUpCharacterByCharacter) {
+    // GDI advances each character by its own whole-pixel width: no kerning, no ligatures, no
+    // fractions carried between characters, so a string measures the sum of its characters.
+    for (const char* face : {"Arial", "Times New Roman", "MS Sans Serif"}) {
+        SCOPED_TRACE(face);
+        TextCanvas canvas(10, 10, face, -13);
+        for (const char* text : {"AVAVAV", "To Ty", "office fifty", "Wave.", "iiilll111", "LT-Yo"}) {
+            SCOPED_TRACE(text);
+            LONG sum = 0;
+            for (const char* c = text; *c; ++c) sum += canvas.extent(std::string(1, *c)).cx;
+            EXPECT_EQ(canvas.extent(text).cx, sum);
+        }
+    }
+}
+
 // ---- TextOut and ExtTextOut --------------------------------------------------------------------
 
 TEST(ApiGdiText, TextOutInksInsideItsExtentInTheTextColour) {
