@@ -771,6 +771,7 @@ TEST(ApiGdiImageFile, IconsDrawAsScreenAndMaskXorColour) {
         {"normal",
          DI_NORMAL,
          {RGB(0, 0, 0), RGB(10, 200, 30), screen, RGB(0xBF, 0x7F, 0x3F)}},
+        {"mask only", DI_MASK, {RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 255, 255)}},
         {"image only",
          DI_IMAGE,
          {RGB(0, 0, 0), RGB(10, 200, 30), RGB(0, 0, 0), RGB(255, 255, 255)}},
