@@ -44,6 +44,8 @@ const MouseKind kMouseKinds[] = {
     {WM_RBUTTONUP, QEvent::MouseButtonRelease, Qt::RightButton},
     {WM_MBUTTONDOWN, QEvent::MouseButtonPress, Qt::MiddleButton},
     {WM_MBUTTONUP, QEvent::MouseButtonRelease, Qt::MiddleButton},
+    {WM_RBUTTONDBLCLK, QEvent::MouseButtonDblClick, Qt::RightButton},
+    {WM_MBUTTONDBLCLK, QEvent::MouseButtonDblClick, Qt::MiddleButton},
 };
 
 int qtKeyOf(int vk) {
@@ -117,9 +119,13 @@ BOOL VekTestInjectMouse(HWND hwnd, UINT message, int x, int y) {
 
 BOOL VekTestInjectKey(HWND hwnd, int vk, BOOL down, LPCSTR text) {
     QWidget* widget = widgetOf(hwnd);
-    int key = qtKeyOf(vk);
+    bool keypad = (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) || vk == VK_DECIMAL;
+    int key = vk == VK_DECIMAL ? Qt::Key_Period
+              : keypad         ? Qt::Key_0 + (vk - VK_NUMPAD0)
+                               : qtKeyOf(vk);
     if (!widget || key == 0) return FALSE;
     Qt::KeyboardModifiers modifiers;
+    if (keypad) modifiers |= Qt::KeypadModifier;
     if (GetKeyState(VK_SHIFT) < 0) modifiers |= Qt::ShiftModifier;
     if (GetKeyState(VK_CONTROL) < 0) modifiers |= Qt::ControlModifier;
     if (GetKeyState(VK_MENU) < 0) modifiers |= Qt::AltModifier;

@@ -231,6 +231,23 @@ TEST_F(WindowClickTest, SetCursorOnMovesParentFirstThenClassCursor) {
     EXPECT_EQ(GetCursor(), arrow) << "the class cursor is for the client area only";
 }
 
+TEST_F(WindowClickTest, ParentsClassCursorLeavesTheChildItsOwn) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = answeringProc;
+    wc.lpszClassName = "WinClickCross";
+    wc.hCursor = LoadCursor(nullptr, IDC_CROSS);
+    RegisterClass(&wc);
+    HWND cross = make(0, "WinClickCross", WS_POPUP | WS_VISIBLE, 0, 300, 100, 100, nullptr);
+    HWND hand = make(0, handCursorClass(), WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, cross);
+    settle();
+    VekTestInjectMouse(hand, WM_MOUSEMOVE, 1, 1);
+    settle();
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND)) << "over the child";
+    VekTestInjectMouse(cross, WM_MOUSEMOVE, 50, 50);
+    settle();
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_CROSS)) << "over the parent itself";
+}
+
 TEST_F(WindowClickTest, CaptureAndHandPostedMessagesBringNothingElse) {
     struct Case {
         const char* what;

@@ -86,18 +86,26 @@ TEST_F(WindowInputTest, CaptureTakesMouseMessagesWithItsOwnCoordinates) {
 TEST_F(WindowInputTest, DoubleClicksNeedTheClassStyle) {
     struct Case {
         const char* className;
-        UINT expected;
+        UINT expected; // 1: the double-click message, 0: a plain press
     };
-    const Case cases[] = {{"WinInputPlain", WM_LBUTTONDOWN}, {"WinInputDbl", WM_LBUTTONDBLCLK}};
+    struct Button {
+        UINT dblclk, down, up;
+    };
+    const Button buttons[] = {{WM_LBUTTONDBLCLK, WM_LBUTTONDOWN, WM_LBUTTONUP},
+                              {WM_RBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP},
+                              {WM_MBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP}};
+    const Case cases[] = {{"WinInputPlain", 0}, {"WinInputDbl", 1}};
     for (const Case& c : cases) {
         HWND hwnd = CreateWindowEx(0, c.className, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent_,
                                    nullptr, nullptr, nullptr);
         collect();
-        ASSERT_TRUE(VekTestInjectMouse(hwnd, WM_LBUTTONDBLCLK, 1, 1));
-        VekTestInjectMouse(hwnd, WM_LBUTTONUP, 1, 1);
-        auto seen = collect();
-        ASSERT_FALSE(seen.empty()) << c.className;
-        EXPECT_EQ(seen[0].message, c.expected) << c.className;
+        for (const Button& b : buttons) {
+            ASSERT_TRUE(VekTestInjectMouse(hwnd, b.dblclk, 1, 1)) << b.dblclk;
+            VekTestInjectMouse(hwnd, b.up, 1, 1);
+            auto seen = collect();
+            ASSERT_FALSE(seen.empty()) << c.className;
+            EXPECT_EQ(seen[0].message, c.expected ? b.dblclk : b.down) << c.className;
+        }
         DestroyWindow(hwnd);
     }
 }
@@ -121,6 +129,55 @@ TEST_F(WindowInputTest, KeysGoToTheFocusWithVirtualKeyCodesAndCharacters) {
     EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_KEYUP));
     EXPECT_EQ(seen[2].lParam & 0xC0000000, static_cast<LPARAM>(0xC0000000));
     EXPECT_GE(GetKeyState('A'), 0);
+}
+
+TEST_F(WindowInputTest, SpecialKeysHaveTheirWindowsCodes) {
+    struct Case {
+        int vk;
+        const char* text;
+        UINT down, up;
+        WPARAM character; // 0: none
+    };
+    const Case cases[] = {
+        {VK_F10, nullptr, WM_SYSKEYDOWN, WM_SYSKEYUP, 0}, // opens the menu bar: a system key
+        {VK_F1, nullptr, WM_KEYDOWN, WM_KEYUP, 0},
+        {VK_NUMPAD3, "3", WM_KEYDOWN, WM_KEYUP, '3'},
+        {VK_NUMPAD0, "0", WM_KEYDOWN, WM_KEYUP, '0'},
+        {'3', "3", WM_KEYDOWN, WM_KEYUP, '3'}, // the digit row keeps its own code
+    };
+    SetFocus(child_);
+    collect();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(VekTestInjectKey(child_, c.vk, TRUE, c.text)) << c.vk;
+        std::vector<MSG> seen = collect(); // the character comes from the key-down
+        ASSERT_TRUE(VekTestInjectKey(child_, c.vk, FALSE, c.text)) << c.vk;
+        for (const MSG& m : collect())
+            seen.push_back(m);
+        std::vector<UINT> messages;
+        for (const MSG& m : seen) {
+            messages.push_back(m.message);
+            WPARAM wanted = m.message == WM_CHAR ? c.character : static_cast<WPARAM>(c.vk);
+            EXPECT_EQ(m.wParam, wanted) << c.vk << " " << m.message;
+        }
+        std::vector<UINT> expected = {c.down};
+        if (c.character) expected.push_back(WM_CHAR);
+        expected.push_back(c.up);
+        EXPECT_EQ(messages, expected) << c.vk;
+    }
+}
+
+TEST_F(WindowInputTest, CursorPositionFollowsTheMouse) {
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_MOUSEMOVE, 12, 13));
+    POINT at{};
+    ASSERT_TRUE(GetCursorPos(&at));
+    EXPECT_EQ(at.x, 142) << "child origin 130,140 plus the client point";
+    EXPECT_EQ(at.y, 153);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+    EXPECT_EQ(msg.pt.x, 142) << "the message carries where it happened";
+    EXPECT_EQ(msg.pt.y, 153);
+    EXPECT_EQ(GetMessagePos(), static_cast<DWORD>(MAKELONG(142, 153)));
+    collect();
 }
 
 TEST_F(WindowInputTest, ModifiersShowInKeyStateAndMouseFlags) {

@@ -278,8 +278,58 @@ TEST_F(WindowMessagesTest, ActivationPassesBetweenTopLevelWindows) {
     log().take();
 
     DestroyWindow(first);
-    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(GetActiveWindow(), second) << "the next window down takes over";
+    EXPECT_EQ(GetFocus(), second);
+    DestroyWindow(second);
+    EXPECT_EQ(GetActiveWindow(), nullptr) << "nothing left to activate";
     EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WindowMessagesTest, ActivationFallsToTheOwnerOrTheNextWindowDown) {
+    struct Case {
+        const char* what;
+        bool owned;
+        int command; // -1: destroy
+        bool ownerTakesOver;
+    };
+    const Case cases[] = {
+        {"owned window destroyed", true, -1, true},
+        {"owned window hidden", true, SW_HIDE, true},
+        {"owned window minimised", true, SW_MINIMIZE, true},
+        {"unowned window destroyed", false, -1, false},
+        {"unowned window hidden", false, SW_HIDE, false},
+    };
+    for (const Case& c : cases) {
+        HWND owner = shownPopup(0, 0, 50, 50);
+        HWND middle = shownPopup(60, 0, 50, 50); // above the owner, below the window that goes
+        HWND going = CreateWindowEx(0, recordingClass("WinTestRecorder"), "d", WS_POPUP, 0, 60,
+                                    20, 20, c.owned ? owner : nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(going, SW_SHOW);
+        ASSERT_EQ(GetActiveWindow(), going) << c.what;
+        if (c.command < 0)
+            DestroyWindow(going);
+        else
+            ShowWindow(going, c.command);
+        HWND expected = c.ownerTakesOver ? owner : middle;
+        EXPECT_EQ(GetActiveWindow(), expected) << c.what;
+        EXPECT_EQ(GetFocus(), expected) << c.what;
+        for (HWND hwnd : {going, middle, owner}) {
+            if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        }
+        log().take();
+    }
+}
+
+TEST_F(WindowMessagesTest, ShownMinimisedIsActiveWithoutFocus) {
+    HWND other = shownPopup(0, 0, 50, 50);
+    HWND hwnd = popup(60, 0, 50, 50);
+    ShowWindow(hwnd, SW_SHOWMINIMIZED);
+    EXPECT_TRUE(IsIconic(hwnd));
+    EXPECT_EQ(GetActiveWindow(), hwnd);
+    EXPECT_EQ(GetFocus(), nullptr) << "the other window lost the focus with the activation";
+    ShowWindow(hwnd, SW_RESTORE);
+    EXPECT_EQ(GetFocus(), hwnd);
+    EXPECT_NE(GetActiveWindow(), other);
 }
 
 TEST_F(WindowMessagesTest, CaptureChangesAreAnnounced) {
@@ -294,6 +344,20 @@ TEST_F(WindowMessagesTest, CaptureChangesAreAnnounced) {
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_TRUE(ReleaseCapture()) << "releasing without capture is harmless";
     expectSequence({}, "nothing to release");
+
+    SetCapture(b);
+    log().take();
+    EnableWindow(b, FALSE);
+    expectSequence({{b, WM_CANCELMODE, kSent},
+                    {b, WM_CAPTURECHANGED, kSent | kLParam, 0, 0},
+                    {b, WM_KILLFOCUS, kSent},
+                    {b, WM_ENABLE, kSent | kWParam, FALSE}},
+                   "disabling ends the window's mode and its capture");
+    EXPECT_EQ(GetCapture(), nullptr);
+    EnableWindow(b, FALSE);
+    expectSequence({}, "disabling a disabled window says nothing");
+    EnableWindow(b, TRUE);
+    expectSequence({{b, WM_ENABLE, kSent | kWParam, TRUE}}, "enabling has no mode to cancel");
 
     SetCapture(a);
     DestroyWindow(a);

@@ -196,18 +196,22 @@ TEST_F(WindowPaintTest, EraseUsesTheClassBrushUnlessTheWindowErases) {
     struct Case {
         const char* what;
         bool handled;
+        BOOL eraseAsked;
+        int erases;
         BOOL expectFErase;
     };
     const Case cases[] = {
-        {"DefWindowProc erases", false, FALSE},
-        {"the window says it erased", true, FALSE},
+        {"DefWindowProc erases", false, TRUE, 1, FALSE},
+        {"the window says it erased", true, TRUE, 1, FALSE},
+        {"no erase asked: none owed", false, FALSE, 0, FALSE},
     };
     for (const Case& c : cases) {
         HWND hwnd = painted(20, 20);
         gLog.eraseHandled = c.handled;
-        InvalidateRect(hwnd, nullptr, TRUE);
+        gLog.fErase = TRUE;
+        InvalidateRect(hwnd, nullptr, c.eraseAsked);
         drain();
-        EXPECT_EQ(gLog.erases, 1) << c.what;
+        EXPECT_EQ(gLog.erases, c.erases) << c.what;
         EXPECT_EQ(gLog.fErase, c.expectFErase) << c.what;
     }
 }

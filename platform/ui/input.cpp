@@ -101,6 +101,13 @@ const ButtonMessages* buttonMessages(Qt::MouseButton button) {
     }
 }
 
+// Keypad digits and the decimal point have codes of their own; the other keypad keys already do.
+int keypadKeyOf(int qtKey, int vk) {
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return VK_NUMPAD0 + (qtKey - Qt::Key_0);
+    if (qtKey == Qt::Key_Period || qtKey == Qt::Key_Comma) return VK_DECIMAL;
+    return vk;
+}
+
 } // namespace
 
 int virtualKeyOf(int qtKey) {
@@ -131,6 +138,7 @@ void postMouse(HWND hwnd, MouseAction action, const QMouseEvent& event) {
             if (action != MouseAction::Move) setKey(m->vk, action != MouseAction::Release);
         }
         keys = mouseKeys();
+        notePointer(event.globalPosition().toPoint());
         local = event.globalPosition().toPoint() - clientOrigin(target);
         lParam = MAKELPARAM(static_cast<WORD>(local.x()), static_cast<WORD>(local.y()));
         markMouseInput(target, message, keys, lParam);
@@ -157,6 +165,7 @@ void postWheel(HWND hwnd, const QWheelEvent& event) {
 
 void postKey(HWND hwnd, bool down, const QKeyEvent& event) {
     int vk = virtualKeyOf(event.key());
+    if (event.modifiers() & Qt::KeypadModifier) vk = keypadKeyOf(event.key(), vk);
     if (vk == 0) return;
     HWND target;
     bool repeat, alt;
@@ -174,7 +183,9 @@ void postKey(HWND hwnd, bool down, const QKeyEvent& event) {
     if (alt) info |= 1 << 29;
     if (repeat) info |= 1 << 30;
     if (!down) info |= (1u << 30) | (1u << 31);
-    UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    // F10 opens the menu bar: a system key even without Alt.
+    bool sys = alt || vk == VK_F10;
+    UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     if (vk == VK_MENU && !down) message = WM_SYSKEYUP;
     PostMessage(target, message, static_cast<WPARAM>(vk), info);
 }
@@ -206,6 +217,7 @@ BOOL WINAPI GetCursorPos(LPPOINT point) {
 
 BOOL WINAPI SetCursorPos(int x, int y) {
     if (!QGuiApplication::instance() || !onGuiThread()) return FALSE;
+    notePointer(QPoint(x, y));
     QCursor::setPos(x, y);
     return TRUE;
 }

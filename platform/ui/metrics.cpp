@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <unordered_map>
 
 namespace platform::ui {
@@ -47,9 +48,23 @@ QRect workArea() {
     return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), screenSize());
 }
 
+namespace {
+
+std::mutex gPointerMutex;
+QPoint gPointer;
+
+} // namespace
+
+void notePointer(QPoint at) {
+    std::lock_guard<std::mutex> lock(gPointerMutex);
+    gPointer = at;
+}
+
 QPoint cursorOnScreen() {
-    if (!QGuiApplication::instance()) return QPoint();
-    return QCursor::pos();
+    if (QGuiApplication::instance() && QGuiApplication::platformName() != "offscreen")
+        return QCursor::pos();
+    std::lock_guard<std::mutex> lock(gPointerMutex);
+    return gPointer;
 }
 
 } // namespace platform::ui

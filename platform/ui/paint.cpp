@@ -271,7 +271,9 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     paint->hdc = windowDc(hwnd, area);
     QRect box = area.boundingRect();
     paint->rcPaint = box.isEmpty() ? RECT{0, 0, 0, 0} : gdi::winrect(box);
-    paint->fErase = TRUE;
+    // The background needs erasing only when an invalidation asked for it and WM_ERASEBKGND
+    // left it undone.
+    paint->fErase = erase ? TRUE : FALSE;
     if (erase && paint->hdc) {
         paint->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0)
                             ? FALSE

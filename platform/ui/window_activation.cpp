@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include <windows.h>
 
 namespace platform::ui {
@@ -71,6 +73,31 @@ HWND activate(HWND hwnd, WORD how, bool raise) {
     SendMessage(hwnd, WM_ACTIVATE, how, reinterpret_cast<LPARAM>(old));
     raiseWidget(hwnd);
     return old;
+}
+
+namespace {
+
+bool canActivate(HWND hwnd) {
+    auto w = findWindow(hwnd);
+    if (!w || isChildWindow(*w) || w->parent == HWND_MESSAGE) return false;
+    return (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) && !uiOf(*w)->minimized;
+}
+
+} // namespace
+
+HWND windowToActivateAfter(HWND hwnd) {
+    auto lock = lockKernel();
+    auto w = findWindow(hwnd);
+    if (!w) return nullptr;
+    // An owned pop-up hands activation back to its owner; otherwise the next window down takes it.
+    if ((w->style & WS_POPUP) && w->owner && canActivate(w->owner)) return w->owner;
+    std::vector<HWND> order = topLevelWindows();
+    auto at = std::find(order.begin(), order.end(), hwnd);
+    if (at == order.end()) return nullptr;
+    for (++at; at != order.end(); ++at) {
+        if (canActivate(*at)) return *at;
+    }
+    return nullptr;
 }
 
 void forgetWindow(HWND hwnd) {
@@ -145,6 +172,13 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
         }
         wasDisabled = (w->style & WS_DISABLED) != 0;
         if (wasDisabled == !enable) return wasDisabled;
+    }
+    // A window about to be disabled first hears that any mode it runs (a drag, a capture) is over.
+    if (!enable) SendMessage(hwnd, WM_CANCELMODE, 0, 0);
+    {
+        auto lock = lockKernel();
+        auto w = findWindow(hwnd);
+        if (!w) return wasDisabled;
         if (enable)
             w->style &= ~WS_DISABLED;
         else
@@ -155,7 +189,8 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     if (!enable) {
         HWND focus = GetFocus();
         if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
-        if (GetCapture() == hwnd) ReleaseCapture();
+        HWND capture = GetCapture();
+        if (capture && (capture == hwnd || IsChild(hwnd, capture))) ReleaseCapture();
     }
     SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;

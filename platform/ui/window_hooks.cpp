@@ -38,7 +38,7 @@ void show(HWND hwnd, bool visible) {
     }
     HWND focus = GetFocus();
     if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
-    if (GetActiveWindow() == hwnd) activate(nullptr);
+    if (GetActiveWindow() == hwnd) activate(windowToActivateAfter(hwnd));
     syncWidget(hwnd);
 }
 
@@ -118,7 +118,8 @@ LRESULT setCursor(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (parent && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) &&
         SendMessage(parent, WM_SETCURSOR, wParam, lParam))
         return TRUE;
-    if (LOWORD(lParam) != HTCLIENT) return FALSE;
+    // A parent asked about its child's cursor leaves the choice to the child.
+    if (reinterpret_cast<HWND>(wParam) != hwnd || LOWORD(lParam) != HTCLIENT) return FALSE;
     auto cursor = reinterpret_cast<HCURSOR>(GetClassLongPtr(hwnd, GCLP_HCURSOR));
     if (!cursor) return FALSE;
     SetCursor(cursor);
@@ -174,6 +175,10 @@ bool defaultProcessing(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
         return true;
     case WM_NCACTIVATE:
         *result = TRUE;
+        return true;
+    case WM_CANCELMODE:
+        if (GetCapture() == hwnd) ReleaseCapture();
+        *result = 0;
         return true;
     case WM_MOUSEACTIVATE:
         *result = mouseActivateAnswer(hwnd, wParam, lParam);

@@ -68,7 +68,7 @@ void hideFocusAndActivation(HWND hwnd) {
         focus = session().focus;
     }
     if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
-    if (active == hwnd) activate(nullptr);
+    if (active == hwnd) activate(windowToActivateAfter(hwnd));
 }
 
 Shape shapeFor(int command) {
@@ -134,12 +134,21 @@ void changeShape(HWND hwnd, Shape from, Shape to, bool noActivate) {
     }
     if (to == Shape::Minimized) {
         SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
-        hideFocusAndActivation(hwnd);
+        if (noActivate) {
+            hideFocusAndActivation(hwnd);
+            return;
+        }
+        // Shown minimised and active: the window is active, but a minimised window types nowhere.
+        activate(hwnd);
+        if (GetFocus()) SetFocus(nullptr);
         return;
     }
     SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
                  target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE | kShapeChanged);
-    if (!noActivate) activate(hwnd);
+    if (noActivate) return;
+    activate(hwnd);
+    // Already active while minimised, it had no focus to give back.
+    if (from == Shape::Minimized && GetActiveWindow() == hwnd && !GetFocus()) SetFocus(hwnd);
 }
 
 } // namespace

@@ -23,5 +23,8 @@ void sendFirstPlacement(HWND hwnd);
 // WA_CLICKACTIVE, `raise` brings the window to the top of its band. Call without the kernel lock.
 HWND activate(HWND hwnd, WORD how = WA_ACTIVE, bool raise = true);
 void forgetWindow(HWND hwnd); // a dying window gives up focus, activation and capture
+// The window that becomes active when the active `hwnd` is hidden, minimised or destroyed: its
+// owner, else the next window below it that can be active; null for none.
+HWND windowToActivateAfter(HWND hwnd);
 
 } // namespace platform::ui
