@@ -554,6 +554,82 @@ TEST_F(GdiImageFile, BrokenIconFilesFailCleanly) {
     }
 }
 
+// A few bytes changed, mostly in the headers where sizes, counts and offsets live, to values
+// that stress arithmetic (0, 1, sign bits, all ones) or to anything at all.
+void damage(std::vector<uint8_t>& data, std::mt19937& random, size_t headerBytes) {
+    static constexpr uint8_t kEdges[] = {0x00, 0x01, 0x7F, 0x80, 0xFF, 0x20, 0x10};
+    int changes = 1 + static_cast<int>(random() % 4);
+    for (int k = 0; k < changes; ++k) {
+        size_t limit = (random() & 1) ? std::min(headerBytes, data.size()) : data.size();
+        size_t at = random() % limit;
+        data[at] =
+            (random() & 1) ? kEdges[random() % sizeof kEdges] : static_cast<uint8_t>(random());
+    }
+    if (random() % 8 == 0) {
+        data.resize(random() % data.size());
+    }
+}
+
+// Whatever loads must also draw: a decoder that accepts a lie must not leave it for later.
+void drawAndFree(HANDLE image, UINT type) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP canvas = CreateBitmap(40, 40, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    if (type == IMAGE_BITMAP) {
+        HDC src = CreateCompatibleDC(nullptr);
+        HGDIOBJ was = SelectObject(src, image);
+        StretchBlt(dc, 0, 0, 40, 40, src, 0, 0, 64, 64, SRCCOPY);
+        SelectObject(src, was);
+        DeleteDC(src);
+        DeleteObject(image);
+    } else {
+        DrawIconEx(dc, 0, 0, static_cast<HICON>(image), 0, 0, 0, nullptr, DI_NORMAL);
+        DestroyIcon(static_cast<HICON>(image));
+    }
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+}
+
+TEST_F(GdiImageFile, RandomlyDamagedFilesOfEveryKindNeverCrash) {
+    struct Seed {
+        const char* name;
+        std::vector<uint8_t> data;
+        UINT type;
+        size_t headerBytes;
+    };
+    auto rows = [](int bpp) {
+        return packRows(7, 5, bpp, [&](int x, int y) { return expectedColour(bpp, x, y); });
+    };
+    const Seed seeds[] = {
+        {"1-bit bitmap", bmpFile(7, 5, 1, {RGB(0, 0, 0), RGB(255, 255, 255)}, rows(1)),
+         IMAGE_BITMAP, 62},
+        {"4-bit bitmap", bmpFile(7, 5, 4, kPalette, rows(4)), IMAGE_BITMAP, 70},
+        {"8-bit bitmap", bmpFile(7, 5, 8, kPalette, rows(8)), IMAGE_BITMAP, 70},
+        {"24-bit bitmap", bmpFile(7, 5, 24, {}, rows(24)), IMAGE_BITMAP, 54},
+        {"32-bit bitmap", bmpFile(7, 5, 32, {}, rows(32)), IMAGE_BITMAP, 54},
+        {"icon", iconFile({{16, 4, RGB(0, 0, 255)}, {32, 32, RGB(255, 0, 0), true}}, 1), IMAGE_ICON,
+         6 + 32 + 40 + 64},
+        {"cursor", iconFile({{32, 8, RGB(0, 128, 0)}}, 2, 5, 7), IMAGE_CURSOR, 6 + 16 + 40 + 64},
+    };
+    std::mt19937 random(20261212);
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        for (int round = 0; round < 150; ++round) {
+            std::vector<uint8_t> data = seed.data;
+            damage(data, random, seed.headerBytes);
+            std::string path = write("fuzz.img", data);
+            for (int size : {0, 16}) {
+                HANDLE h = LoadImage(nullptr, path.c_str(), seed.type, size, size,
+                                     LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+                if (h != nullptr) {
+                    drawAndFree(h, seed.type);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(GdiImageFile, ResourcesAreNotAvailable) {
     EXPECT_EQ(LoadImage(nullptr, "IDB_SKIN", IMAGE_BITMAP, 0, 0, 0), nullptr);
 }
