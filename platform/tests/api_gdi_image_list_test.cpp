@@ -188,6 +188,45 @@ TEST(ApiGdiImageList, DrawStylesAndBackgroundColours) {
     }
 }
 
+TEST(ApiGdiImageList, BlendStylesMixTheImageWithTheForegroundColour) {
+    // Image 0's colour against a blend colour, 25 or 50 percent of the way; the masked corner is
+    // left alone.
+    const COLORREF image = imageColour(0);
+    auto mix = [&](COLORREF blend, int percent) {
+        auto channel = [&](int a, int b) { return a + (b - a) * percent / 100; };
+        return RGB(channel(GetRValue(image), GetRValue(blend)),
+                   channel(GetGValue(image), GetGValue(blend)),
+                   channel(GetBValue(image), GetBValue(blend)));
+    };
+    const COLORREF white = kWhite;
+    struct Case {
+        const char* name;
+        UINT style;
+        COLORREF foreground;
+        COLORREF want;
+    };
+    const Case cases[] = {
+        {"50 percent", ILD_BLEND50, white, mix(white, 50)},
+        {"25 percent", ILD_BLEND25, white, mix(white, 25)},
+        {"selected is 50 percent", ILD_SELECTED, white, mix(white, 50)},
+        {"default is the highlight colour", ILD_BLEND50, CLR_DEFAULT,
+         mix(GetSysColor(COLOR_HIGHLIGHT) & 0xFFFFFF, 50)},
+        {"no colour blends with what is underneath", ILD_BLEND50, CLR_NONE, mix(kScreen, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List list;
+        Canvas canvas;
+        EXPECT_TRUE(ImageList_DrawEx(list.h, 0, canvas.dc, 0, 0, 0, 0, CLR_NONE, c.foreground,
+                                     ILD_TRANSPARENT | c.style));
+        COLORREF got = GetPixel(canvas.dc, 5, 5);
+        EXPECT_NEAR(GetRValue(got), GetRValue(c.want), 8) << std::hex << got;
+        EXPECT_NEAR(GetGValue(got), GetGValue(c.want), 8) << std::hex << got;
+        EXPECT_NEAR(GetBValue(got), GetBValue(c.want), 8) << std::hex << got;
+        EXPECT_EQ(GetPixel(canvas.dc, 1, 1), kScreen);
+    }
+}
+
 TEST(ApiGdiImageList, ListsWithoutAMaskDrawTheWholeImage) {
     HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR32, 1, 1);
     HBITMAP strip = makeBitmap(8, 8, stripPixel);

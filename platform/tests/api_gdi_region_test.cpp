@@ -247,7 +247,7 @@ std::vector<BYTE> regionData(const std::vector<RECT>& rects) {
         data->rdh.rcBound.right = std::max(data->rdh.rcBound.right, r.right);
         data->rdh.rcBound.bottom = std::max(data->rdh.rcBound.bottom, r.bottom);
     }
-    std::memcpy(data->Buffer, rects.data(), rects.size() * sizeof(RECT));
+    if (!rects.empty()) std::memcpy(data->Buffer, rects.data(), rects.size() * sizeof(RECT));
     return buffer;
 }
 
