@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -240,6 +241,68 @@ TEST_F(GdiText, HighBlockTextMeasuresAndDrawsAlikeThroughEveryEntryPoint) {
     MoveToEx(dc_, 0, 0, &after);
     EXPECT_EQ(after.x, 4 + size.cx) << "the current position moves by the extent";
     SetTextAlign(dc_, TA_LEFT | TA_TOP);
+}
+
+// Text is rendered only where the DC can show it; the pixels that are shown must not depend on
+// how much of the run is cut off, by a clip or by the bitmap's edge, with or without advances.
+TEST_F(GdiText, ClippedOrShiftedTextShowsTheSamePixels) {
+    const char* text = "Clipped _text_ with italics? Wide WWW and thin iii";
+    const int length = static_cast<int>(std::strlen(text));
+    std::vector<INT> advances(static_cast<size_t>(length), 9);
+    auto snapshot = [&] {
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                pixels.push_back(GetPixel(dc_, x, y));
+            }
+        }
+        return pixels;
+    };
+    const INT* choices[] = {nullptr, advances.data()};
+    for (const INT* dx : choices) {
+        SCOPED_TRACE(dx == nullptr ? "own advances" : "given advances");
+        clear();
+        ASSERT_TRUE(ExtTextOut(dc_, 0, 10, 0, nullptr, text, static_cast<UINT>(length), dx));
+        const std::vector<COLORREF> whole = snapshot();
+
+        clear();
+        IntersectClipRect(dc_, 40, 0, 90, kHeight);
+        ASSERT_TRUE(ExtTextOut(dc_, 0, 10, 0, nullptr, text, static_cast<UINT>(length), dx));
+        SelectClipRgn(dc_, nullptr);
+        const std::vector<COLORREF> clipped = snapshot();
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                size_t i = static_cast<size_t>(y * kWidth + x);
+                COLORREF expected = x >= 40 && x < 90 ? whole[i] : kPaper;
+                ASSERT_EQ(clipped[i], expected) << x << "," << y;
+            }
+        }
+
+        clear();
+        constexpr int kShift = 37;
+        ASSERT_TRUE(ExtTextOut(dc_, -kShift, 10, 0, nullptr, text, static_cast<UINT>(length), dx));
+        const std::vector<COLORREF> shifted = snapshot();
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x + kShift < kWidth; ++x) {
+                ASSERT_EQ(shifted[static_cast<size_t>(y * kWidth + x)],
+                          whole[static_cast<size_t>(y * kWidth + x + kShift)])
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(GdiText, EnormousRunsAndAdvancesDrawOnlyWhatFits) {
+    std::string many(100000, 'W');
+    ASSERT_TRUE(TextOut(dc_, 0, 0, many.c_str(), static_cast<int>(many.size())));
+    EXPECT_NE(GetPixel(dc_, kWidth / 2, metrics().tmAscent / 2), kPaper) << "the visible part";
+    clear();
+    const INT huge[3] = {1000000000, 1000000000, 1000000000};
+    ASSERT_TRUE(ExtTextOut(dc_, 5, 5, 0, nullptr, "WWW", 3, huge));
+    RECT box = ink();
+    ASSERT_LT(box.left, box.right) << "the first letter is drawn";
+    EXPECT_GE(box.left, 5);
+    EXPECT_LE(box.right, 5 + extent("W").cx + 1) << "only the first letter is on the bitmap";
 }
 
 TEST_F(GdiText, PrefixesAreRemovedAndUnderlinedUnlessNoPrefix) {

@@ -7,6 +7,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace platform::gdi {
@@ -24,7 +27,7 @@ void drawTextRun(DeviceContext& dc, int x, int y, const QString& text,
     const QFont& qfont = font.resolved();
     FontMetrics m = metricsOf(font);
     QFontMetrics qm(qfont);
-    int width = 0;
+    int64_t width = 0;
     if (advances != nullptr) {
         for (int i = 0; i < text.size(); ++i) {
             width += advances[i];
@@ -34,17 +37,37 @@ void drawTextRun(DeviceContext& dc, int x, int y, const QString& text,
     }
     // Italic and some glyphs reach beyond their advance; leave room on both sides.
     const int pad = m.ascent + m.descent;
-    QImage mask(width + 2 * pad, m.ascent + m.descent, QImage::Format_ARGB32_Premultiplied);
+    // Only the part of the run the DC can show is rendered, however long the text.
+    const int64_t left = int64_t{x} - pad;
+    QRect shown = dc.surfaceClip().boundingRect().translated(-dc.origin);
+    if (clip) {
+        shown &= *clip;
+    }
+    const int64_t from = std::max<int64_t>(left, shown.left());
+    const int64_t to = std::min<int64_t>(left + width + 2 * pad, int64_t{shown.right()} + 1);
+    shown = QRect(static_cast<int>(std::min(from, to)), y,
+                  static_cast<int>(std::max<int64_t>(to - from, 0)), m.ascent + m.descent) &
+            shown;
+    if (shown.isEmpty()) {
+        return;
+    }
+    QImage mask(shown.size(), QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     {
         QPainter painter(&mask);
+        // Painter coordinates are the run's own: its cell starts at (pad, 0).
+        painter.translate(static_cast<qreal>(left - shown.left()), y - shown.top());
         painter.setFont(qfont);
         painter.setPen(Qt::white);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
         if (advances != nullptr) {
-            int pos = pad;
+            const int64_t firstVisible = shown.left() - left - pad;
+            const int64_t lastVisible = shown.right() + 1 - left + pad;
+            int64_t pos = pad;
             for (int i = 0; i < text.size(); ++i) {
-                painter.drawText(pos, m.ascent, QString(text[i]));
+                if (pos + advances[i] + pad >= firstVisible && pos <= lastVisible) {
+                    painter.drawText(static_cast<int>(pos), m.ascent, QString(text[i]));
+                }
                 pos += advances[i];
             }
         } else {
@@ -53,15 +76,12 @@ void drawTextRun(DeviceContext& dc, int x, int y, const QString& text,
         if (underlineIndex >= 0 && underlineIndex < text.size()) {
             int start = qm.horizontalAdvance(text.left(underlineIndex));
             int end = start + qm.horizontalAdvance(text[underlineIndex]);
-            int line = std::min(m.ascent + 1, mask.height() - 1);
+            int line = std::min(m.ascent + 1, m.ascent + m.descent - 1);
             painter.fillRect(QRect(pad + start, line, end - start, 1), Qt::white);
         }
     }
-    QRect area = toTarget(dc, QRect(x - pad, y, mask.width(), mask.height()));
-    if (clip) {
-        area &= toTarget(dc, *clip);
-    }
-    Mask drawMask{&mask, toTarget(dc, QRect(x - pad, y, 1, 1)).topLeft()};
+    QRect area = toTarget(dc, shown);
+    Mask drawMask{&mask, area.topLeft()};
     Pattern ink = solidPattern(dc, dc.rgb(dc.state.textColor));
     rasterOp(dc, area, 0xF0, &ink, nullptr, &drawMask);
 }
@@ -195,9 +215,12 @@ BOOL WINAPI ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LP
     Font& font = currentFont(*dc);
     int width = 0;
     if (dx != nullptr) {
+        int64_t sum = 0;
         for (UINT i = 0; i < length; ++i) {
-            width += dx[i];
+            sum += dx[i];
         }
+        // Absurd advances must not wrap around into a plausible width.
+        width = static_cast<int>(std::clamp<int64_t>(sum, INT_MIN / 2, INT_MAX / 2));
     } else {
         width = textWidth(font, run);
     }
