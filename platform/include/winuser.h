@@ -435,6 +435,10 @@ LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam
 #define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
 
+// lParam of WM_SHOWWINDOW when an owner is minimised or restored.
+#define SW_PARENTCLOSING 1
+#define SW_PARENTOPENING 3
+
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004

@@ -113,6 +113,7 @@ TEST_F(WindowClickTest, ClickOnInactiveWindowSendsItsMessagesAsItLeavesTheQueue)
     const LPARAM hitInfo = MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN);
     expectSequence(
         {{child_, WM_NCHITTEST, kSent | kLParam, 0, point(135, 147)},
+         {top_, WM_PARENTNOTIFY, kSent | kWParam | kLParam, WM_LBUTTONDOWN, point(35, 47)},
          {child_, WM_MOUSEACTIVATE, kSent | kWParam | kLParam, (WPARAM)top_, hitInfo},
          {top_, WM_MOUSEACTIVATE, kSent | kWParam | kLParam, (WPARAM)top_, hitInfo},
          {other_, WM_NCACTIVATE, kSent | kWParam, FALSE},
@@ -229,6 +230,65 @@ TEST_F(WindowClickTest, SetCursorOnMovesParentFirstThenClassCursor) {
     }
     EXPECT_TRUE(checked);
     EXPECT_EQ(GetCursor(), arrow) << "the class cursor is for the client area only";
+}
+
+TEST_F(WindowClickTest, TransparentWindowHandsTheClickToTheOneBeneath) {
+    // A sibling under the child's right half, and the child calling itself transparent.
+    HWND lower = make(0, answeringClass(), WS_CHILD | WS_VISIBLE, 55, 40, 50, 50, top_);
+    answers()[{child_, WM_NCHITTEST}] = HTTRANSPARENT;
+    struct Case {
+        const char* what;
+        int x, y;     // in the child
+        HWND target;  // who gets the press
+        int tx, ty;   // in the target's coordinates
+    };
+    const Case cases[] = {
+        {"over the lower sibling", 30, 5, lower, 5, 5},
+        {"over the parent only", 5, 5, top_, 35, 45},
+    };
+    for (const Case& c : cases) {
+        settle();
+        ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, c.x, c.y));
+        pumpMessages();
+        auto seen = log().take();
+        EXPECT_FALSE(saw(seen, child_, WM_LBUTTONDOWN)) << c.what;
+        bool delivered = false;
+        for (const Seen& s : seen) {
+            if (s.message != WM_LBUTTONDOWN) continue;
+            delivered = true;
+            EXPECT_EQ(s.hwnd, c.target) << c.what;
+            EXPECT_EQ(s.lParam, point(c.tx, c.ty)) << c.what;
+        }
+        EXPECT_TRUE(delivered) << c.what;
+        EXPECT_TRUE(saw(seen, c.target, WM_SETCURSOR)) << c.what;
+        VekTestInjectMouse(child_, WM_LBUTTONUP, c.x, c.y);
+    }
+    settle();
+}
+
+TEST_F(WindowClickTest, PressesOnNestedChildrenNotifyEachAncestor) {
+    HWND inner = make(0, answeringClass(), WS_CHILD | WS_VISIBLE, 2, 3, 10, 10, child_);
+    HWND quiet = make(WS_EX_NOPARENTNOTIFY, answeringClass(), WS_CHILD | WS_VISIBLE, 20, 3, 10, 10,
+                      child_);
+    settle();
+    ASSERT_TRUE(VekTestInjectMouse(inner, WM_RBUTTONDOWN, 1, 1));
+    pumpMessages();
+    std::vector<Expected> notes;
+    for (const Seen& s : log().take()) {
+        if (s.message == WM_PARENTNOTIFY) notes.push_back({s.hwnd, s.message, kSent, s.wParam, s.lParam});
+    }
+    ASSERT_EQ(notes.size(), 2u) << "the child, then the top-level window";
+    EXPECT_EQ(notes[0].hwnd, child_);
+    EXPECT_EQ(notes[0].wParam, static_cast<WPARAM>(WM_RBUTTONDOWN));
+    EXPECT_EQ(notes[0].lParam, point(3, 4));
+    EXPECT_EQ(notes[1].hwnd, top_);
+    EXPECT_EQ(notes[1].lParam, point(33, 44));
+    VekTestInjectMouse(inner, WM_RBUTTONUP, 1, 1);
+    ASSERT_TRUE(VekTestInjectMouse(quiet, WM_LBUTTONDOWN, 1, 1));
+    pumpMessages();
+    for (const Seen& s : log().take()) EXPECT_NE(s.message, static_cast<UINT>(WM_PARENTNOTIFY));
+    VekTestInjectMouse(quiet, WM_LBUTTONUP, 1, 1);
+    settle();
 }
 
 TEST_F(WindowClickTest, ParentsClassCursorLeavesTheChildItsOwn) {

@@ -16,12 +16,12 @@ protected:
             DestroyWindow(hwnd);
     }
 
-    void make(char name, DWORD exStyle = 0) {
+    void make(char name, DWORD exStyle = 0, HWND owner = nullptr) {
         WNDCLASS wc{};
         wc.lpfnWndProc = DefWindowProc;
         wc.lpszClassName = "WinZOrder";
         RegisterClass(&wc);
-        windows_[name] = CreateWindowEx(exStyle, "WinZOrder", "", WS_POPUP, 0, 0, 10, 10, nullptr,
+        windows_[name] = CreateWindowEx(exStyle, "WinZOrder", "", WS_POPUP, 0, 0, 10, 10, owner,
                                         nullptr, nullptr, nullptr);
         ASSERT_TRUE(windows_[name]);
     }
@@ -103,6 +103,28 @@ TEST_F(WindowZOrderTest, ActivationRaisesOnlyWithinTheBand) {
     EXPECT_EQ(order(), "tBA") << "activated at the bottom, it stays at the bottom";
     EXPECT_EQ(GetActiveWindow(), windows_['A']);
     EXPECT_EQ(GetWindow(windows_['A'], GW_HWNDPREV), windows_['B']);
+}
+
+TEST_F(WindowZOrderTest, OwnedWindowsStayAboveTheirOwnerAndHideWithIt) {
+    make('O');
+    make('P', 0, windows_['O']);
+    make('Q', 0, windows_['P']); // owned by an owned window
+    make('B');
+    ASSERT_EQ(order(), "BQPO");
+    SetWindowPos(windows_['O'], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), "QPOB") << "the owner brings what it owns along, above itself";
+    SetWindowPos(windows_['B'], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(windows_['O'], windows_['B'], 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), "BQPO");
+
+    for (char name : {'O', 'P', 'Q'})
+        ShowWindow(windows_[name], SW_SHOWNA);
+    ShowWindow(windows_['O'], SW_MINIMIZE);
+    EXPECT_FALSE(IsWindowVisible(windows_['P'])) << "hidden with its owner";
+    EXPECT_TRUE(IsWindowVisible(windows_['Q'])) << "owned by P, not by the minimised window";
+    ShowWindow(windows_['O'], SW_RESTORE);
+    EXPECT_TRUE(IsWindowVisible(windows_['P'])) << "back with its owner";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What Windows sends as a mouse message leaves the queue: WM_NCHITTEST to find the part under the
-// pointer, WM_MOUSEACTIVATE and the activation it asks for when a button goes down on a window that
-// is not active, and WM_SETCURSOR so the window can choose its cursor. Only the toolkit's own input
+// pointer (a window answering HTTRANSPARENT hands the message to the one beneath), WM_PARENTNOTIFY
+// for a press on a child, WM_MOUSEACTIVATE and the activation it asks for when a button goes down
+// on a window that is not active, and WM_SETCURSOR so the window can choose its cursor. Only the toolkit's own input
 // counts: a mouse message someone posted by hand is delivered as it is.
 #include "ui/input.h"
 
@@ -56,14 +57,103 @@ bool takeMark(const MSG& msg) {
     return true;
 }
 
-// The pointer on the screen, from the message's client coordinates.
-LPARAM screenPoint(const MSG& msg) {
-    QPoint at(GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam));
-    {
-        auto lock = lockKernel();
-        at += clientOrigin(msg.hwnd);
-    }
+LPARAM pointParam(QPoint at) {
     return MAKELPARAM(static_cast<WORD>(at.x()), static_cast<WORD>(at.y()));
+}
+
+// The pointer on the screen, from the message's client coordinates.
+QPoint screenPoint(const MSG& msg) {
+    QPoint at(GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam));
+    auto lock = lockKernel();
+    return at + clientOrigin(msg.hwnd);
+}
+
+// Whether a visible window contains a screen point. Kernel lock held.
+bool under(HWND hwnd, QPoint screen) {
+    auto w = findWindow(hwnd);
+    if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED)) return false;
+    QPoint local = screen - clientOrigin(hwnd);
+    return QRect(0, 0, w->clientRect.right, w->clientRect.bottom).contains(local);
+}
+
+// The window beneath one that called itself transparent: a lower sibling under the point (its
+// deepest child there), else the parent. Null when there is none on this side.
+HWND beneath(HWND hwnd, QPoint screen) {
+    auto lock = lockKernel();
+    auto w = findWindow(hwnd);
+    if (!w) return nullptr;
+    bool child = isChildWindow(*w);
+    std::vector<HWND>* siblings = childList(child ? w->parent : nullptr);
+    HWND found = nullptr;
+    if (siblings) {
+        auto at = std::find(siblings->begin(), siblings->end(), hwnd);
+        for (; at != siblings->end() && !found; ++at) {
+            if (*at != hwnd && under(*at, screen) && findWindow(*at)->threadId == w->threadId)
+                found = *at;
+        }
+    }
+    if (!found) return child ? w->parent : nullptr;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (HWND inner : findWindow(found)->children) {
+            if (under(inner, screen)) {
+                found = inner;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// Asks for the hit-test code, passing the message on to the window beneath while the one asked
+// answers HTTRANSPARENT.
+LRESULT hitTest(MSG* msg, QPoint screen) {
+    for (int depth = 0; depth < 64; ++depth) {
+        LRESULT hit = SendMessage(msg->hwnd, WM_NCHITTEST, 0, pointParam(screen));
+        if (hit != HTTRANSPARENT) return hit;
+        HWND next = beneath(msg->hwnd, screen);
+        if (!next) return HTCLIENT;
+        QPoint local;
+        {
+            auto lock = lockKernel();
+            local = screen - clientOrigin(next);
+        }
+        msg->hwnd = next;
+        msg->lParam = pointParam(local);
+    }
+    return HTCLIENT;
+}
+
+UINT pressOf(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDBLCLK:
+        return WM_LBUTTONDOWN;
+    case WM_RBUTTONDBLCLK:
+        return WM_RBUTTONDOWN;
+    case WM_MBUTTONDBLCLK:
+        return WM_MBUTTONDOWN;
+    default:
+        return message;
+    }
+}
+
+// A press on a child tells each ancestor, the point in that ancestor's client coordinates, up to
+// the top-level window or a child that asked for silence (WS_EX_NOPARENTNOTIFY).
+void notifyParentsOfPress(HWND hwnd, UINT message, QPoint screen) {
+    for (HWND at = hwnd;;) {
+        HWND parent;
+        QPoint local;
+        {
+            auto lock = lockKernel();
+            auto w = findWindow(at);
+            if (!w || !isChildWindow(*w) || (w->exStyle & WS_EX_NOPARENTNOTIFY)) return;
+            parent = w->parent;
+            local = screen - clientOrigin(parent);
+        }
+        SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(pressOf(message), 0), pointParam(local));
+        at = parent;
+    }
 }
 
 // Asks the clicked window whether the click activates its top-level window; true when the click
@@ -98,9 +188,11 @@ bool mouseInputTaken(MSG* msg) {
     if (!isMouseMessage(msg->message) || !takeMark(*msg)) return true;
     // The capturing window owns the pointer and its cursor: nothing more is asked.
     if (GetCapture()) return true;
+    QPoint screen = screenPoint(*msg);
+    LRESULT hit = hitTest(msg, screen);
     HWND hwnd = msg->hwnd;
-    LRESULT hit = SendMessage(hwnd, WM_NCHITTEST, 0, screenPoint(*msg));
     bool swallow = false;
+    if (isButtonPress(msg->message)) notifyParentsOfPress(hwnd, msg->message, screen);
     if (isButtonPress(msg->message) && IsWindow(hwnd) && hwnd != GetActiveWindow())
         swallow = mouseActivate(hwnd, hit, msg->message);
     if (IsWindow(hwnd)) {

@@ -115,6 +115,30 @@ RECT recordShape(WindowRecord& w, Shape from, Shape to) {
     return to == Shape::Maximized ? maximizedRect(w) : ui->normal;
 }
 
+// An owner's minimising hides the windows it owns; restoring it shows them again. Each hears
+// WM_SHOWWINDOW with the reason.
+void followOwner(HWND owner, bool show) {
+    std::vector<HWND> owned;
+    {
+        auto lock = lockKernel();
+        for (HWND hwnd : topLevelWindows()) {
+            auto w = findWindow(hwnd);
+            if (!w || w->owner != owner) continue;
+            WindowUi* ui = uiOf(*w);
+            bool visible = (w->style & WS_VISIBLE) != 0;
+            if (show ? !ui->hiddenWithOwner : !visible) continue;
+            ui->hiddenWithOwner = !show;
+            owned.push_back(hwnd);
+        }
+    }
+    for (HWND hwnd : owned) {
+        SendMessage(hwnd, WM_SHOWWINDOW, show, show ? SW_PARENTOPENING : SW_PARENTCLOSING);
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                         (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    }
+}
+
 // Minimises, maximises or restores a shown window, with WM_SIZE telling which.
 void changeShape(HWND hwnd, Shape from, Shape to, bool noActivate) {
     RECT target;
@@ -133,6 +157,7 @@ void changeShape(HWND hwnd, Shape from, Shape to, bool noActivate) {
             widget->showNormal();
     }
     if (to == Shape::Minimized) {
+        followOwner(hwnd, false);
         SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
         if (noActivate) {
             hideFocusAndActivation(hwnd);
@@ -145,6 +170,7 @@ void changeShape(HWND hwnd, Shape from, Shape to, bool noActivate) {
     }
     SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
                  target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE | kShapeChanged);
+    if (from == Shape::Minimized) followOwner(hwnd, true);
     if (noActivate) return;
     activate(hwnd);
     // Already active while minimised, it had no focus to give back.

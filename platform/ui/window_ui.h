@@ -28,6 +28,7 @@ struct WindowUi {
     bool minimized = false;
     bool maximized = false;
     bool restoreMaximized = false; // minimised from maximised: restoring maximises again
+    bool hiddenWithOwner = false;  // hidden because its owner was minimised
     RECT normal{};                 // the restored placement while minimised or maximised
     std::optional<QRegion> shape; // window region, window coordinates
 };

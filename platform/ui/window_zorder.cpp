@@ -1,6 +1,7 @@
 // Z-order among siblings. Top-level windows come in two bands, the topmost ones (WS_EX_TOPMOST)
 // above all others: no request places an ordinary window inside the topmost band, and a topmost
-// window placed at the bottom or behind an ordinary window leaves the band. Children have one band.
+// window placed at the bottom or behind an ordinary window leaves the band. A window's owned
+// windows stay just above it. Children have one band.
 #include "ui/window_zorder.h"
 
 #include "ui/window_ui.h"
@@ -48,6 +49,27 @@ size_t topLevelSlot(WindowRecord& w, HWND after, const std::vector<HWND>& siblin
     return slot;
 }
 
+bool ownedBy(HWND hwnd, HWND owner) {
+    for (auto w = findWindow(hwnd); w && w->owner; w = findWindow(w->owner)) {
+        if (w->owner == owner) return true;
+    }
+    return false;
+}
+
+// Windows owned by `owner` move up to lie just above it, in the order they had.
+void liftOwnedWindows(std::vector<HWND>& siblings, HWND owner) {
+    std::vector<HWND> owned;
+    for (HWND hwnd : siblings) {
+        if (ownedBy(hwnd, owner)) owned.push_back(hwnd);
+    }
+    if (owned.empty()) return;
+    siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
+                                  [&](HWND hwnd) { return ownedBy(hwnd, owner); }),
+                   siblings.end());
+    auto at = std::find(siblings.begin(), siblings.end(), owner);
+    siblings.insert(at, owned.begin(), owned.end());
+}
+
 size_t childSlot(HWND after, const std::vector<HWND>& siblings) {
     if (after == HWND_BOTTOM) return siblings.size();
     auto found = std::find(siblings.begin(), siblings.end(), after);
@@ -67,6 +89,7 @@ void placeInZOrder(WindowRecord& w, HWND after) {
     size_t slot = child ? childSlot(after, *siblings) : topLevelSlot(w, after, *siblings, old);
     siblings->insert(siblings->begin() + static_cast<ptrdiff_t>(std::min(slot, siblings->size())),
                      w.handle);
+    if (!child) liftOwnedWindows(*siblings, w.handle);
 }
 
 } // namespace platform::ui
