@@ -192,7 +192,7 @@ TEST_F(ApiFocus, DeactivationTakesTheFocusFromAChild) {
 
 // When an active owned window goes away, its owner becomes active again, so the keyboard keeps
 // working after a dialog closes.
-TEST_F(ApiFocus, DISABLED_OwnerIsActivatedWhenItsOwnedWindowGoes) {
+TEST_F(ApiFocus, OwnerIsActivatedWhenItsOwnedWindowGoes) {
     struct Case {
         const char* name;
         bool destroy; // else hide
@@ -338,7 +338,7 @@ TEST_F(ApiFocus, DestroyingTheCaptureWindowEndsTheCapture) {
 }
 
 // Disabling sends WM_CANCELMODE first, and DefWindowProc answers it by releasing the capture.
-TEST_F(ApiFocus, DISABLED_DisablingTheCaptureWindowReleasesIt) {
+TEST_F(ApiFocus, DisablingTheCaptureWindowReleasesIt) {
     SetCapture(a);
     forget();
     EnableWindow(a, FALSE);
@@ -407,7 +407,7 @@ TEST_F(ApiFocus, OtherThreadsChangeWindowsThroughTheOwnerThread) {
 
 // ---- Enabling ----------------------------------------------------------------------------------
 
-TEST_F(ApiFocus, DISABLED_EnableWindowReportsThePreviousStateAndOnlyRealChanges) {
+TEST_F(ApiFocus, EnableWindowReportsThePreviousStateAndOnlyRealChanges) {
     struct Case {
         const char* name;
         bool enabledBefore;

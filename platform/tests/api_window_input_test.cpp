@@ -237,7 +237,7 @@ TEST_F(ApiInput, MouseMoveIsPrecededBySetCursorUpThroughTheParents) {
 }
 
 // Drag loops poll the cursor position while a button is held.
-TEST_F(ApiInput, DISABLED_CursorPositionFollowsTheMouse) {
+TEST_F(ApiInput, CursorPositionFollowsTheMouse) {
     SetCapture(a);
     mouse(a, WM_LBUTTONDOWN, 1, 1);
     mouse(a, WM_MOUSEMOVE, 12, 13);
@@ -275,7 +275,7 @@ TEST_F(ApiInput, InputMessagesCarryTheClockTime) {
 }
 
 // GetMessagePos gives the screen point of the mouse message being handled.
-TEST_F(ApiInput, DISABLED_MessagePosIsTheScreenPoint) {
+TEST_F(ApiInput, MessagePosIsTheScreenPoint) {
     DWORD pos = 0;
     gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (hwnd == b && message == WM_LBUTTONDOWN) pos = GetMessagePos();
@@ -612,7 +612,7 @@ TEST_F(ApiInput, KeysAndTheCharactersTheyType) {
     }
 }
 
-TEST_F(ApiInput, DISABLED_KeypadDigitsHaveTheirOwnCodes) {
+TEST_F(ApiInput, KeypadDigitsHaveTheirOwnCodes) {
     SetFocus(a);
     forget();
     key(a, VK_NUMPAD0 + 3, true, "3");
@@ -694,7 +694,7 @@ TEST_F(ApiInput, AltMakesSystemKeys) {
 }
 
 // F10 is a system key on its own, without the Alt context bit.
-TEST_F(ApiInput, DISABLED_F10IsASystemKey) {
+TEST_F(ApiInput, F10IsASystemKey) {
     SetFocus(a);
     forget();
     key(a, VK_F1 + 9, true);
@@ -826,7 +826,7 @@ TEST_F(ApiToolkitDoubleClick, LeftButtonFollowsTheClassStyle) {
         check(c);
 }
 
-TEST_F(ApiToolkitDoubleClick, DISABLED_RightButtonFollowsTheClassStyle) {
+TEST_F(ApiToolkitDoubleClick, RightButtonFollowsTheClassStyle) {
     const Case cases[] = {
         {"CS_DBLCLKS", true, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, WM_RBUTTONUP, WM_RBUTTONDBLCLK,
          MK_RBUTTON},

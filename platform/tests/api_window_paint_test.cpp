@@ -379,7 +379,7 @@ TEST_F(ApiPaint, HiddenWindowsAreNotPainted) {
 // BeginPaint sends WM_ERASEBKGND when an invalidation asked for erasing; fErase
 // then says whether the background is still to be erased (nobody answered the
 // erase with nonzero).
-TEST_F(ApiPaint, DISABLED_EraseRequestsAndFErase) {
+TEST_F(ApiPaint, EraseRequestsAndFErase) {
     struct Case {
         const char* name;
         const char* cls;

@@ -256,7 +256,7 @@ TEST_F(ApiPlacement, MinimiseMaximiseAndRestore) {
 }
 
 // SW_SHOWMINIMIZED, unlike SW_MINIMIZE, activates the window it minimises.
-TEST_F(ApiPlacement, DISABLED_ShowMinimizedActivates) {
+TEST_F(ApiPlacement, ShowMinimizedActivates) {
     HWND other = make(WS_POPUP | WS_VISIBLE, 400, 400, 50, 50);
     HWND hwnd = make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 60, 70, 200, 150);
     SetActiveWindow(other);

@@ -222,7 +222,7 @@ protected:
 };
 
 // DefWindowProc asks the parent first; if nobody takes WM_SETCURSOR, the class cursor is set.
-TEST_F(ApiCursorChoice, DISABLED_ClassCursorUnlessAParentChooses) {
+TEST_F(ApiCursorChoice, ClassCursorUnlessAParentChooses) {
     HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     HCURSOR sizing = LoadCursor(nullptr, IDC_SIZEWE);
