@@ -289,7 +289,7 @@ TEST_F(ApiInput, MessagePosIsTheScreenPoint) {
 }
 
 // A press over a child is announced to its parent with the point in the parent's client terms.
-TEST_F(ApiInput, DISABLED_PressesOnChildrenNotifyTheParent) {
+TEST_F(ApiInput, PressesOnChildrenNotifyTheParent) {
     struct Case {
         UINT down;
         int x, y;
@@ -329,7 +329,7 @@ TEST_F(ApiInput, HitTestPrecedesMouseMessages) {
 }
 
 // A child that answers HTTRANSPARENT lets the mouse through to its parent.
-TEST_F(ApiInput, DISABLED_TransparentHitTestPassesThrough) {
+TEST_F(ApiInput, TransparentHitTestPassesThrough) {
     gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (hwnd == b && message == WM_NCHITTEST) return static_cast<LRESULT>(-1);
         return std::nullopt;

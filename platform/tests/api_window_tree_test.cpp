@@ -453,7 +453,7 @@ TEST_F(ApiWindowTree, TopLevelOrder) {
 }
 
 // An owned window always stays above its owner, and hides while the owner is minimised.
-TEST_F(ApiWindowTree, DISABLED_OwnedWindowsStayAboveAndFollowTheOwner) {
+TEST_F(ApiWindowTree, OwnedWindowsStayAboveAndFollowTheOwner) {
     HWND owner = make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 100, 100, 200, 200);
     HWND owned = make(WS_POPUP | WS_VISIBLE, 150, 150, 50, 50, owner);
     ASSERT_NE(owned, nullptr);
