@@ -405,6 +405,32 @@ TEST_F(ApiFocus, OtherThreadsChangeWindowsThroughTheOwnerThread) {
     EXPECT_EQ(GetWindowThreadProcessId(first, nullptr), guiThread);
 }
 
+// Only the thread that created a window may destroy it.
+TEST_F(ApiFocus, OtherThreadsCannotDestroyAWindow) {
+    struct Work {
+        HWND target;
+        BOOL result = TRUE;
+    } work{first};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID param) -> DWORD {
+            Work& w = *static_cast<Work*>(param);
+            w.result = DestroyWindow(w.target);
+            return 0;
+        },
+        &work, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    for (int i = 0; i < 200 && WaitForSingleObject(thread, 0) != WAIT_OBJECT_0; ++i) {
+        MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT);
+        msgtest::pumpMessages();
+    }
+    ASSERT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_FALSE(work.result);
+    EXPECT_TRUE(IsWindow(first));
+    EXPECT_TRUE(IsWindow(a));
+}
+
 // ---- Enabling ----------------------------------------------------------------------------------
 
 TEST_F(ApiFocus, EnableWindowReportsThePreviousStateAndOnlyRealChanges) {

@@ -411,6 +411,22 @@ TEST_F(ApiPlacement, ShowAndHideFlagsOfSetWindowPos) {
     EXPECT_EQ(r.left, 120); // the move made with SWP_SHOWWINDOW stayed
 }
 
+// SWP_FRAMECHANGED recalculates the frame (WM_NCCALCSIZE with wParam TRUE) even when nothing
+// moves, which is how a style change is made to take effect.
+TEST_F(ApiPlacement, DISABLED_FrameChangedRecalculatesTheFrame) {
+    HWND hwnd = make(WS_POPUP | WS_VISIBLE, 100, 100, 80, 60);
+    SetWindowLong(hwnd, GWL_STYLE, GetWindowLong(hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
+    forget();
+    EXPECT_TRUE(
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED));
+    expectOnly({WM_NCCALCSIZE, WM_MOVE, WM_SIZE}, {{hwnd, WM_NCCALCSIZE, kSent | kWParam, TRUE}},
+               "SWP_FRAMECHANGED");
+    ASSERT_FALSE(gChanged.empty());
+    EXPECT_TRUE(gChanged.back().flags & SWP_FRAMECHANGED);
+    EXPECT_TRUE(sameRect(windowRect(hwnd), RECT{100, 100, 180, 160}));
+}
+
 // Without SWP_NOACTIVATE, SetWindowPos activates a top-level window.
 TEST_F(ApiPlacement, SetWindowPosActivatesUnlessTold) {
     HWND first = make(WS_POPUP | WS_VISIBLE, 10, 10, 100, 100);
