@@ -1,6 +1,6 @@
 // Taking messages off the calling thread's queue: GetMessage, PeekMessage, WaitMessage and the
-// order Windows gives them (sent messages first, then posted, the quit request, messages the UI half
-// makes, and timers last).
+// order Windows gives them (sent messages first, then posted, input, the quit request, messages the
+// UI half makes, and timers last).
 #include "message_queue.h"
 
 #include "clock.h"
@@ -15,15 +15,23 @@ struct Filter {
     UINT last;
 };
 
-bool takePosted(ThreadQueue& queue, const Filter& f, bool remove, MSG* out) {
-    for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+bool takeFrom(std::deque<MSG>& messages, const Filter& f, bool remove, MSG* out) {
+    for (auto it = messages.begin(); it != messages.end(); ++it) {
         if (!matchesWindowFilter(f.hwnd, it->hwnd) || !matchesRange(it->message, f.first, f.last))
             continue;
         *out = *it;
-        if (remove) queue.posted.erase(it);
+        if (remove) messages.erase(it);
         return true;
     }
     return false;
+}
+
+bool takePosted(ThreadQueue& queue, const Filter& f, bool remove, MSG* out) {
+    return takeFrom(queue.posted, f, remove, out);
+}
+
+bool takeInput(ThreadQueue& queue, const Filter& f, bool remove, MSG* out) {
+    return takeFrom(queue.input, f, remove, out);
 }
 
 // The quit request ignores every filter, and comes only once the posted messages are gone.
@@ -57,8 +65,9 @@ bool takeTimer(ThreadQueue& queue, const Filter& f, bool remove, MSG* out) {
 }
 
 bool take(ThreadQueue& queue, const Filter& f, bool remove, MSG* out) {
-    return takePosted(queue, f, remove, out) || takeQuit(queue, remove, out) ||
-           takeGenerated(queue, f, remove, out) || takeTimer(queue, f, remove, out);
+    return takePosted(queue, f, remove, out) || takeInput(queue, f, remove, out) ||
+           takeQuit(queue, remove, out) || takeGenerated(queue, f, remove, out) ||
+           takeTimer(queue, f, remove, out);
 }
 
 bool hasMessage(ThreadQueue& queue, const Filter& f) {
@@ -255,6 +264,7 @@ DWORD WINAPI GetQueueStatus(UINT flags) {
     DWORD now = 0;
     if (!queue.posted.empty() || queue.quitPending) now |= QS_POSTMESSAGE;
     if (!queue.incoming.empty()) now |= QS_SENDMESSAGE;
+    now |= inputStatus(queue);
     if (takeTimer(queue, all, false, &scratch)) now |= QS_TIMER;
     if (takeGenerated(queue, all, false, &scratch)) now |= QS_PAINT;
     DWORD fresh = queue.changes != queue.seenChanges ? now : 0;

@@ -34,6 +34,7 @@ void endQueue(ThreadQueue& queue) {
         queue.incoming.clear();
         queue.running.clear();
         queue.posted.clear();
+        queue.input.clear();
         queue.timers.clear();
         dropThreadHooks(queue.threadId);
         dropThreadWindows(queue.threadId);
@@ -74,7 +75,9 @@ void queueChanged(ThreadQueue& queue) {
     wakeWaiters();
 }
 
-void postToQueue(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+MSG stamped(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{};
     msg.hwnd = hwnd;
     msg.message = message;
@@ -82,7 +85,33 @@ void postToQueue(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPA
     msg.lParam = lParam;
     msg.time = static_cast<DWORD>(clockNowMs());
     if (auto cursorPos = windowUiHooks().cursorPos) msg.pt = cursorPos();
-    queue.posted.push_back(msg);
+    return msg;
+}
+
+} // namespace
+
+bool postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto lock = lockKernel();
+    auto window = findWindow(hwnd);
+    QueuePtr queue = window ? queueOf(window->threadId) : nullptr;
+    if (!queue) return false;
+    queue->input.push_back(stamped(hwnd, message, wParam, lParam));
+    queueChanged(*queue);
+    return true;
+}
+
+DWORD inputStatus(const ThreadQueue& queue) {
+    DWORD status = 0;
+    for (const MSG& m : queue.input) {
+        if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) status |= QS_KEY;
+        else if (m.message == WM_MOUSEMOVE) status |= QS_MOUSEMOVE;
+        else status |= QS_MOUSEBUTTON;
+    }
+    return status;
+}
+
+void postToQueue(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    queue.posted.push_back(stamped(hwnd, message, wParam, lParam));
     queueChanged(queue);
 }
 

@@ -43,6 +43,7 @@ struct ThreadQueue {
     DWORD threadId = 0;
     bool alive = true;
     std::deque<MSG> posted;
+    std::deque<MSG> input;              // mouse and keyboard messages: taken after the posted ones
     std::deque<SentPtr> incoming;       // sent here by other threads, oldest first
     std::vector<SentPtr> running;       // being run by this thread, innermost last
     std::vector<Timer> timers;
@@ -66,6 +67,11 @@ void queueChanged(ThreadQueue& queue);
 
 // Appends a posted message. Kernel lock held.
 void postToQueue(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Appends an input message (what the UI half makes of mouse and keyboard events) for a window, to
+// the queue of the window's thread. Takes the kernel lock; false when the window is gone.
+bool postInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The QS_ bits of the input messages a queue holds. Kernel lock held.
+DWORD inputStatus(const ThreadQueue& queue);
 
 // Runs every message other threads have sent to the calling thread. Called with the kernel lock
 // held; releases it while window procedures run. Returns true if any ran.

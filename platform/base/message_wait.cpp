@@ -17,6 +17,7 @@ bool inputArrived(ThreadQueue& queue, DWORD mask) {
         (!queue.posted.empty() || queue.quitPending))
         return true;
     if ((mask & QS_TIMER) && dueTimer(queue, nullptr, 0, 0, clockNowMs())) return true;
+    if ((mask & inputStatus(queue)) && queue.changes != queue.seenChanges) return true;
     MSG scratch;
     auto generate = windowUiHooks().generateMessage;
     return (mask & (QS_INPUT | QS_PAINT | QS_HOTKEY)) && generate &&

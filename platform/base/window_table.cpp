@@ -74,12 +74,13 @@ void eraseWindow(HWND hwnd) {
     unlinkWindow(*window);
     window->windowClass->windowCount--;
     table().windows.erase(found);
-    // Posted messages for a window that is gone would only fail later; drop them now.
+    // Posted and input messages for a window that is gone would only fail later; drop them now.
     if (auto queue = queueOf(window->threadId)) {
-        auto& posted = queue->posted;
-        posted.erase(std::remove_if(posted.begin(), posted.end(),
-                                    [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
-                     posted.end());
+        for (auto* messages : {&queue->posted, &queue->input}) {
+            messages->erase(std::remove_if(messages->begin(), messages->end(),
+                                           [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
+                            messages->end());
+        }
     }
 }
 

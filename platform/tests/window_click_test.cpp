@@ -169,11 +169,10 @@ TEST_F(WindowClickTest, MouseActivateAnswerDecidesActivationAndDelivery) {
 TEST_F(WindowClickTest, GetMessageLooksAgainAfterASwallowedClick) {
     answers()[{child_, WM_MOUSEACTIVATE}] = MA_NOACTIVATEANDEAT;
     ASSERT_TRUE(VekTestInjectMouse(child_, WM_RBUTTONDOWN, 2, 2));
-    PostMessage(top_, WM_APP, 7, 0);
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_RBUTTONUP, 2, 2));
     MSG msg;
     ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), TRUE);
-    EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP)) << "the eaten click is never returned";
-    EXPECT_EQ(msg.wParam, 7u);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_RBUTTONUP)) << "the eaten click is never returned";
     auto seen = log().take();
     EXPECT_TRUE(saw(seen, child_, WM_MOUSEACTIVATE));
     EXPECT_NE(GetActiveWindow(), top_);

@@ -180,6 +180,25 @@ TEST_F(WindowInputTest, CursorPositionFollowsTheMouse) {
     collect();
 }
 
+TEST_F(WindowInputTest, InputComesAfterPostedMessagesAndWakesInputWaits) {
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_INPUT),
+              static_cast<DWORD>(WAIT_TIMEOUT));
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_MOUSEMOVE, 1, 1));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_MOUSEMOVE),
+              static_cast<DWORD>(WAIT_OBJECT_0))
+        << "a mouse move is input of its own kind";
+    EXPECT_EQ(HIWORD(GetQueueStatus(QS_ALLINPUT)) & QS_INPUT, static_cast<UINT>(QS_MOUSEMOVE));
+    ASSERT_TRUE(VekTestInjectKey(child_, 'K', TRUE, nullptr));
+    PostMessage(child_, WM_USER + 1, 0, 0);
+    auto seen = collect();
+    std::vector<UINT> order;
+    for (const MSG& m : seen) order.push_back(m.message);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_MOUSEMOVE, WM_KEYDOWN}))
+        << "posted first, then input in the order it came";
+    VekTestInjectKey(child_, 'K', FALSE, nullptr);
+    collect();
+}
+
 TEST_F(WindowInputTest, ModifiersShowInKeyStateAndMouseFlags) {
     ASSERT_TRUE(VekTestInjectKey(child_, VK_SHIFT, TRUE, nullptr));
     EXPECT_LT(GetKeyState(VK_SHIFT), 0);

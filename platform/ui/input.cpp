@@ -4,6 +4,7 @@
 // of the input seen so far and GetAsyncKeyState asks the toolkit for the state right now.
 #include "ui/input.h"
 
+#include "base/message_queue.h"
 #include "base/window_class.h"
 #include "ui/metrics.h"
 #include "ui/window_gui.h"
@@ -143,7 +144,7 @@ void postMouse(HWND hwnd, MouseAction action, const QMouseEvent& event) {
         lParam = MAKELPARAM(static_cast<WORD>(local.x()), static_cast<WORD>(local.y()));
         markMouseInput(target, message, keys, lParam);
     }
-    PostMessage(target, message, keys, lParam);
+    postInput(target, message, keys, lParam);
 }
 
 void postWheel(HWND hwnd, const QWheelEvent& event) {
@@ -159,8 +160,8 @@ void postWheel(HWND hwnd, const QWheelEvent& event) {
     }
     // Wheel messages carry screen coordinates.
     QPoint at = event.globalPosition().toPoint();
-    PostMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)),
-                MAKELPARAM(static_cast<WORD>(at.x()), static_cast<WORD>(at.y())));
+    postInput(target, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)),
+              MAKELPARAM(static_cast<WORD>(at.x()), static_cast<WORD>(at.y())));
 }
 
 void postKey(HWND hwnd, bool down, const QKeyEvent& event) {
@@ -187,7 +188,7 @@ void postKey(HWND hwnd, bool down, const QKeyEvent& event) {
     bool sys = alt || vk == VK_F10;
     UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     if (vk == VK_MENU && !down) message = WM_SYSKEYUP;
-    PostMessage(target, message, static_cast<WPARAM>(vk), info);
+    postInput(target, message, static_cast<WPARAM>(vk), info);
 }
 
 BOOL translateKey(const MSG* msg) {
