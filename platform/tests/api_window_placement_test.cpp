@@ -561,6 +561,30 @@ TEST_F(ApiPlacement, DISABLED_BorderedChildHasASmallerClient) {
     EXPECT_EQ(p.y, 70 + by);
 }
 
+// A window may choose its own client area in WM_NCCALCSIZE; the rest is its frame.
+TEST_F(ApiPlacement, DISABLED_NcCalcSizeChoosesTheClientArea) {
+    gReply = [](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message != WM_NCCALCSIZE) return std::nullopt;
+        RECT* r = reinterpret_cast<RECT*>(lParam); // the first rectangle either way
+        (void)wParam;
+        r->left += 4;
+        r->top += 10;
+        r->right -= 4;
+        r->bottom -= 4;
+        return 0;
+    };
+    HWND parent = make(WS_POPUP | WS_VISIBLE, 100, 50, 300, 200);
+    gReply = nullptr;
+    EXPECT_TRUE(sameRect(windowRect(parent), RECT{100, 50, 400, 250}));
+    EXPECT_TRUE(sameRect(clientRect(parent), RECT{0, 0, 292, 186})) << show(clientRect(parent));
+    POINT p = {0, 0};
+    ClientToScreen(parent, &p);
+    EXPECT_EQ(p.x, 104);
+    EXPECT_EQ(p.y, 60);
+    HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent);
+    EXPECT_TRUE(sameRect(windowRect(child), RECT{104, 60, 114, 70})) << show(windowRect(child));
+}
+
 // ---- Hit testing -------------------------------------------------------------------------------
 
 class ApiHitTest : public ApiPlacement {
