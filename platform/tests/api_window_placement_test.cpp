@@ -563,10 +563,9 @@ TEST_F(ApiPlacement, DISABLED_BorderedChildHasASmallerClient) {
 
 // A window may choose its own client area in WM_NCCALCSIZE; the rest is its frame.
 TEST_F(ApiPlacement, DISABLED_NcCalcSizeChoosesTheClientArea) {
-    gReply = [](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+    gReply = [](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
         if (message != WM_NCCALCSIZE) return std::nullopt;
         RECT* r = reinterpret_cast<RECT*>(lParam); // the first rectangle either way
-        (void)wParam;
         r->left += 4;
         r->top += 10;
         r->right -= 4;
