@@ -110,6 +110,41 @@ TEST_F(WindowInputTest, DoubleClicksNeedTheClassStyle) {
     }
 }
 
+TEST_F(WindowInputTest, TwoPressesPairByTheLayerClockAndPlace) {
+    HWND hwnd = CreateWindowEx(0, "WinInputDbl", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent_,
+                               nullptr, nullptr, nullptr);
+    collect();
+    VekTestClockManual(TRUE);
+    const DWORD slow = GetDoubleClickTime() + 1;
+    struct Case {
+        const char* what;
+        DWORD pause;
+        int dx;
+        std::vector<UINT> presses; // what the three presses become
+    };
+    const Case cases[] = {
+        {"quick: double, then a fresh press", 30, 0,
+         {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}},
+        {"too slow", slow, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+        {"too far", 30, 10, {WM_LBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+    };
+    for (const Case& c : cases) {
+        std::vector<UINT> presses;
+        for (int i = 0; i < 3; ++i) {
+            VekTestInjectMouse(hwnd, WM_LBUTTONDOWN, 5 + i * c.dx, 5);
+            VekTestInjectMouse(hwnd, WM_LBUTTONUP, 5 + i * c.dx, 5);
+            VekTestClockAdvance(c.pause);
+            for (const MSG& m : collect()) {
+                if (m.message != WM_LBUTTONUP) presses.push_back(m.message);
+            }
+        }
+        EXPECT_EQ(presses, c.presses) << c.what;
+        VekTestClockAdvance(slow);
+    }
+    VekTestClockManual(FALSE);
+    DestroyWindow(hwnd);
+}
+
 TEST_F(WindowInputTest, KeysGoToTheFocusWithVirtualKeyCodesAndCharacters) {
     SetFocus(child_);
     collect();

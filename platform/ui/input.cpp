@@ -4,6 +4,7 @@
 // of the input seen so far and GetAsyncKeyState asks the toolkit for the state right now.
 #include "ui/input.h"
 
+#include "base/clock.h"
 #include "base/message_queue.h"
 #include "base/window_class.h"
 #include "ui/metrics.h"
@@ -19,6 +20,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -109,6 +111,29 @@ int keypadKeyOf(int qtKey, int vk) {
     return vk;
 }
 
+// The last press that may start a double click. Kernel lock held.
+struct LastPress {
+    HWND hwnd = nullptr;
+    UINT down = 0;
+    QPoint at;
+    uint64_t ms = 0;
+};
+LastPress gLastPress;
+
+// Windows' rule on the layer clock: a second press of the same button on the same window, within
+// the double-click time and rectangle of the first, is a double click; the press after a double
+// click starts over. Records this press.
+bool pairsWithLastPress(HWND hwnd, UINT down, QPoint at, uint64_t doubleClickMs) {
+    uint64_t now = clockNowMs();
+    const LastPress& last = gLastPress;
+    QPoint apart = at - last.at;
+    bool pair = last.hwnd == hwnd && last.down == down && now - last.ms <= doubleClickMs &&
+                std::abs(apart.x()) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                std::abs(apart.y()) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    gLastPress = pair ? LastPress{} : LastPress{hwnd, down, at, now};
+    return pair;
+}
+
 } // namespace
 
 int virtualKeyOf(int qtKey) {
@@ -125,6 +150,7 @@ void postMouse(HWND hwnd, MouseAction action, const QMouseEvent& event) {
     WPARAM keys;
     QPoint local;
     LPARAM lParam;
+    const uint64_t doubleClickMs = GetDoubleClickTime();
     {
         auto lock = lockKernel();
         target = session().capture ? session().capture : hwnd;
@@ -133,8 +159,12 @@ void postMouse(HWND hwnd, MouseAction action, const QMouseEvent& event) {
         noteModifiers(event.modifiers());
         if (const ButtonMessages* m = buttonMessages(event.button())) {
             bool dblclks = w->windowClass && (w->windowClass->style & CS_DBLCLKS);
-            if (action == MouseAction::Press) message = m->down;
-            if (action == MouseAction::DoubleClick) message = dblclks ? m->dblclk : m->down;
+            if (action != MouseAction::Release && action != MouseAction::Move) {
+                bool pair = pairsWithLastPress(target, m->down, event.globalPosition().toPoint(),
+                                               doubleClickMs);
+                message = pair || action == MouseAction::DoubleClick ? m->dblclk : m->down;
+                if (!dblclks) message = m->down;
+            }
             if (action == MouseAction::Release) message = m->up;
             if (action != MouseAction::Move) setKey(m->vk, action != MouseAction::Release);
         }
