@@ -416,6 +416,40 @@ TEST_F(ApiPaint, EraseRequestsAndFErase) {
     }
 }
 
+// DefWindowProc erases with the class background, which may be a brush or a system colour index
+// plus one.
+TEST_F(ApiPaint, ClassBackgroundIsWhatErasingPaints) {
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    struct Case {
+        const char* name;
+        const char* cls;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {"solid brush", paintClass(green, 0, "ApiPaintGreen"), RGB(0, 200, 0)},
+        {"COLOR_HIGHLIGHT + 1",
+         paintClass(reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_HIGHLIGHT + 1)), 0,
+                    "ApiPaintHighlight"),
+         GetSysColor(COLOR_HIGHLIGHT)},
+        {"stock black brush",
+         paintClass(static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 0, "ApiPaintBlack"),
+         RGB(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND target = make(c.cls, WS_POPUP | WS_VISIBLE, 300, 300, 40, 30);
+        settle();
+        InvalidateRect(target, nullptr, TRUE);
+        UpdateWindow(target);
+        HDC dc = GetDC(target);
+        EXPECT_EQ(GetPixel(dc, 1, 1), c.expected);
+        EXPECT_EQ(GetPixel(dc, 38, 28), c.expected);
+        ReleaseDC(target, dc);
+        DestroyWindow(target);
+    }
+    DeleteObject(green);
+}
+
 // One erasing invalidation is enough, whatever later ones ask.
 TEST_F(ApiPaint, EraseRequestAccumulates) {
     const RECT first = {0, 0, 20, 20}, second = {50, 50, 70, 70};
