@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -145,6 +147,105 @@ TEST(GdiShapes, EllipsesFillTheirMiddleAndSpareTheCorners) {
     EXPECT_EQ(c.at(20, 20), kPaper);
     EXPECT_EQ(c.at(10, 0), RGB(0, 0, 0)) << "the outline touches the top";
     SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+}
+
+// Shapes reaching past the bitmap draw exactly the pixels they would draw on a larger one: a
+// 100x100 window into a 1000x400 canvas, whose (300, 100) is the window's (0, 0).
+TEST(GdiShapes, ShapesCutByTheBitmapsEdgeKeepTheirPixels) {
+    constexpr int kDx = 300;
+    constexpr int kDy = 100;
+    struct ShapeCase {
+        const char* name;
+        std::function<void(HDC, int, int)> draw; // draws with its origin moved by (ox, oy)
+    };
+    const ShapeCase cases[] = {
+        {"shallow line",
+         [](HDC dc, int ox, int oy) {
+             MoveToEx(dc, ox - 250, oy + 7, nullptr);
+             LineTo(dc, ox + 530, oy + 93);
+         }},
+        {"steep dotted line",
+         [](HDC dc, int ox, int oy) {
+             HPEN dots = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+             HGDIOBJ was = SelectObject(dc, dots);
+             MoveToEx(dc, ox + 3, oy - 90, nullptr);
+             LineTo(dc, ox + 61, oy + 300);
+             SelectObject(dc, was);
+             DeleteObject(dots);
+         }},
+        {"wide line",
+         [](HDC dc, int ox, int oy) {
+             HPEN wide = CreatePen(PS_SOLID, 5, RGB(200, 0, 0));
+             HGDIOBJ was = SelectObject(dc, wide);
+             MoveToEx(dc, ox - 200, oy + 80, nullptr);
+             LineTo(dc, ox + 150, oy + 10);
+             SelectObject(dc, was);
+             DeleteObject(wide);
+         }},
+        {"ellipse",
+         [](HDC dc, int ox, int oy) {
+             HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+             HGDIOBJ was = SelectObject(dc, blue);
+             Ellipse(dc, ox - 130, oy - 40, ox + 70, oy + 75);
+             SelectObject(dc, was);
+             DeleteObject(blue);
+         }},
+        {"focus rectangle",
+         [](HDC dc, int ox, int oy) {
+             RECT r{ox - 33, oy - 17, ox + 71, oy + 58};
+             DrawFocusRect(dc, &r);
+         }},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas whole(1000, 400);
+        c.draw(whole.dc, kDx, kDy);
+        Canvas window(100, 100);
+        c.draw(window.dc, 0, 0);
+        int inked = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                ASSERT_EQ(window.at(x, y), whole.at(x + kDx, y + kDy)) << x << "," << y;
+                inked += window.at(x, y) != kPaper;
+            }
+        }
+        EXPECT_GT(inked, 0) << "the shape crosses the window";
+    }
+}
+
+// Coordinates near the ends of the int range cost no more than the pixels that can be seen.
+TEST(GdiShapes, EnormousShapesDrawOnlyWhatCanBeSeen) {
+    constexpr int kFar = 2000000000;
+    Canvas c(64, 64);
+    // A line of slope 1/2 through the origin: one pixel per column, on the ideal line.
+    MoveToEx(c.dc, -kFar, -kFar / 2, nullptr);
+    ASSERT_TRUE(LineTo(c.dc, kFar, kFar / 2));
+    for (int x = 0; x < 64; ++x) {
+        int count = 0;
+        for (int y = 0; y < 64; ++y) {
+            if (c.at(x, y) != kPaper) {
+                ++count;
+                EXPECT_LE(std::abs(2 * y - x), 1) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(count, 1) << "column " << x;
+    }
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ was = SelectObject(c.dc, blue);
+    ASSERT_TRUE(Ellipse(c.dc, -kFar, -kFar, kFar, kFar));
+    EXPECT_EQ(c.at(10, 40), RGB(0, 0, 255)) << "deep inside the ellipse";
+    ASSERT_TRUE(Rectangle(c.dc, -kFar, -kFar, kFar, kFar));
+    EXPECT_EQ(c.at(63, 63), RGB(0, 0, 255));
+    SelectObject(c.dc, was);
+    DeleteObject(blue);
+    RECT far{-kFar, -kFar, kFar, kFar};
+    ASSERT_TRUE(DrawFocusRect(c.dc, &far));
+    EXPECT_EQ(c.at(0, 0), RGB(0, 0, 255)) << "the frame lies outside the bitmap";
+    HRGN square = CreateRectRgn(0, 0, 20, 20);
+    ASSERT_TRUE(
+        FrameRgn(c.dc, square, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), kFar, kFar));
+    EXPECT_EQ(c.at(10, 10), kPaper) << "a frame wider than the region covers all of it";
+    DeleteObject(square);
 }
 
 TEST(GdiShapes, EdgesUseTheThreeDimensionalColours) {

@@ -24,7 +24,9 @@ HRGN publishRegion(const QRegion& area);
 
 // Windows rectangle edges (right and bottom exclusive) to and from Qt rectangles.
 inline QRect qrect(int left, int top, int right, int bottom) {
-    return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
+    // Corners, not sizes: a rectangle wider than an int holds is still the right rectangle.
+    return right > left && bottom > top ? QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))
+                                        : QRect();
 }
 inline QRect qrect(const RECT& r) {
     return qrect(r.left, r.top, r.right, r.bottom);

@@ -6,6 +6,10 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 using namespace platform::gdi;
@@ -53,7 +57,7 @@ bool penPattern(DeviceContext& dc, Pattern& out) {
     return true;
 }
 
-// One-pixel styled lines repeat these on/off runs.
+// One-pixel styled lines repeat these on/off runs (all of them together every 360 steps).
 bool styleOn(UINT style, int step) {
     switch (style) {
     case PS_DASH:
@@ -70,6 +74,114 @@ bool styleOn(UINT style, int step) {
     }
 }
 
+// What the DC can show, in its own coordinates.
+QRect shownBounds(const DeviceContext& dc) {
+    return dc.surfaceClip().boundingRect().translated(-dc.origin);
+}
+
+// Where a shape drawn by the toolkit is rendered. The toolkit rasterises a shape cut by the
+// image's edge a little differently from a whole one, so shapes of any sensible size are rendered
+// whole; only an enormous one is rendered just where it can be seen, which keeps its cost to the
+// pixels that can be.
+QRect renderArea(const DeviceContext& dc, const QRect& shape) {
+    constexpr int64_t kWholeShapePixels = int64_t{1} << 22;
+    const QRect shown = shape & shownBounds(dc);
+    if (shown.isEmpty()) {
+        return QRect();
+    }
+    const int64_t w = int64_t{shape.right()} - shape.left() + 1;
+    const int64_t h = int64_t{shape.bottom()} - shape.top() + 1;
+    return w <= kWholeShapePixels && h <= kWholeShapePixels / w ? shape : shown;
+}
+
+QRect clampedRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    auto clamp = [](int64_t v) {
+        return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+    };
+    return qrect(clamp(left), clamp(top), clamp(right), clamp(bottom));
+}
+
+// Lines longer than this are first cut down to the part near what can be shown; shorter ones
+// are stepped whole, so their pixels are exactly GDI's.
+constexpr int64_t kLongestSteppedLine = int64_t{1} << 20;
+
+struct Segment {
+    int64_t x0, y0, x1, y1;
+    int64_t firstStep = 0; // steps skipped at the start, for the dash pattern
+};
+
+// Cuts a long line to `box` (Liang-Barsky), keeping its direction; false when it misses it.
+bool cutToBox(Segment& s, const QRect& box) {
+    const double dx = static_cast<double>(s.x1 - s.x0);
+    const double dy = static_cast<double>(s.y1 - s.y0);
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {
+        static_cast<double>(s.x0 - box.left()), static_cast<double>(box.right() - s.x0),
+        static_cast<double>(s.y0 - box.top()), static_cast<double>(box.bottom() - s.y0)};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) {
+                return false;
+            }
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+    }
+    if (t0 > t1) {
+        return false;
+    }
+    Segment cut = s;
+    cut.x0 = s.x0 + std::llround(t0 * dx);
+    cut.y0 = s.y0 + std::llround(t0 * dy);
+    cut.x1 = s.x0 + std::llround(t1 * dx);
+    cut.y1 = s.y0 + std::llround(t1 * dy);
+    cut.firstStep = std::max(std::abs(cut.x0 - s.x0), std::abs(cut.y0 - s.y0));
+    s = cut;
+    return true;
+}
+
+// A one-pixel line, stepped as Bresenham does; `mask` covers `at` onwards.
+void plotThinLine(QImage& mask, QPoint at, Segment s, UINT style) {
+    const int64_t length = std::max(std::abs(s.x1 - s.x0), std::abs(s.y1 - s.y0));
+    if (length > kLongestSteppedLine) {
+        QRect near(at - QPoint(2, 2), mask.size() + QSize(4, 4));
+        if (!cutToBox(s, near)) {
+            return;
+        }
+    }
+    const int64_t dx = std::abs(s.x1 - s.x0);
+    const int64_t dy = -std::abs(s.y1 - s.y0);
+    const int sx = s.x0 < s.x1 ? 1 : -1;
+    const int sy = s.y0 < s.y1 ? 1 : -1;
+    int64_t err = dx + dy;
+    int64_t x = s.x0;
+    int64_t y = s.y0;
+    for (int64_t step = s.firstStep; x != s.x1 || y != s.y1; ++step) {
+        const int64_t mx = x - at.x();
+        const int64_t my = y - at.y();
+        if (mx >= 0 && my >= 0 && mx < mask.width() && my < mask.height() &&
+            styleOn(style, static_cast<int>(step % 360))) {
+            mask.setPixel(static_cast<int>(mx), static_cast<int>(my), 0xFFFFFFFF);
+        }
+        const int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
 // A line from (x0,y0) up to but not including (x1,y1), as GDI draws it.
 void drawLine(DeviceContext& dc, int x0, int y0, int x1, int y1) {
     Pattern ink;
@@ -77,42 +189,26 @@ void drawLine(DeviceContext& dc, int x0, int y0, int x1, int y1) {
         return;
     }
     Pen* pen = dc.state.pen;
-    int left = std::min(x0, x1);
-    int top = std::min(y0, y1);
-    int w = pen->width;
-    QImage mask(std::abs(x1 - x0) + 1 + 2 * w, std::abs(y1 - y0) + 1 + 2 * w,
-                QImage::Format_ARGB32_Premultiplied);
+    const int w = pen->width;
+    const QRect box =
+        clampedRect(int64_t{std::min(x0, x1)} - w, int64_t{std::min(y0, y1)} - w,
+                    int64_t{std::max(x0, x1)} + w + 1, int64_t{std::max(y0, y1)} + w + 1);
+    // One-pixel lines are stepped here, exactly, so they need no more than what is shown.
+    const QRect area = w <= 1 ? box & shownBounds(dc) : renderArea(dc, box);
+    if (area.isEmpty()) {
+        return;
+    }
+    QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
-    QPoint at(left - w, top - w);
     if (w <= 1) {
-        int dx = std::abs(x1 - x0);
-        int dy = -std::abs(y1 - y0);
-        int sx = x0 < x1 ? 1 : -1;
-        int sy = y0 < y1 ? 1 : -1;
-        int err = dx + dy;
-        int x = x0;
-        int y = y0;
-        for (int step = 0; x != x1 || y != y1; ++step) {
-            if (styleOn(pen->style, step)) {
-                mask.setPixel(x - at.x(), y - at.y(), 0xFFFFFFFF);
-            }
-            int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-            }
-        }
+        plotThinLine(mask, area.topLeft(), Segment{x0, y0, x1, y1}, pen->style);
     } else {
         QPainter painter(&mask);
         painter.setPen(QPen(Qt::white, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawLine(QPointF(x0 - at.x() + 0.5, y0 - at.y() + 0.5),
-                         QPointF(x1 - at.x() + 0.5, y1 - at.y() + 0.5));
+        painter.drawLine(QPointF(x0 - area.left() + 0.5, y0 - area.top() + 0.5),
+                         QPointF(x1 - area.left() + 0.5, y1 - area.top() + 0.5));
     }
-    paintMask(dc, mask, at, ink);
+    paintMask(dc, mask, area.topLeft(), ink);
 }
 
 template <typename F> BOOL withDc(HDC hdc, F&& f) {
@@ -212,22 +308,24 @@ BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect) {
             return FALSE;
         }
         QRect r = qrect(*rect);
-        if (r.isEmpty()) {
+        QRect area = r & shownBounds(dc);
+        if (area.isEmpty()) {
             return TRUE;
         }
         // Every other pixel of the frame is inverted, so drawing it twice restores the image.
-        QImage mask(r.size(), QImage::Format_ARGB32_Premultiplied);
+        // The dots are counted from the rectangle's corner, whatever part of it is shown.
+        QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
-        for (int y = 0; y < r.height(); ++y) {
-            for (int x = 0; x < r.width(); ++x) {
-                bool edge = x == 0 || y == 0 || x == r.width() - 1 || y == r.height() - 1;
-                if (edge && ((x + y) & 1) == 0) {
-                    mask.setPixel(x, y, 0xFFFFFFFF);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                bool edge = x == r.left() || y == r.top() || x == r.right() || y == r.bottom();
+                if (edge && ((int64_t{x} - r.left() + y - r.top()) & 1) == 0) {
+                    mask.setPixel(x - area.left(), y - area.top(), 0xFFFFFFFF);
                 }
             }
         }
-        Mask m{&mask, r.topLeft() + dc.origin};
-        rasterOp(dc, toTarget(dc, r), 0x55, nullptr, nullptr, &m);
+        Mask m{&mask, area.topLeft() + dc.origin};
+        rasterOp(dc, toTarget(dc, area), 0x55, nullptr, nullptr, &m);
         return TRUE;
     });
 }
@@ -293,30 +391,40 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
         if (r.isEmpty()) {
             return TRUE;
         }
+        QRect area = renderArea(dc, r);
+        if (area.isEmpty()) {
+            return TRUE;
+        }
+        // Painter coordinates are the ellipse's own, with its corner at (0, 0).
+        const QPointF corner(static_cast<double>(r.left()) - area.left(),
+                             static_cast<double>(r.top()) - area.top());
+        const double width = static_cast<double>(r.right()) - r.left() + 1;
+        const double height = static_cast<double>(r.bottom()) - r.top() + 1;
         Pattern fill;
         if (realise(dc, dc.state.brush, fill)) {
-            QImage mask(r.size(), QImage::Format_ARGB32_Premultiplied);
+            QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
             mask.fill(Qt::transparent);
             QPainter painter(&mask);
+            painter.translate(corner);
             painter.setPen(Qt::NoPen);
             painter.setBrush(Qt::white);
-            painter.drawEllipse(QRectF(0, 0, r.width() - 1, r.height() - 1));
+            painter.drawEllipse(QRectF(0, 0, width - 1, height - 1));
             painter.end();
-            paintMask(dc, mask, r.topLeft(), fill);
+            paintMask(dc, mask, area.topLeft(), fill);
         }
         Pattern pen;
         if (penPattern(dc, pen)) {
             int w = std::max(1, dc.state.pen->width);
-            QImage mask(r.size(), QImage::Format_ARGB32_Premultiplied);
+            QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
             mask.fill(Qt::transparent);
             QPainter painter(&mask);
+            painter.translate(corner);
             painter.setPen(QPen(Qt::white, w));
             painter.setBrush(Qt::NoBrush);
             double inset = w / 2.0;
-            painter.drawEllipse(
-                QRectF(inset, inset, r.width() - 2 * inset, r.height() - 2 * inset));
+            painter.drawEllipse(QRectF(inset, inset, width - 2 * inset, height - 2 * inset));
             painter.end();
-            paintMask(dc, mask, r.topLeft(), pen);
+            paintMask(dc, mask, area.topLeft(), pen);
         }
         return TRUE;
     });
@@ -373,10 +481,10 @@ BOOL WINAPI FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height) 
         }
         // The frame is what erosion by the brush size takes away from the region.
         QRegion inner = rgn->area;
-        for (int i = 1; i <= width; ++i) {
+        for (int i = 1; i <= width && !inner.isEmpty(); ++i) {
             inner &= rgn->area.translated(i, 0) & rgn->area.translated(-i, 0);
         }
-        for (int i = 1; i <= height; ++i) {
+        for (int i = 1; i <= height && !inner.isEmpty(); ++i) {
             inner &= rgn->area.translated(0, i) & rgn->area.translated(0, -i);
         }
         fillRegion(dc, rgn->area.subtracted(inner), b, 0xF0);
