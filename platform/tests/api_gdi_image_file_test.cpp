@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <functional>
 #include <string>
 #include <vector>
@@ -733,6 +734,63 @@ TEST(ApiGdiImageFile, BrokenIconFilesFailCleanly) {
             EXPECT_EQ(cursor, nullptr);
         }
         if (cursor) DestroyCursor(cursor);
+    }
+}
+
+// ---- Damaged files -----------------------------------------------------------------------------
+
+// Good files with bytes overwritten, cut off or doubled at random (a fixed seed, so a failure
+// repeats): loading may succeed or fail, but the result must be usable and nothing may crash.
+TEST(ApiGdiImageFile, RandomlyDamagedFilesLoadOrFailWithoutHarm) {
+    struct Source {
+        const char* name;
+        Bytes bytes;
+        UINT type;
+    };
+    const Source sources[] = {
+        {"8 bpp", bmpFor(kBmpCases[2]), IMAGE_BITMAP},
+        {"4 bpp", bmpFor(kBmpCases[1]), IMAGE_BITMAP},
+        {"RLE8", bmpFor(kBmpCases[8]), IMAGE_BITMAP},
+        {"RLE4", bmpFor(kBmpCases[9]), IMAGE_BITMAP},
+        {"24 bpp", bmpFor(kBmpCases[5]), IMAGE_BITMAP},
+        {"icon", twoSizeIcon(), IMAGE_ICON},
+        {"8 bpp icon", iconFileOfDepth(16, 8, RGB(1, 2, 3)), IMAGE_ICON},
+        {"cursor", iconFile({{32, kLargeColour}}, 2, {3, 4}), IMAGE_CURSOR},
+    };
+    std::mt19937 random(20261212);
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        for (int round = 0; round < 60; ++round) {
+            Bytes b = source.bytes;
+            int damage = 1 + (int)(random() % 4);
+            for (int k = 0; k < damage; ++k) {
+                size_t at = random() % b.size();
+                switch (random() % 4) {
+                case 0: b[at] = (uint8_t)random(); break;
+                case 1: b[at] = 0xFF; break;
+                case 2: b.resize(at + 1); break;
+                default: b.insert(b.begin() + (long)at, b.begin(), b.begin() + (long)std::min(at, b.size() - at)); break;
+                }
+            }
+            std::string path = writeFile("damaged.bin", b);
+            UINT flags = LR_LOADFROMFILE | (round % 2 ? LR_CREATEDIBSECTION : 0);
+            HANDLE image = LoadImage(nullptr, path.c_str(), source.type, 16, 16, flags);
+            if (image == nullptr) continue;
+            Canvas canvas(RGB(0, 0, 0));
+            if (source.type == IMAGE_BITMAP) {
+                BITMAP bm = {};
+                ASSERT_EQ(GetObject(image, sizeof bm, &bm), (int)sizeof bm) << round;
+                HDC dc = CreateCompatibleDC(nullptr);
+                HGDIOBJ old = SelectObject(dc, image);
+                BitBlt(canvas.dc, 0, 0, 40, 40, dc, 0, 0, SRCCOPY);
+                SelectObject(dc, old);
+                DeleteDC(dc);
+                DeleteObject(image);
+            } else {
+                DrawIconEx(canvas.dc, 0, 0, (HICON)image, 0, 0, 0, nullptr, DI_NORMAL);
+                DestroyIcon((HICON)image);
+            }
+        }
     }
 }
 
