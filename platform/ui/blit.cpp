@@ -49,7 +49,7 @@ AxisMap mapAxis(const Axis& dst, const Axis& src, int64_t first, int64_t last, i
     }
     const int64_t base = src.start + srcOrigin;
     for (int64_t i = first; i < last; ++i) {
-        // Both products stay below 2^63: i < 2^32 and from <= 2^32.
+        // Extents come from ints, so 2i + 1 < 2^32 and from <= 2^31: no product reaches 2^63.
         int64_t lo = folds ? i * from / to : (2 * i + 1) * from / (2 * to);
         int64_t hi = folds ? (i + 1) * from / to : lo + 1;
         if (flip) {
