@@ -545,6 +545,8 @@ TEST_F(FakeProxy, PeerOfABindIsHandedToTheServerAsAnAcceptedSocket) {
     EXPECT_EQ(events[0].sock, accepted);
     EXPECT_EQ(events[0].id, (DWORD)VEK_SOCK_CLOSE);
     EXPECT_TRUE(heardOn(server).size() == 1); // the accept, nothing else
+    // One read notification per arrival: a second, stale one would fail its read.
+    EXPECT_TRUE(Recorder::the().of(Heard::Error).empty());
     EXPECT_EQ(VekTestMessageBoxCount(), 0);
 }
 
