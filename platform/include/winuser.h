@@ -493,6 +493,13 @@ typedef struct tagWINDOWPOS {
     UINT flags;
 } WINDOWPOS, *PWINDOWPOS, *LPWINDOWPOS;
 
+// WM_NCCALCSIZE with wParam TRUE: rgrc[0] comes in as the new window rectangle and goes out as the
+// client rectangle.
+typedef struct tagNCCALCSIZE_PARAMS {
+    RECT rgrc[3];
+    PWINDOWPOS lppos;
+} NCCALCSIZE_PARAMS, *LPNCCALCSIZE_PARAMS;
+
 typedef struct tagPAINTSTRUCT {
     HDC hdc;
     BOOL fErase;

@@ -25,7 +25,7 @@ void compose(QPainter& painter, HWND hwnd, QPoint at) {
     for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
         auto c = findWindow(*it);
         if (!c || !(c->style & WS_VISIBLE)) continue;
-        compose(painter, *it, at + QPoint(c->windowRect.left, c->windowRect.top));
+        compose(painter, *it, at + clientPosition(*c));
     }
 }
 

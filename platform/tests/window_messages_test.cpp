@@ -223,6 +223,51 @@ TEST_F(WindowMessagesTest, ChildCoordinatesFollowTheParent) {
     EXPECT_EQ(ChildWindowFromPointEx(parent, POINT{15, 25}, CWP_ALL), inner);
 }
 
+TEST_F(WindowMessagesTest, ThinBorderIsOutsideTheClientArea) {
+    struct Case {
+        const char* what;
+        DWORD style;
+        bool child;
+        int border;
+    };
+    const Case cases[] = {
+        {"bordered child", WS_CHILD | WS_BORDER, true, 1},
+        {"plain child", WS_CHILD, true, 0},
+        {"bordered pop-up", WS_POPUP | WS_BORDER, false, 1},
+    };
+    HWND parent = shownPopup(100, 50, 300, 200);
+    for (const Case& c : cases) {
+        HWND hwnd = CreateWindowEx(0, recordingClass("WinTestRecorder"), "b", c.style | WS_VISIBLE,
+                                   10, 20, 100, 80, c.child ? parent : nullptr, nullptr, nullptr,
+                                   nullptr);
+        ASSERT_TRUE(hwnd) << c.what;
+        int x = c.child ? 110 : 10, y = c.child ? 70 : 20, b = c.border;
+        RECT rect, client;
+        GetWindowRect(hwnd, &rect);
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(rect.left, x) << c.what;
+        EXPECT_EQ(rect.right, x + 100) << c.what;
+        EXPECT_EQ(client.right, 100 - 2 * b) << c.what;
+        EXPECT_EQ(client.bottom, 80 - 2 * b) << c.what;
+        POINT p{0, 0};
+        ClientToScreen(hwnd, &p);
+        EXPECT_EQ(p.x, x + b) << c.what;
+        EXPECT_EQ(p.y, y + b) << c.what;
+        log().take();
+        MoveWindow(hwnd, 10, 20, 50, 40, TRUE);
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, 50 - 2 * b) << c.what << ": resized";
+        bool sized = false;
+        for (const Seen& s : log().take()) {
+            if (s.hwnd != hwnd || s.message != WM_SIZE) continue;
+            sized = true;
+            EXPECT_EQ(s.lParam, MAKELPARAM(50 - 2 * b, 40 - 2 * b)) << c.what << ": WM_SIZE";
+        }
+        EXPECT_TRUE(sized) << c.what;
+        DestroyWindow(hwnd);
+    }
+}
+
 TEST_F(WindowMessagesTest, ChildrenAreVisibleOnlyWithTheirParent) {
     HWND parent = popup(0, 0, 100, 100);
     HWND inner = child(parent, 0, 0, 10, 10);

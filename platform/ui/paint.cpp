@@ -69,7 +69,8 @@ void redraw(HWND hwnd, const QRegion* area, UINT flags) {
             redraw(child, nullptr, flags);
             continue;
         }
-        QRegion local = area->translated(-c->windowRect.left, -c->windowRect.top);
+        QPoint at = clientPosition(*c);
+        QRegion local = area->translated(-at.x(), -at.y());
         redraw(child, &local, flags);
     }
 }

@@ -97,9 +97,9 @@ void noteGeometryFromToolkit(HWND hwnd, const QRect& geometry) {
                 r.bottom - r.top != w->windowRect.bottom - w->windowRect.top;
         if (!moved && !sized) return;
         w->windowRect = r;
-        w->clientRect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+        w->clientRect = clientFor(*w, r.right - r.left, r.bottom - r.top);
         fitBacking(*w);
-        if (sized) uiOf(*w)->update += QRect(0, 0, geometry.width(), geometry.height());
+        if (sized) uiOf(*w)->update += QRect(0, 0, w->clientRect.right, w->clientRect.bottom);
         kind = uiOf(*w)->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
     }
     if (moved) PostMessage(hwnd, WM_MOVE, 0, MAKELPARAM(geometry.left(), geometry.top()));

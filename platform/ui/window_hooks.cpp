@@ -92,7 +92,8 @@ LRESULT windowPosChanged(HWND hwnd, const WINDOWPOS* pos) {
         auto lock = lockKernel();
         auto w = findWindow(hwnd);
         if (!w) return 0;
-        rect = w->windowRect;
+        QPoint at = clientPosition(*w);
+        rect = RECT{at.x(), at.y(), at.x() + w->clientRect.right, at.y() + w->clientRect.bottom};
         WindowUi* ui = uiOf(*w);
         kind = ui->minimized ? SIZE_MINIMIZED : ui->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
     }
@@ -135,6 +136,25 @@ LRESULT mouseActivateAnswer(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     return MA_ACTIVATE;
 }
 
+// The thin border is the only non-client area the layer draws itself.
+LRESULT calcSize(HWND hwnd, WPARAM full, LPARAM lParam) {
+    int border;
+    {
+        auto lock = lockKernel();
+        auto w = findWindow(hwnd);
+        border = w ? borderOf(*w) : 0;
+    }
+    RECT* rect = full ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
+                      : reinterpret_cast<RECT*>(lParam);
+    if (rect && border) {
+        rect->left += border;
+        rect->top += border;
+        rect->right = std::max(rect->left, rect->right - border);
+        rect->bottom = std::max(rect->top, rect->bottom - border);
+    }
+    return 0;
+}
+
 LRESULT sysCommand(HWND hwnd, WPARAM command) {
     switch (command & 0xFFF0) {
     case SC_CLOSE:
@@ -175,6 +195,9 @@ bool defaultProcessing(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
         return true;
     case WM_NCACTIVATE:
         *result = TRUE;
+        return true;
+    case WM_NCCALCSIZE:
+        *result = calcSize(hwnd, wParam, lParam);
         return true;
     case WM_CANCELMODE:
         if (GetCapture() == hwnd) ReleaseCapture();

@@ -37,7 +37,7 @@ Placed apply(WindowRecord& w, WINDOWPOS& pos) {
     LONG left = done.moved ? pos.x : r.left, top = done.moved ? pos.y : r.top;
     LONG cx = done.sized ? width : r.right - r.left, cy = done.sized ? height : r.bottom - r.top;
     r = RECT{left, top, left + cx, top + cy};
-    w.clientRect = RECT{0, 0, cx, cy};
+    w.clientRect = clientFor(w, cx, cy);
     if (!done.moved) pos.flags |= SWP_NOMOVE;
     if (!done.sized) pos.flags |= SWP_NOSIZE;
     if (!(pos.flags & SWP_NOZORDER)) placeInZOrder(w, pos.hwndInsertAfter);
@@ -187,7 +187,8 @@ void sendFirstPlacement(HWND hwnd) {
         auto w = findWindow(hwnd);
         if (!w || uiOf(*w)->placed) return;
         uiOf(*w)->placed = true;
-        rect = w->windowRect;
+        QPoint at = clientPosition(*w);
+        rect = RECT{at.x(), at.y(), at.x() + w->clientRect.right, at.y() + w->clientRect.bottom};
     }
     SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
                 MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
@@ -221,8 +222,7 @@ void syncWidget(HWND hwnd) {
         auto w = findWindow(hwnd);
         if (!w) return;
         widget = uiOf(*w)->widget;
-        const RECT& r = w->windowRect;
-        geometry = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        geometry = widgetGeometry(*w);
         visible = (w->style & WS_VISIBLE) != 0;
         topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
         std::vector<HWND>* siblings = childList(isChildWindow(*w) ? w->parent : nullptr);
@@ -333,9 +333,10 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
         SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    QPoint origin = clientOrigin(hwnd);
-    *rect = RECT{origin.x(), origin.y(), origin.x() + w->clientRect.right,
-                 origin.y() + w->clientRect.bottom};
+    int border = borderOf(*w);
+    QPoint origin = clientOrigin(hwnd) - QPoint(border, border);
+    *rect = RECT{origin.x(), origin.y(), origin.x() + (w->windowRect.right - w->windowRect.left),
+                 origin.y() + (w->windowRect.bottom - w->windowRect.top)};
     return TRUE;
 }
 
@@ -440,7 +441,10 @@ HWND WINAPI WindowFromPoint(POINT point) {
         if (!w || !(w->style & WS_VISIBLE) || (w->exStyle & WS_EX_TRANSPARENT)) return false;
         if (isChildWindow(*w) && (w->style & WS_DISABLED)) return false;
         QPoint local = at - clientOrigin(hwnd);
-        if (!QRect(0, 0, w->clientRect.right, w->clientRect.bottom).contains(local)) return false;
+        int border = borderOf(*w);
+        QRect whole(-border, -border, w->windowRect.right - w->windowRect.left,
+                    w->windowRect.bottom - w->windowRect.top);
+        if (!whole.contains(local)) return false;
         WindowUi* ui = uiOf(*w);
         return !ui->shape || ui->shape->contains(local);
     };

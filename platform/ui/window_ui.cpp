@@ -31,13 +31,42 @@ bool reallyVisible(HWND hwnd) {
     return false;
 }
 
+int borderOf(const WindowRecord& w) {
+    if (!(w.style & WS_BORDER) || w.parent == HWND_MESSAGE) return 0;
+    bool framed = !isChildWindow(w) && (w.style & WS_CAPTION) == WS_CAPTION && !(w.style & WS_POPUP);
+    return framed ? 0 : 1;
+}
+
+RECT clientFor(const WindowRecord& w, int width, int height) {
+    int inset = 2 * borderOf(w);
+    return RECT{0, 0, std::max(0, width - inset), std::max(0, height - inset)};
+}
+
+QPoint clientPosition(const WindowRecord& w) {
+    int border = borderOf(w);
+    return QPoint(w.windowRect.left + border, w.windowRect.top + border);
+}
+
 QPoint clientOrigin(HWND hwnd) {
     QPoint origin;
     for (auto w = findWindow(hwnd); w; w = findWindow(w->parent)) {
-        origin += QPoint(w->windowRect.left, w->windowRect.top);
+        origin += clientPosition(*w);
         if (!isChildWindow(*w)) break;
     }
     return origin;
+}
+
+QRect widgetGeometry(const WindowRecord& w) {
+    const RECT& r = w.windowRect;
+    QRect geometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    // A child widget sits in its parent's widget, whose origin is the parent's window corner.
+    if (isChildWindow(w)) {
+        if (auto parent = findWindow(w.parent)) {
+            int border = borderOf(*parent);
+            geometry.translate(border, border);
+        }
+    }
+    return geometry;
 }
 
 void fitBacking(WindowRecord& w) {

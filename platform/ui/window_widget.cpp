@@ -39,8 +39,7 @@ std::optional<WidgetPlan> planFor(HWND hwnd) {
     plan.child = isChildWindow(*w);
     plan.parent = plan.child ? w->parent : nullptr;
     plan.flags = plan.child ? Qt::Widget : topLevelFlags(w->style, w->exStyle);
-    const RECT& r = w->windowRect;
-    plan.geometry = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    plan.geometry = widgetGeometry(*w);
     plan.shape = uiOf(*w)->shape;
     plan.enabled = !(w->style & WS_DISABLED);
     plan.title = QString::fromLatin1(w->text.c_str());
@@ -60,12 +59,21 @@ WindowWidget::WindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
 
 void WindowWidget::paintEvent(QPaintEvent*) {
     QImage image;
+    int border = 0;
     {
         auto lock = lockKernel();
-        if (WindowUi* ui = uiOf(hwnd_)) image = ui->backing.copy();
+        auto w = findWindow(hwnd_);
+        if (w && w->ui) {
+            image = uiOf(*w)->backing.copy();
+            border = borderOf(*w);
+        }
     }
     QPainter painter(this);
-    painter.drawImage(0, 0, image);
+    if (border) {
+        // The thin border in the window-frame colour, around the client area.
+        painter.fillRect(rect(), QColor(0, 0, 0));
+    }
+    painter.drawImage(border, border, image);
 }
 
 void WindowWidget::mousePressEvent(QMouseEvent* e) {
