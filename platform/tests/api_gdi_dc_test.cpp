@@ -94,13 +94,16 @@ TEST(ApiGdiDc, ObjectTypesAndDescriptions) {
         DWORD type;
     };
     const Case cases[] = {
-        {"brush", brush, OBJ_BRUSH},           {"pen", pen, OBJ_PEN},
-        {"region", region, OBJ_REGION},        {"bitmap", bitmap, OBJ_BITMAP},
+        {"brush", brush, OBJ_BRUSH},
+        {"pen", pen, OBJ_PEN},
+        {"region", region, OBJ_REGION},
+        {"bitmap", bitmap, OBJ_BITMAP},
         {"stock font", GetStockObject(DEFAULT_GUI_FONT), OBJ_FONT},
         {"stock brush", GetStockObject(NULL_BRUSH), OBJ_BRUSH},
         {"stock palette", GetStockObject(DEFAULT_PALETTE), OBJ_PAL},
     };
-    for (const Case& c : cases) EXPECT_EQ(GetObjectType(c.object), c.type) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(GetObjectType(c.object), c.type) << c.name;
     LOGBRUSH lb = {};
     EXPECT_EQ(GetObject(brush, sizeof lb, &lb), (int)sizeof lb);
     EXPECT_EQ(lb.lbStyle, (UINT)BS_SOLID);
@@ -342,7 +345,8 @@ const std::vector<Painter>& painters() {
         {"SetPixel",
          [](HDC dc) {
              for (int y = 0; y < 10; ++y)
-                 for (int x = 0; x < 10; ++x) SetPixelV(dc, x, y, kBlack);
+                 for (int x = 0; x < 10; ++x)
+                     SetPixelV(dc, x, y, kBlack);
          }},
         {"BitBlt",
          [](HDC dc) {
@@ -466,7 +470,9 @@ void expectClipped(const std::function<int(HDC)>& clip, const std::function<bool
     }
 }
 
-bool in(int x, int y, int l, int t, int r, int b) { return x >= l && x < r && y >= t && y < b; }
+bool in(int x, int y, int l, int t, int r, int b) {
+    return x >= l && x < r && y >= t && y < b;
+}
 
 TEST(ApiGdiDc, IntersectClipRectLimitsEveryKindOfDrawing) {
     expectClipped([](HDC dc) { return IntersectClipRect(dc, 2, 3, 7, 6); },

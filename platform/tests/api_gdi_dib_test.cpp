@@ -10,7 +10,9 @@
 
 namespace {
 
-int strideOf(int width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
+int strideOf(int width, int bpp) {
+    return ((width * bpp + 31) / 32) * 4;
+}
 
 // A BITMAPINFO with room for a full colour table.
 struct Info {
@@ -41,10 +43,14 @@ COLORREF tableColour(int i) {
 // The index or colour at (x, y) of a test picture, for a given depth.
 DWORD pictureValue(int x, int y, int bpp) {
     switch (bpp) {
-    case 1: return (x + y) % 2;
-    case 4: return (x * 3 + y * 5) % 16;
-    case 8: return (x * 37 + y * 91) % 256;
-    default: return RGB(x * 50 + 3, y * 60 + 9, (x * y * 17) % 256);
+    case 1:
+        return (x + y) % 2;
+    case 4:
+        return (x * 3 + y * 5) % 16;
+    case 8:
+        return (x * 37 + y * 91) % 256;
+    default:
+        return RGB(x * 50 + 3, y * 60 + 9, (x * y * 17) % 256);
     }
 }
 
@@ -56,11 +62,16 @@ COLORREF pictureColour(int x, int y, int bpp) {
 // Writes a value into a DIB row buffer the way the format lays it out.
 void putPixel(BYTE* row, int x, int bpp, DWORD value) {
     switch (bpp) {
-    case 1: row[x / 8] = (BYTE)((row[x / 8] & ~(0x80 >> (x % 8))) | (value << (7 - x % 8))); break;
-    case 4:
-        row[x / 2] = (BYTE)(x % 2 ? (row[x / 2] & 0xF0) | value : (row[x / 2] & 0x0F) | (value << 4));
+    case 1:
+        row[x / 8] = (BYTE)((row[x / 8] & ~(0x80 >> (x % 8))) | (value << (7 - x % 8)));
         break;
-    case 8: row[x] = (BYTE)value; break;
+    case 4:
+        row[x / 2] =
+            (BYTE)(x % 2 ? (row[x / 2] & 0xF0) | value : (row[x / 2] & 0x0F) | (value << 4));
+        break;
+    case 8:
+        row[x] = (BYTE)value;
+        break;
     case 24:
         row[x * 3] = GetBValue(value);
         row[x * 3 + 1] = GetGValue(value);
@@ -77,11 +88,16 @@ void putPixel(BYTE* row, int x, int bpp, DWORD value) {
 
 DWORD getPixel(const BYTE* row, int x, int bpp) {
     switch (bpp) {
-    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
-    case 4: return x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
-    case 8: return row[x];
-    case 24: return RGB(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
-    default: return RGB(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+    case 1:
+        return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4:
+        return x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
+    case 8:
+        return row[x];
+    case 24:
+        return RGB(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+    default:
+        return RGB(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
     }
 }
 
@@ -93,7 +109,8 @@ std::vector<BYTE> pictureBits(int width, int height, int bpp, bool topDown, BYTE
     for (int y = 0; y < height; ++y) {
         BYTE* row = &bits[(topDown ? y : height - 1 - y) * stride];
         std::memset(row, 0, (width * bpp + 7) / 8);
-        for (int x = 0; x < width; ++x) putPixel(row, x, bpp, pictureValue(x, y, bpp));
+        for (int x = 0; x < width; ++x)
+            putPixel(row, x, bpp, pictureValue(x, y, bpp));
     }
     return bits;
 }
@@ -103,7 +120,7 @@ struct DibCase {
     bool topDown;
 };
 
-const DibCase kDibCases[] = {{1, true},  {1, false},  {4, true},  {4, false}, {8, true},
+const DibCase kDibCases[] = {{1, true},  {1, false}, {4, true},   {4, false}, {8, true},
                              {8, false}, {24, true}, {24, false}, {32, true}, {32, false}};
 
 std::string caseName(const DibCase& c) {
@@ -119,7 +136,8 @@ struct DibSurface {
 
     DibSurface(int width, int height, int bpp, bool topDown) {
         Info info(width, topDown ? -height : height, bpp);
-        for (int i = 0; i < 256; ++i) info.colors[i] = tableEntry(i);
+        for (int i = 0; i < 256; ++i)
+            info.colors[i] = tableEntry(i);
         if (bpp <= 8) info.header.biClrUsed = 1u << bpp;
         dc = CreateCompatibleDC(nullptr);
         bitmap = CreateDIBSection(dc, info.get(), DIB_RGB_COLORS, (void**)&bits, nullptr, 0);
@@ -177,12 +195,14 @@ TEST(ApiGdiDib, DrawingIsVisibleInTheBitsAtOnceAndLeavesThePaddingAlone) {
         int stride = strideOf(w, c.bpp);
         std::memset(dib.bits, 0xEE, stride * h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) SetPixelV(dib.dc, x, y, pictureColour(x, y, c.bpp));
+            for (int x = 0; x < w; ++x)
+                SetPixelV(dib.dc, x, y, pictureColour(x, y, c.bpp));
         for (int y = 0; y < h; ++y) {
             const BYTE* row = dib.bits + (c.topDown ? y : h - 1 - y) * stride;
             for (int x = 0; x < w; ++x)
                 EXPECT_EQ(getPixel(row, x, c.bpp), pictureColour(x, y, c.bpp)) << x << "," << y;
-            for (int i = w * c.bpp / 8; i < stride; ++i) EXPECT_EQ(row[i], 0xEE) << "pad " << i;
+            for (int i = w * c.bpp / 8; i < stride; ++i)
+                EXPECT_EQ(row[i], 0xEE) << "pad " << i;
         }
         // A filled rectangle shows up in the bits without any flush.
         HBRUSH brush = CreateSolidBrush(RGB(9, 8, 7));
@@ -257,7 +277,8 @@ TEST(ApiGdiDib, IndexesPastAShortColourTableDrawWithoutHarm) {
     // A table of four colours, pixels that point far past it.
     Info info(4, -1, 8);
     info.header.biClrUsed = 4;
-    for (int i = 0; i < 4; ++i) info.colors[i] = tableEntry(i);
+    for (int i = 0; i < 4; ++i)
+        info.colors[i] = tableEntry(i);
     BYTE* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP dib = CreateDIBSection(dc, info.get(), DIB_RGB_COLORS, (void**)&bits, nullptr, 0);
@@ -289,7 +310,8 @@ TEST(ApiGdiDib, HeadersThatLieAboutTheirTableAreNotReadPastItsEnd) {
         size_t size = sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * (1u << bpp);
         std::vector<BYTE> buffer(size);
         BITMAPINFO* info = reinterpret_cast<BITMAPINFO*>(buffer.data());
-        info->bmiHeader = {sizeof(BITMAPINFOHEADER), 4, 1, 1, (WORD)bpp, BI_RGB, 0, 0, 0, 100000, 0};
+        info->bmiHeader = {
+            sizeof(BITMAPINFOHEADER), 4, 1, 1, (WORD)bpp, BI_RGB, 0, 0, 0, 100000, 0};
         void* bits = nullptr;
         HBITMAP dib = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (dib) DeleteObject(dib);
@@ -308,13 +330,13 @@ TEST(ApiGdiDib, SetDIBitsThenGetDIBitsRoundTripsEveryDepthAndOrientation) {
         SCOPED_TRACE(caseName(c));
         Canvas canvas(w, h);
         Info in(w, c.topDown ? -h : h, c.bpp);
-        for (int i = 0; i < 256; ++i) in.colors[i] = tableEntry(i);
+        for (int i = 0; i < 256; ++i)
+            in.colors[i] = tableEntry(i);
         std::vector<BYTE> picture = pictureBits(w, h, c.bpp, c.topDown);
         // SetDIBits may not write into a bitmap selected into a DC, so use a free one.
         SelectObject(canvas.dc, canvas.old);
-        EXPECT_EQ(SetDIBits(canvas.dc, canvas.bitmap, 0, h, picture.data(), in.get(),
-                            DIB_RGB_COLORS),
-                  h);
+        EXPECT_EQ(
+            SetDIBits(canvas.dc, canvas.bitmap, 0, h, picture.data(), in.get(), DIB_RGB_COLORS), h);
         SelectObject(canvas.dc, canvas.bitmap);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -330,7 +352,8 @@ TEST(ApiGdiDib, SetDIBitsThenGetDIBitsRoundTripsEveryDepthAndOrientation) {
         int stride = strideOf(w, c.bpp);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                EXPECT_EQ(getPixel(&back[y * stride], x, c.bpp), getPixel(&picture[y * stride], x, c.bpp))
+                EXPECT_EQ(getPixel(&back[y * stride], x, c.bpp),
+                          getPixel(&picture[y * stride], x, c.bpp))
                     << x << "," << y;
     }
 }
@@ -363,7 +386,8 @@ TEST(ApiGdiDib, GetDIBitsOfAnIndexedDibSectionAtItsOwnDepthGivesItsIndexesAndTab
 
 TEST(ApiGdiDib, ColourDeviceBitmapsTakeAndGiveTheirBitsWhole) {
     // A 32-bit CreateBitmap: rows of four-byte pixels, blue first.
-    const DWORD pixels[6] = {0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0, 0x00D0E0F0, 0x00010203};
+    const DWORD pixels[6] = {0x00102030, 0x00405060, 0x00708090,
+                             0x00A0B0C0, 0x00D0E0F0, 0x00010203};
     HBITMAP bitmap = CreateBitmap(3, 2, 1, 32, pixels);
     ASSERT_NE(bitmap, nullptr);
     BITMAP bm = {};
@@ -377,7 +401,8 @@ TEST(ApiGdiDib, ColourDeviceBitmapsTakeAndGiveTheirBitsWhole) {
     SelectObject(dc, old);
     DWORD back[6] = {};
     EXPECT_EQ(GetBitmapBits(bitmap, sizeof back, back), (LONG)sizeof back);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(back[i] & 0xFFFFFF, pixels[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(back[i] & 0xFFFFFF, pixels[i]) << i;
     // A short buffer gets only what fits.
     DWORD part[2] = {0, 0xDEADBEEF};
     EXPECT_EQ(GetBitmapBits(bitmap, 4, part), 4);
@@ -430,7 +455,8 @@ TEST(ApiGdiDib, PartialScanRangesCountFromTheBottomOfABottomUpBuffer) {
     const int w = 2, h = 4;
     Canvas canvas(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) SetPixelV(canvas.dc, x, y, RGB(10 * y, 10 * x, 1));
+        for (int x = 0; x < w; ++x)
+            SetPixelV(canvas.dc, x, y, RGB(10 * y, 10 * x, 1));
     SelectObject(canvas.dc, canvas.old);
     // Scan lines 1 and 2 of a bottom-up picture are rows 2 and 1 from the top.
     Info out(w, h, 32);
@@ -452,7 +478,8 @@ TEST(ApiGdiDib, TwentyFourBitRowsArePaddedToFourBytes) {
     // Three pixels take nine bytes; a row is twelve, and the rows do not run together.
     Canvas canvas(3, 2);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) SetPixelV(canvas.dc, x, y, RGB(x + 1, y + 1, 200));
+        for (int x = 0; x < 3; ++x)
+            SetPixelV(canvas.dc, x, y, RGB(x + 1, y + 1, 200));
     SelectObject(canvas.dc, canvas.old);
     Info out(3, -2, 24);
     BYTE bits[24];
@@ -475,7 +502,8 @@ TEST(ApiGdiDib, StretchDIBitsDrawsAnyDepthScaledAndWithARop) {
     for (const DibCase& c : kDibCases) {
         SCOPED_TRACE(caseName(c));
         Info info(w, c.topDown ? -h : h, c.bpp);
-        for (int i = 0; i < 256; ++i) info.colors[i] = tableEntry(i);
+        for (int i = 0; i < 256; ++i)
+            info.colors[i] = tableEntry(i);
         std::vector<BYTE> picture = pictureBits(w, h, c.bpp, c.topDown);
         Canvas canvas(8, 4);
         EXPECT_EQ(StretchDIBits(canvas.dc, 0, 0, 8, 4, 0, 0, w, h, picture.data(), info.get(),
@@ -500,7 +528,8 @@ TEST(ApiGdiDib, SetDIBitsToDeviceCopiesPixelsOneToOneAtAnOffset) {
     for (const DibCase& c : kDibCases) {
         SCOPED_TRACE(caseName(c));
         Info info(w, c.topDown ? -h : h, c.bpp);
-        for (int i = 0; i < 256; ++i) info.colors[i] = tableEntry(i);
+        for (int i = 0; i < 256; ++i)
+            info.colors[i] = tableEntry(i);
         std::vector<BYTE> picture = pictureBits(w, h, c.bpp, c.topDown);
         Canvas canvas(8, 5);
         EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 2, 1, w, h, 0, 0, 0, h, picture.data(), info.get(),
@@ -533,7 +562,8 @@ TEST(ApiGdiDib, SetDIBitsToDeviceTakesASourceRectangleFromTheLowerLeftCorner) {
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x) {
                 bool in = x >= 1 && x < 3 && y >= 1 && y < 3;
-                COLORREF want = in ? pictureColour(c.xSrc + x - 1, c.firstRow + y - 1, 32) : RGB(0, 0, 0);
+                COLORREF want =
+                    in ? pictureColour(c.xSrc + x - 1, c.firstRow + y - 1, 32) : RGB(0, 0, 0);
                 EXPECT_EQ(GetPixel(canvas.dc, x, y), want) << x << "," << y;
             }
     }

@@ -27,7 +27,8 @@ void put32(Bytes& b, uint32_t v) {
     put16(b, v >> 16);
 }
 void set32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = (v >> (8 * i)) & 0xFF;
 }
 
 std::string writeFile(const std::string& name, const Bytes& bytes) {
@@ -38,15 +39,23 @@ std::string writeFile(const std::string& name, const Bytes& bytes) {
 }
 
 // Palette entry i, distinct for every index.
-COLORREF paletteColour(int i) { return RGB(i * 16 + 5, 250 - i * 9, (i * 77) % 256); }
+COLORREF paletteColour(int i) {
+    return RGB(i * 16 + 5, 250 - i * 9, (i * 77) % 256);
+}
 
 // Test pictures: indices for palettes (runs on purpose, for RLE), colours otherwise.
 const int kW = 5, kH = 3;
 const int kIndices[kH][kW] = {{1, 1, 1, 2, 3}, {4, 5, 6, 6, 6}, {7, 7, 7, 7, 7}};
-int indexAt(int x, int y, int bpp) { return bpp == 1 ? (x + y) % 2 : kIndices[y][x]; }
-COLORREF trueColourAt(int x, int y) { return RGB(x * 50 + 1, y * 80 + 2, 200 - x * y); }
+int indexAt(int x, int y, int bpp) {
+    return bpp == 1 ? (x + y) % 2 : kIndices[y][x];
+}
+COLORREF trueColourAt(int x, int y) {
+    return RGB(x * 50 + 1, y * 80 + 2, 200 - x * y);
+}
 
-int stride(int width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
+int stride(int width, int bpp) {
+    return ((width * bpp + 31) / 32) * 4;
+}
 
 // The BITMAPINFOHEADER and colour table of a DIB.
 Bytes infoHeader(int width, int height, int bpp, uint32_t compression, int colours,
@@ -83,9 +92,15 @@ Bytes rawRows(int bpp, bool topDown) {
             int i = indexAt(x, y, bpp);
             COLORREF c = trueColourAt(x, y);
             switch (bpp) {
-            case 1: row[x / 8] |= (uint8_t)(i << (7 - x % 8)); break;
-            case 4: row[x / 2] |= (uint8_t)(x % 2 ? i : i << 4); break;
-            case 8: row[x] = (uint8_t)i; break;
+            case 1:
+                row[x / 8] |= (uint8_t)(i << (7 - x % 8));
+                break;
+            case 4:
+                row[x / 2] |= (uint8_t)(x % 2 ? i : i << 4);
+                break;
+            case 8:
+                row[x] = (uint8_t)i;
+                break;
             default: {
                 uint8_t* p = row + x * (bpp / 8);
                 p[0] = GetBValue(c);
@@ -108,7 +123,8 @@ Bytes rleRows(int bpp) {
         b.push_back((uint8_t)px.size());
         size_t start = b.size();
         if (bpp == 8) {
-            for (int i : px) b.push_back((uint8_t)i);
+            for (int i : px)
+                b.push_back((uint8_t)i);
         } else {
             for (size_t k = 0; k < px.size(); k += 2)
                 b.push_back((uint8_t)(px[k] << 4 | (k + 1 < px.size() ? px[k + 1] : 0)));
@@ -123,7 +139,8 @@ Bytes rleRows(int bpp) {
         int x = 0;
         while (x < kW) {
             int end = x;
-            while (end < kW && kIndices[y][end] == kIndices[y][x]) ++end;
+            while (end < kW && kIndices[y][end] == kIndices[y][x])
+                ++end;
             if (end - x >= 2) {
                 run(end - x, kIndices[y][x]);
                 x = end;
@@ -135,7 +152,8 @@ Bytes rleRows(int bpp) {
             if (px.size() >= 3)
                 literal(px);
             else
-                for (int i : px) run(1, i);
+                for (int i : px)
+                    run(1, i);
         }
         b.push_back(0);
         b.push_back(y == 0 ? 1 : 0); // end of line, or end of bitmap after the top row
@@ -164,11 +182,11 @@ struct BmpCase {
 };
 
 const BmpCase kBmpCases[] = {
-    {"1 bpp", 1, false, BI_RGB, 2},         {"4 bpp", 4, false, BI_RGB, 16},
-    {"8 bpp", 8, false, BI_RGB, 256},       {"8 bpp short table", 8, false, BI_RGB, 8},
+    {"1 bpp", 1, false, BI_RGB, 2},           {"4 bpp", 4, false, BI_RGB, 16},
+    {"8 bpp", 8, false, BI_RGB, 256},         {"8 bpp short table", 8, false, BI_RGB, 8},
     {"8 bpp top-down", 8, true, BI_RGB, 256}, {"24 bpp", 24, false, BI_RGB, 0},
     {"24 bpp top-down", 24, true, BI_RGB, 0}, {"32 bpp", 32, false, BI_RGB, 0},
-    {"RLE8", 8, false, BI_RLE8, 256},       {"RLE4", 4, false, BI_RLE4, 16},
+    {"RLE8", 8, false, BI_RLE8, 256},         {"RLE4", 4, false, BI_RLE4, 16},
 };
 
 Bytes bmpFor(const BmpCase& c) {
@@ -187,7 +205,8 @@ void expectPixels(HBITMAP bitmap, const std::function<COLORREF(int, int)>& want,
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) EXPECT_EQ(GetPixel(dc, x, y), want(x, y)) << x << "," << y;
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(GetPixel(dc, x, y), want(x, y)) << x << "," << y;
     SelectObject(dc, old);
     DeleteDC(dc);
 }
@@ -208,7 +227,8 @@ TEST(ApiGdiImageFile, BitmapsOfEveryDepthLoadWithTheirColours) {
             if (flags & LR_CREATEDIBSECTION) {
                 EXPECT_NE(bm.bmBits, nullptr);
             }
-            expectPixels(bitmap, [&](int x, int y) { return expectedAt(c, x, y); }, kW, kH);
+            expectPixels(
+                bitmap, [&](int x, int y) { return expectedAt(c, x, y); }, kW, kH);
             DeleteObject(bitmap);
         }
     }
@@ -260,7 +280,8 @@ TEST(ApiGdiImageFile, CoreHeaderBitmapsLoadToo) {
     HBITMAP bitmap = (HBITMAP)LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
                                         LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     ASSERT_NE(bitmap, nullptr);
-    expectPixels(bitmap, [](int x, int y) { return paletteColour(indexAt(x, y, 8)); }, kW, kH);
+    expectPixels(
+        bitmap, [](int x, int y) { return paletteColour(indexAt(x, y, 8)); }, kW, kH);
     DeleteObject(bitmap);
 }
 
@@ -277,7 +298,8 @@ TEST(ApiGdiImageFile, PixelsStartWhereTheFileHeaderSays) {
     HBITMAP bitmap = (HBITMAP)LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
                                         LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     ASSERT_NE(bitmap, nullptr);
-    expectPixels(bitmap, [](int x, int y) { return paletteColour(indexAt(x, y, 8)); }, kW, kH);
+    expectPixels(
+        bitmap, [](int x, int y) { return paletteColour(indexAt(x, y, 8)); }, kW, kH);
     DeleteObject(bitmap);
 }
 
@@ -295,8 +317,12 @@ struct BrokenCase {
     bool mustFail;
 };
 
-Bytes good8() { return bmpFor(kBmpCases[2]); }
-Bytes goodRle8() { return bmpFor(kBmpCases[8]); }
+Bytes good8() {
+    return bmpFor(kBmpCases[2]);
+}
+Bytes goodRle8() {
+    return bmpFor(kBmpCases[8]);
+}
 const size_t kInfoAt = 14; // where BITMAPINFOHEADER starts
 
 Bytes withField(Bytes b, size_t at, uint32_t v) {
@@ -314,7 +340,13 @@ Bytes rleWithBody(const Bytes& body) {
 const BrokenCase kBrokenBmps[] = {
     {"empty file", [] { return Bytes(); }, true},
     {"ten bytes", [] { return cut(good8(), 10); }, true},
-    {"wrong magic", [] { Bytes b = good8(); b[0] = 'X'; return b; }, true},
+    {"wrong magic",
+     [] {
+         Bytes b = good8();
+         b[0] = 'X';
+         return b;
+     },
+     true},
     {"header cut short", [] { return cut(good8(), kInfoAt + 20); }, true},
     {"colour table cut short", [] { return cut(good8(), kInfoAt + 40 + 100); }, true},
     {"pixels cut short", [] { return cut(good8(), good8().size() - 5); }, true},
@@ -325,15 +357,29 @@ const BrokenCase kBrokenBmps[] = {
     {"zero width", [] { return withField(good8(), kInfoAt + 4, 0); }, true},
     {"zero height", [] { return withField(good8(), kInfoAt + 8, 0); }, true},
     {"7 bits per pixel",
-     [] { Bytes b = good8(); b[kInfoAt + 14] = 7; return b; }, true},
+     [] {
+         Bytes b = good8();
+         b[kInfoAt + 14] = 7;
+         return b;
+     },
+     true},
     {"header size too big", [] { return withField(good8(), kInfoAt, 100000); }, true},
     {"header size too small", [] { return withField(good8(), kInfoAt, 8); }, true},
     {"unknown compression", [] { return withField(good8(), kInfoAt + 16, 9); }, true},
     {"RLE8 on a 24-bit header",
-     [] { Bytes b = bmpFor(kBmpCases[5]); set32(b, kInfoAt + 16, BI_RLE8); return b; }, true},
+     [] {
+         Bytes b = bmpFor(kBmpCases[5]);
+         set32(b, kInfoAt + 16, BI_RLE8);
+         return b;
+     },
+     true},
     {"top-down RLE", [] { return withField(goodRle8(), kInfoAt + 8, (uint32_t)-kH); }, true},
     {"colour count lies", [] { return withField(good8(), kInfoAt + 32, 100000); }, false},
-    {"RLE run past the row end", [] { return rleWithBody({255, 3, 0, 0, 0, 1}); }, false},
+    {"RLE run past the row end",
+     [] {
+         return rleWithBody({255, 3, 0, 0, 0, 1});
+     },
+     false},
     {"RLE absolute past the row end",
      [] {
          Bytes body = {0, 200};
@@ -342,13 +388,26 @@ const BrokenCase kBrokenBmps[] = {
          return rleWithBody(body);
      },
      false},
-    {"RLE absolute past the file end", [] { return rleWithBody({0, 250, 1, 2, 3}); }, false},
-    {"RLE delta past the image", [] { return rleWithBody({0, 2, 255, 255, 5, 1, 0, 1}); }, false},
-    {"RLE without an end", [] { return rleWithBody({2, 1, 0, 0, 2, 3}); }, false},
+    {"RLE absolute past the file end",
+     [] {
+         return rleWithBody({0, 250, 1, 2, 3});
+     },
+     false},
+    {"RLE delta past the image",
+     [] {
+         return rleWithBody({0, 2, 255, 255, 5, 1, 0, 1});
+     },
+     false},
+    {"RLE without an end",
+     [] {
+         return rleWithBody({2, 1, 0, 0, 2, 3});
+     },
+     false},
     {"RLE too many lines",
      [] {
          Bytes body;
-         for (int i = 0; i < 50; ++i) body.insert(body.end(), {5, 9, 0, 0});
+         for (int i = 0; i < 50; ++i)
+             body.insert(body.end(), {5, 9, 0, 0});
          body.insert(body.end(), {0, 1});
          return rleWithBody(body);
      },
@@ -382,7 +441,9 @@ struct IconImage {
     COLORREF colour;
 };
 
-bool transparentAt(int x, int y, int size) { return x < size / 4 && y < size / 4; }
+bool transparentAt(int x, int y, int size) {
+    return x < size / 4 && y < size / 4;
+}
 
 Bytes iconImageData(const IconImage& image) {
     int s = image.size;
@@ -414,7 +475,8 @@ Bytes iconFile(const std::vector<IconImage>& images, int type = 1, POINT hotSpot
     put16(b, type);
     put16(b, (uint32_t)images.size());
     std::vector<Bytes> data;
-    for (const IconImage& i : images) data.push_back(iconImageData(i));
+    for (const IconImage& i : images)
+        data.push_back(iconImageData(i));
     uint32_t offset = 6 + 16 * (uint32_t)images.size();
     for (size_t k = 0; k < images.size(); ++k) {
         b.push_back((uint8_t)(images[k].size % 256));
@@ -427,14 +489,17 @@ Bytes iconFile(const std::vector<IconImage>& images, int type = 1, POINT hotSpot
         put32(b, offset);
         offset += (uint32_t)data[k].size();
     }
-    for (const Bytes& d : data) b.insert(b.end(), d.begin(), d.end());
+    for (const Bytes& d : data)
+        b.insert(b.end(), d.begin(), d.end());
     return b;
 }
 
 const COLORREF kSmallColour = RGB(200, 20, 20);
 const COLORREF kLargeColour = RGB(20, 20, 200);
 
-Bytes twoSizeIcon() { return iconFile({{16, kSmallColour}, {32, kLargeColour}}); }
+Bytes twoSizeIcon() {
+    return iconFile({{16, kSmallColour}, {32, kLargeColour}});
+}
 
 // A 40x40 canvas of one colour to draw icons on.
 struct Canvas {
@@ -536,10 +601,12 @@ TEST(ApiGdiImageFile, IconSizesDefaultToTheSystemIconSizeWhenAsked) {
     const Case cases[] = {
         {"DrawIcon", [&](HDC dc) { return DrawIcon(dc, 2, 2, icon); }, system},
         {"DI_DEFAULTSIZE",
-         [&](HDC dc) { return DrawIconEx(dc, 2, 2, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE); },
+         [&](HDC dc) {
+             return DrawIconEx(dc, 2, 2, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+         },
          system},
-        {"own size", [&](HDC dc) { return DrawIconEx(dc, 2, 2, icon, 0, 0, 0, nullptr, DI_NORMAL); },
-         16},
+        {"own size",
+         [&](HDC dc) { return DrawIconEx(dc, 2, 2, icon, 0, 0, 0, nullptr, DI_NORMAL); }, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,7 +633,9 @@ TEST(ApiGdiImageFile, FlickerFreeBrushFillsBehindTheIcon) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) {
             bool in = x >= 4 && x < 20 && y >= 4 && y < 20;
-            COLORREF want = !in ? background : transparentAt(x - 4, y - 4, 16) ? fill : kSmallColour;
+            COLORREF want = !in                               ? background
+                            : transparentAt(x - 4, y - 4, 16) ? fill
+                                                              : kSmallColour;
             ASSERT_EQ(GetPixel(canvas.dc, x, y), want) << x << "," << y;
         }
     DeleteObject(brush);
@@ -598,7 +667,8 @@ Bytes iconFileOfDepth(int size, int bpp, COLORREF colour) {
     put32(image, (uint32_t)size * 2);
     put16(image, 1);
     put16(image, bpp);
-    for (int i = 0; i < 6; ++i) put32(image, 0);
+    for (int i = 0; i < 6; ++i)
+        put32(image, 0);
     for (int i = 0; i < colours; ++i) {
         COLORREF c = i == 1 ? colour : paletteColour(i);
         if (i == 0) c = RGB(0, 0, 0);
@@ -614,9 +684,15 @@ Bytes iconFileOfDepth(int size, int bpp, COLORREF colour) {
             uint8_t* line = &pixels[row * colourStride];
             // Transparent pixels hold index 0 / black, so the XOR leaves the screen alone.
             switch (bpp) {
-            case 1: line[x / 8] |= (uint8_t)((clear ? 0 : 1) << (7 - x % 8)); break;
-            case 4: line[x / 2] |= (uint8_t)((clear ? 0 : 1) << (x % 2 ? 0 : 4)); break;
-            case 8: line[x] = clear ? 0 : 1; break;
+            case 1:
+                line[x / 8] |= (uint8_t)((clear ? 0 : 1) << (7 - x % 8));
+                break;
+            case 4:
+                line[x / 2] |= (uint8_t)((clear ? 0 : 1) << (x % 2 ? 0 : 4));
+                break;
+            case 8:
+                line[x] = clear ? 0 : 1;
+                break;
             default: {
                 uint8_t* px = line + x * (bpp / 8);
                 if (!clear) {
@@ -685,21 +761,54 @@ TEST(ApiGdiImageFile, AnIconIsScaledToTheSizeAskedWhenTheFileLacksIt) {
 const BrokenCase kBrokenIcons[] = {
     {"empty file", [] { return Bytes(); }, true},
     {"directory only", [] { return cut(twoSizeIcon(), 6); }, true},
-    {"no images", [] { Bytes b = twoSizeIcon(); b[4] = 0; return b; }, true},
-    {"count beyond the entries", [] { Bytes b = cut(twoSizeIcon(), 6 + 16); b[4] = 200; return b; },
+    {"no images",
+     [] {
+         Bytes b = twoSizeIcon();
+         b[4] = 0;
+         return b;
+     },
      true},
-    {"wrong type", [] { Bytes b = twoSizeIcon(); b[2] = 7; return b; }, true},
+    {"count beyond the entries",
+     [] {
+         Bytes b = cut(twoSizeIcon(), 6 + 16);
+         b[4] = 200;
+         return b;
+     },
+     true},
+    {"wrong type",
+     [] {
+         Bytes b = twoSizeIcon();
+         b[2] = 7;
+         return b;
+     },
+     true},
     {"image offset past the end",
-     [] { Bytes b = twoSizeIcon(); set32(b, 6 + 12, 1u << 30); set32(b, 22 + 12, 1u << 30); return b; },
+     [] {
+         Bytes b = twoSizeIcon();
+         set32(b, 6 + 12, 1u << 30);
+         set32(b, 22 + 12, 1u << 30);
+         return b;
+     },
      true},
     {"image size past the end",
-     [] { Bytes b = twoSizeIcon(); set32(b, 6 + 8, 1u << 30); set32(b, 22 + 8, 1u << 30); return b; },
+     [] {
+         Bytes b = twoSizeIcon();
+         set32(b, 6 + 8, 1u << 30);
+         set32(b, 22 + 8, 1u << 30);
+         return b;
+     },
      true},
-    {"images cut short", [] { Bytes b = twoSizeIcon(); return cut(b, b.size() - 40); }, false},
+    {"images cut short",
+     [] {
+         Bytes b = twoSizeIcon();
+         return cut(b, b.size() - 40);
+     },
+     false},
     {"image header garbage",
      [] {
          Bytes b = twoSizeIcon();
-         for (size_t i = 6 + 32; i < 6 + 32 + 40; ++i) b[i] = 0xFF;
+         for (size_t i = 6 + 32; i < 6 + 32 + 40; ++i)
+             b[i] = 0xFF;
          return b;
      },
      false},
@@ -717,8 +826,8 @@ TEST(ApiGdiImageFile, BrokenIconFilesFailCleanly) {
         SCOPED_TRACE(c.name);
         std::string path = writeFile("broken.ico", c.make());
         for (int size : {16, 32}) {
-            HICON icon = (HICON)LoadImage(nullptr, path.c_str(), IMAGE_ICON, size, size,
-                                          LR_LOADFROMFILE);
+            HICON icon =
+                (HICON)LoadImage(nullptr, path.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE);
             if (c.mustFail) {
                 EXPECT_EQ(icon, nullptr) << size;
             }
@@ -766,10 +875,19 @@ TEST(ApiGdiImageFile, RandomlyDamagedFilesLoadOrFailWithoutHarm) {
             for (int k = 0; k < damage; ++k) {
                 size_t at = random() % b.size();
                 switch (random() % 4) {
-                case 0: b[at] = (uint8_t)random(); break;
-                case 1: b[at] = 0xFF; break;
-                case 2: b.resize(at + 1); break;
-                default: b.insert(b.begin() + (long)at, b.begin(), b.begin() + (long)std::min(at, b.size() - at)); break;
+                case 0:
+                    b[at] = (uint8_t)random();
+                    break;
+                case 1:
+                    b[at] = 0xFF;
+                    break;
+                case 2:
+                    b.resize(at + 1);
+                    break;
+                default:
+                    b.insert(b.begin() + (long)at, b.begin(),
+                             b.begin() + (long)std::min(at, b.size() - at));
+                    break;
                 }
             }
             std::string path = writeFile("damaged.bin", b);
@@ -826,10 +944,10 @@ TEST(ApiGdiImageFile, IconsDrawAsScreenAndMaskXorColour) {
         COLORREF want[4];
     };
     const Case cases[] = {
-        {"normal",
-         DI_NORMAL,
-         {RGB(0, 0, 0), RGB(10, 200, 30), screen, RGB(0xBF, 0x7F, 0x3F)}},
-        {"mask only", DI_MASK, {RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 255, 255)}},
+        {"normal", DI_NORMAL, {RGB(0, 0, 0), RGB(10, 200, 30), screen, RGB(0xBF, 0x7F, 0x3F)}},
+        {"mask only",
+         DI_MASK,
+         {RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 255, 255)}},
         {"image only",
          DI_IMAGE,
          {RGB(0, 0, 0), RGB(10, 200, 30), RGB(0, 0, 0), RGB(255, 255, 255)}},
@@ -843,7 +961,8 @@ TEST(ApiGdiImageFile, IconsDrawAsScreenAndMaskXorColour) {
         SCOPED_TRACE(c.name);
         Canvas canvas(screen);
         EXPECT_TRUE(DrawIconEx(canvas.dc, 1, 1, copy, 4, 1, 0, nullptr, c.flags));
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(canvas.dc, 1 + x, 1), c.want[x]) << x;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(GetPixel(canvas.dc, 1 + x, 1), c.want[x]) << x;
         EXPECT_EQ(GetPixel(canvas.dc, 0, 1), screen);
         EXPECT_EQ(GetPixel(canvas.dc, 5, 1), screen);
     }

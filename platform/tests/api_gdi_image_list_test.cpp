@@ -23,7 +23,8 @@ HBITMAP makeBitmap(int w, int h, const std::function<COLORREF(int, int)>& colour
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(dc, bitmap);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) SetPixelV(dc, x, y, colour(x, y));
+        for (int x = 0; x < w; ++x)
+            SetPixelV(dc, x, y, colour(x, y));
     SelectObject(dc, old);
     DeleteDC(dc);
     return bitmap;
@@ -35,16 +36,23 @@ HBITMAP makeMask(int w, int h, const std::function<bool(int, int)>& transparent)
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, mask);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) SetPixelV(dc, x, y, transparent(x, y) ? kWhite : kBlack);
+        for (int x = 0; x < w; ++x)
+            SetPixelV(dc, x, y, transparent(x, y) ? kWhite : kBlack);
     SelectObject(dc, old);
     DeleteDC(dc);
     return mask;
 }
 
 // Image i of a strip of 8x8 images: its own colour, with the key colour in a 3x3 top-left corner.
-COLORREF imageColour(int i) { return RGB(40 + i * 60, 10 * i, 200 - i * 30); }
-bool cornerAt(int x, int y) { return x < 3 && y < 3; }
-COLORREF stripPixel(int x, int y) { return cornerAt(x % 8, y) ? kKey : imageColour(x / 8); }
+COLORREF imageColour(int i) {
+    return RGB(40 + i * 60, 10 * i, 200 - i * 30);
+}
+bool cornerAt(int x, int y) {
+    return x < 3 && y < 3;
+}
+COLORREF stripPixel(int x, int y) {
+    return cornerAt(x % 8, y) ? kKey : imageColour(x / 8);
+}
 
 // A 20x12 canvas filled with the screen colour.
 struct Canvas {
@@ -67,8 +75,7 @@ struct Canvas {
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 20; ++x) {
                 bool in = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
-                ASSERT_EQ(GetPixel(dc, x, y), in ? want(x - x0, y - y0) : kScreen)
-                    << x << "," << y;
+                ASSERT_EQ(GetPixel(dc, x, y), in ? want(x - x0, y - y0) : kScreen) << x << "," << y;
             }
     }
 };
@@ -250,16 +257,16 @@ TEST(ApiGdiImageList, OverlaysDrawTransparentlyOverTheImage) {
     // Image 3 is an overlay: a 2x2 dot at (5,5), transparent elsewhere.
     const COLORREF dot = RGB(250, 250, 0);
     List list;
-    HBITMAP overlay = makeBitmap(8, 8, [&](int x, int y) {
-        return x >= 5 && x < 7 && y >= 5 && y < 7 ? dot : kKey;
-    });
+    HBITMAP overlay = makeBitmap(
+        8, 8, [&](int x, int y) { return x >= 5 && x < 7 && y >= 5 && y < 7 ? dot : kKey; });
     ASSERT_EQ(ImageList_AddMasked(list.h, overlay, kKey), 3);
     DeleteObject(overlay);
     EXPECT_TRUE(ImageList_SetOverlayImage(list.h, 3, 1));
     EXPECT_FALSE(ImageList_SetOverlayImage(list.h, 3, 0));
     EXPECT_FALSE(ImageList_SetOverlayImage(list.h, 3, 16));
     Canvas canvas;
-    EXPECT_TRUE(ImageList_Draw(list.h, 0, canvas.dc, 2, 2, ILD_TRANSPARENT | INDEXTOOVERLAYMASK(1)));
+    EXPECT_TRUE(
+        ImageList_Draw(list.h, 0, canvas.dc, 2, 2, ILD_TRANSPARENT | INDEXTOOVERLAYMASK(1)));
     canvas.expectBlock(2, 2, [&](int x, int y) {
         if (x >= 5 && x < 7 && y >= 5 && y < 7) return dot;
         return cornerAt(x, y) ? kScreen : imageColour(0);
@@ -274,7 +281,8 @@ TEST(ApiGdiImageList, BadIndexesAndHandlesFail) {
     EXPECT_EQ(ImageList_GetIcon(list.h, 7, ILD_NORMAL), nullptr);
     EXPECT_EQ(ImageList_GetImageCount(nullptr), 0);
     EXPECT_FALSE(ImageList_Destroy(nullptr));
-    canvas.expectBlock(0, 0, [](int, int) { return kScreen; }, 0, 0);
+    canvas.expectBlock(
+        0, 0, [](int, int) { return kScreen; }, 0, 0);
 }
 
 TEST(ApiGdiImageList, RemoveOneOrAll) {
@@ -294,7 +302,8 @@ TEST(ApiGdiImageList, RemoveOneOrAll) {
 
 HICON iconOf(COLORREF colour) {
     HBITMAP mask = makeMask(8, 8, [](int x, int y) { return cornerAt(x, y); });
-    HBITMAP image = makeBitmap(8, 8, [&](int x, int y) { return cornerAt(x, y) ? kBlack : colour; });
+    HBITMAP image =
+        makeBitmap(8, 8, [&](int x, int y) { return cornerAt(x, y) ? kBlack : colour; });
     ICONINFO info = {TRUE, 0, 0, mask, image};
     HICON icon = CreateIconIndirect(&info);
     DeleteObject(mask);
@@ -327,7 +336,8 @@ TEST(ApiGdiImageList, ReplaceIconAddsOrReplacesAndGetIconGivesItBack) {
         ASSERT_NE(icon, nullptr);
         Canvas viaIcon;
         EXPECT_TRUE(DrawIconEx(viaIcon.dc, 0, 0, icon, 8, 8, 0, nullptr, DI_NORMAL));
-        viaIcon.expectBlock(0, 0, [&](int x, int y) { return cornerAt(x, y) ? kScreen : c.colour; });
+        viaIcon.expectBlock(0, 0,
+                            [&](int x, int y) { return cornerAt(x, y) ? kScreen : c.colour; });
         DestroyIcon(icon);
     }
 }

@@ -38,7 +38,8 @@ struct Surface {
     }
     void fill(const std::function<COLORREF(int, int)>& colour) {
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) SetPixelV(dc, x, y, colour(x, y));
+            for (int x = 0; x < width; ++x)
+                SetPixelV(dc, x, y, colour(x, y));
     }
     COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
 };
@@ -53,7 +54,8 @@ struct MonoSurface {
     // expects rows padded to 16 bits.
     MonoSurface(int w, const std::vector<BYTE>& rows) {
         std::vector<BYTE> words(rows.size() * 2, 0);
-        for (size_t i = 0; i < rows.size(); ++i) words[i * 2] = rows[i];
+        for (size_t i = 0; i < rows.size(); ++i)
+            words[i * 2] = rows[i];
         bitmap = CreateBitmap(w, (int)rows.size(), 1, 1, words.data());
         dc = CreateCompatibleDC(nullptr);
         old = SelectObject(dc, bitmap);
@@ -70,9 +72,12 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
 COLORREF destinationColour(int x, int y) {
-    static const COLORREF colours[] = {RGB(0x12, 0x34, 0x56), RGB(0xFF, 0x00, 0xFF),
-                                       RGB(0x00, 0xFF, 0x00), RGB(0xA5, 0x5A, 0xC3),
-                                       kWhite,                kBlack};
+    static const COLORREF colours[] = {RGB(0x12, 0x34, 0x56),
+                                       RGB(0xFF, 0x00, 0xFF),
+                                       RGB(0x00, 0xFF, 0x00),
+                                       RGB(0xA5, 0x5A, 0xC3),
+                                       kWhite,
+                                       kBlack};
     return colours[(x + 2 * y) % 6];
 }
 
@@ -121,9 +126,8 @@ void checkRopsAtDepth(int depth, Blit how) {
         HBRUSH brush = CreateSolidBrush(pattern);
         HGDIOBJ oldBrush = SelectObject(dst.dc, brush);
         // Destination block (1,1)-(5,4) from source block (2,0)-(6,3).
-        BOOL ok = how == Blit::bitBlt
-                      ? BitBlt(dst.dc, 1, 1, 4, 3, src.dc, 2, 0, c.rop)
-                      : StretchBlt(dst.dc, 1, 1, 4, 3, src.dc, 2, 0, 4, 3, c.rop);
+        BOOL ok = how == Blit::bitBlt ? BitBlt(dst.dc, 1, 1, 4, 3, src.dc, 2, 0, c.rop)
+                                      : StretchBlt(dst.dc, 1, 1, 4, 3, src.dc, 2, 0, 4, 3, c.rop);
         EXPECT_TRUE(ok);
         SelectObject(dst.dc, oldBrush);
         DeleteObject(brush);
@@ -184,7 +188,8 @@ TEST(ApiGdiRaster, BlitsAreClippedToTheDestinationBitmap) {
     EXPECT_TRUE(BitBlt(dst.dc, -2, 2, 4, 4, src.dc, 0, 0, SRCCOPY));
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
-            COLORREF want = (x < 2 && y >= 2) ? RGB((x + 2) * 10 + 5, (y - 2) * 10 + 5, 200) : kBlack;
+            COLORREF want =
+                (x < 2 && y >= 2) ? RGB((x + 2) * 10 + 5, (y - 2) * 10 + 5, 200) : kBlack;
             EXPECT_EQ(dst.at(x, y), want) << x << "," << y;
         }
 }
@@ -195,7 +200,7 @@ TEST(ApiGdiRaster, OverlappingBlitsWithinOneBitmapCopyAsIfThroughATemporary) {
         const char* name;
         int dx, dy;
     };
-    const Case cases[] = {{"right", 2, 0}, {"left", -2, 0}, {"down", 0, 3},
+    const Case cases[] = {{"right", 2, 0}, {"left", -2, 0},    {"down", 0, 3},
                           {"up", 0, -3},   {"diagonal", 1, 1}, {"back diagonal", -1, -2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +221,8 @@ TEST(ApiGdiRaster, StretchingWithinOneBitmapReadsTheOriginalPixels) {
     Surface s(8, 2);
     s.fill([](int x, int) { return RGB(x * 30, 0, 0); });
     EXPECT_TRUE(StretchBlt(s.dc, 0, 0, 8, 2, s.dc, 0, 0, 4, 2, SRCCOPY));
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(s.at(x, 0), RGB((x / 2) * 30, 0, 0)) << x;
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(s.at(x, 0), RGB((x / 2) * 30, 0, 0)) << x;
 }
 
 // ---- Pixels ------------------------------------------------------------------------------------
@@ -243,7 +249,9 @@ TEST(ApiGdiRaster, ThirtyTwoBitPixelsAreStoredBlueGreenRed) {
 
 // ---- Pattern brushes ---------------------------------------------------------------------------
 
-COLORREF patternColour(int x, int y) { return RGB(x * 30, y * 30, (x + y) % 2 ? 255 : 0); }
+COLORREF patternColour(int x, int y) {
+    return RGB(x * 30, y * 30, (x + y) % 2 ? 255 : 0);
+}
 
 TEST(ApiGdiRaster, ColourPatternBrushIsAlignedToTheBrushOriginNotToTheShape) {
     Surface pattern(8, 8);
@@ -285,13 +293,15 @@ TEST(ApiGdiRaster, PatternBrushOutlivesItsBitmap) {
     SelectObject(dst.dc, oldBrush);
     DeleteObject(brush);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(dst.at(x, y), patternColour(x, y)) << x << "," << y;
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(dst.at(x, y), patternColour(x, y)) << x << "," << y;
 }
 
 TEST(ApiGdiRaster, MonochromePatternBrushTakesTheTextAndBackgroundColours) {
     // Rows of a checkerboard: 1 bits draw in the background colour, 0 bits in the text colour.
     std::vector<BYTE> rows;
-    for (int y = 0; y < 8; ++y) rows.push_back(y % 2 ? 0x55 : 0xAA);
+    for (int y = 0; y < 8; ++y)
+        rows.push_back(y % 2 ? 0x55 : 0xAA);
     MonoSurface mono(8, rows);
     HBRUSH brush = CreatePatternBrush(mono.bitmap);
     Surface dst(8, 8);
@@ -312,7 +322,9 @@ TEST(ApiGdiRaster, MonochromePatternBrushTakesTheTextAndBackgroundColours) {
 
 const std::vector<BYTE> kMaskRows = {0xF0, 0x3C, 0x81, 0x00};
 
-bool maskBit(int x, int y) { return (kMaskRows[y] >> (7 - x)) & 1; }
+bool maskBit(int x, int y) {
+    return (kMaskRows[y] >> (7 - x)) & 1;
+}
 
 TEST(ApiGdiRaster, MonochromeSourceTakesTheDestinationColours) {
     // Set bits (white) become the destination's background colour, clear bits its text colour;
@@ -346,7 +358,8 @@ TEST(ApiGdiRaster, ColourSourceBecomesWhiteWhereItMatchesItsBackgroundColour) {
     MonoSurface mono(8, {0xFF, 0x00, 0xFF, 0x00});
     EXPECT_TRUE(BitBlt(mono.dc, 0, 0, 8, 4, src.dc, 0, 0, SRCCOPY));
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(mono.bit(x, y), maskBit(x, y)) << x << "," << y;
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(mono.bit(x, y), maskBit(x, y)) << x << "," << y;
 
     BITMAP bm = {};
     ASSERT_EQ(GetObject(mono.bitmap, sizeof bm, &bm), (int)sizeof bm);
@@ -354,7 +367,8 @@ TEST(ApiGdiRaster, ColourSourceBecomesWhiteWhereItMatchesItsBackgroundColour) {
     EXPECT_EQ(bm.bmWidthBytes, 2);
     BYTE raw[8] = {};
     ASSERT_EQ(GetBitmapBits(mono.bitmap, sizeof raw, raw), 8);
-    for (int y = 0; y < 4; ++y) EXPECT_EQ(raw[y * 2], kMaskRows[y]) << "row " << y;
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(raw[y * 2], kMaskRows[y]) << "row " << y;
 }
 
 TEST(ApiGdiRaster, OneBitDibSectionSourceUsesItsOwnColourTable) {
@@ -366,8 +380,8 @@ TEST(ApiGdiRaster, OneBitDibSectionSourceUsesItsOwnColourTable) {
               {{0x56, 0x34, 0x12, 0}, {0x77, 0x55, 0x33, 0}}};
     void* bits = nullptr;
     HDC src = CreateCompatibleDC(nullptr);
-    HBITMAP dib = CreateDIBSection(src, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                   &bits, nullptr, 0);
+    HBITMAP dib = CreateDIBSection(src, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                                   nullptr, 0);
     ASSERT_NE(dib, nullptr);
     static_cast<BYTE*>(bits)[0] = 0x55;
     HGDIOBJ old = SelectObject(src, dib);
@@ -391,7 +405,8 @@ TEST(ApiGdiRaster, MonochromeToMonochromeCopiesBitsWhateverTheColours) {
     SetBkColor(src.dc, RGB(0, 0, 0));
     BitBlt(dst.dc, 0, 0, 8, 4, src.dc, 0, 0, SRCCOPY);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(dst.bit(x, y), maskBit(x, y)) << x << "," << y;
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(dst.bit(x, y), maskBit(x, y)) << x << "," << y;
 }
 
 TEST(ApiGdiRaster, MonochromeDestinationTreatsAColourBrushByBrightness) {
@@ -419,8 +434,10 @@ TEST(ApiGdiRaster, ColoursDrawnOnMonochromeBecomeTheNearerOfBlackAndWhite) {
         COLORREF colour;
         bool white;
     };
-    const Case cases[] = {{RGB(250, 250, 250), true}, {RGB(5, 5, 5), false},
-                          {RGB(255, 255, 240), true}, {RGB(0, 10, 0), false}};
+    const Case cases[] = {{RGB(250, 250, 250), true},
+                          {RGB(5, 5, 5), false},
+                          {RGB(255, 255, 240), true},
+                          {RGB(0, 10, 0), false}};
     int x = 0;
     for (Case c : cases) {
         SCOPED_TRACE(c.colour);
@@ -488,8 +505,12 @@ const MirrorCase kMirrorCases[] = {
 };
 
 // Every source pixel has its own colour, from which its position can be read back.
-COLORREF sourcePixel(int x, int y) { return RGB(x * 40 + 1, y * 40 + 1, 77); }
-POINT sourcePosition(COLORREF c) { return {(GetRValue(c) - 1) / 40, (GetGValue(c) - 1) / 40}; }
+COLORREF sourcePixel(int x, int y) {
+    return RGB(x * 40 + 1, y * 40 + 1, 77);
+}
+POINT sourcePosition(COLORREF c) {
+    return {(GetRValue(c) - 1) / 40, (GetGValue(c) - 1) / 40};
+}
 
 TEST(ApiGdiRaster, StretchBltMirrorsWhenTheSignsOfTheWidthsOrHeightsDiffer) {
     const COLORREF blank = RGB(1, 2, 3);
@@ -553,7 +574,8 @@ TEST(ApiGdiRaster, StretchBltShrinkingMonochromeFollowsTheStretchMode) {
         MonoSurface dst(4, {0x00});
         SetStretchBltMode(dst.dc, c.mode);
         EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 4, 1, src.dc, 0, 0, 8, 1, SRCCOPY));
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(dst.dc, x, 0), c.want) << x;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(GetPixel(dst.dc, x, 0), c.want) << x;
     }
 }
 
@@ -564,7 +586,8 @@ TEST(ApiGdiRaster, StretchBltShrinkingColourFollowsTheStretchMode) {
     const COLORREF c = RGB(0x81, 0x42, 0x24), d = RGB(0x18, 0x99, 0x66);
     Surface src(4, 1);
     const COLORREF row[4] = {a, b, c, d};
-    for (int x = 0; x < 4; ++x) SetPixelV(src.dc, x, 0, row[x]);
+    for (int x = 0; x < 4; ++x)
+        SetPixelV(src.dc, x, 0, row[x]);
     struct Case {
         int mode;
         std::vector<COLORREF> first, second;

@@ -32,7 +32,9 @@ struct Rgn {
     operator HRGN() const { return h; }
 };
 
-bool inRect(int x, int y, RECT r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+bool inRect(int x, int y, RECT r) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 // Compares a region with a predicate on every point of a grid around it.
 void expectShape(HRGN region, const std::function<bool(int, int)>& inside, int size = 20) {
@@ -73,7 +75,8 @@ TEST(ApiGdiRegion, CombineRgnModesGiveTheSetOperationAndItsKind) {
         SCOPED_TRACE(c.name);
         Rgn a(CreateRectRgnIndirect(&kA)), b(CreateRectRgnIndirect(&kB)), dest(0, 0, 0, 0);
         EXPECT_EQ(CombineRgn(dest, a, c.mode == RGN_COPY ? nullptr : b.h, c.mode), c.kind);
-        expectShape(dest, [&](int x, int y) { return c.inside(inRect(x, y, kA), inRect(x, y, kB)); });
+        expectShape(dest,
+                    [&](int x, int y) { return c.inside(inRect(x, y, kA), inRect(x, y, kB)); });
         // The sources are left as they were.
         expectShape(a, [](int x, int y) { return inRect(x, y, kA); });
     }
@@ -118,7 +121,8 @@ TEST(ApiGdiRegion, PtInRegionExcludesTheRightAndBottomEdges) {
     };
     const Case cases[] = {{10, 20, true}, {29, 39, true},  {30, 20, false}, {10, 40, false},
                           {9, 20, false}, {10, 19, false}, {29, 20, true},  {30, 40, false}};
-    for (Case c : cases) EXPECT_EQ(PtInRegion(r, c.x, c.y) != FALSE, c.inside) << c.x << "," << c.y;
+    for (Case c : cases)
+        EXPECT_EQ(PtInRegion(r, c.x, c.y) != FALSE, c.inside) << c.x << "," << c.y;
 }
 
 TEST(ApiGdiRegion, RectInRegionIsTrueForAnyOverlap) {
@@ -128,11 +132,12 @@ TEST(ApiGdiRegion, RectInRegionIsTrueForAnyOverlap) {
         bool overlaps;
     };
     const Case cases[] = {
-        {{29, 39, 35, 45}, true},  {{30, 20, 35, 25}, false}, {{0, 0, 10, 20}, false},
-        {{15, 25, 16, 26}, true},  {{0, 0, 100, 100}, true},  {{5, 39, 11, 50}, true},
+        {{29, 39, 35, 45}, true}, {{30, 20, 35, 25}, false}, {{0, 0, 10, 20}, false},
+        {{15, 25, 16, 26}, true}, {{0, 0, 100, 100}, true},  {{5, 39, 11, 50}, true},
         {{5, 40, 11, 50}, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(RectInRegion(r, &c.rect) != FALSE, c.overlaps) << c.rect;
+    for (const Case& c : cases)
+        EXPECT_EQ(RectInRegion(r, &c.rect) != FALSE, c.overlaps) << c.rect;
 }
 
 TEST(ApiGdiRegion, HitTestingFollowsTheHoleOfAComplexRegion) {
@@ -197,17 +202,14 @@ TEST(ApiGdiRegion, GetRegionDataGivesBandedRectanglesTopToBottomLeftToRight) {
     EXPECT_EQ(data->rdh.rcBound, (RECT{0, 0, 15, 15}));
     const RECT* r = reinterpret_cast<const RECT*>(data->Buffer);
     const RECT want[] = {{0, 0, 10, 5}, {0, 5, 5, 10}, {10, 5, 15, 10}, {5, 10, 15, 15}};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(r[i], want[i]) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(r[i], want[i]) << i;
 }
 
 TEST(ApiGdiRegion, RowsWithTheSameRunsMergeIntoOneBand) {
     // A region built row by row from the opaque runs of a picture, as skinned windows are shaped.
     const char* picture[] = {
-        "..####..",
-        "..####..",
-        "########",
-        "#..##..#",
-        "#..##..#",
+        "..####..", "..####..", "########", "#..##..#", "#..##..#",
     };
     Rgn shape(0, 0, 0, 0);
     for (int y = 0; y < 5; ++y) {
@@ -217,7 +219,8 @@ TEST(ApiGdiRegion, RowsWithTheSameRunsMergeIntoOneBand) {
                 continue;
             }
             int start = x;
-            while (x < 8 && picture[y][x] == '#') ++x;
+            while (x < 8 && picture[y][x] == '#')
+                ++x;
             Rgn run(start, y, x, y + 1);
             CombineRgn(shape, shape, run, RGN_OR);
         }
@@ -228,7 +231,8 @@ TEST(ApiGdiRegion, RowsWithTheSameRunsMergeIntoOneBand) {
     std::vector<RECT> rects = rectsOf(shape);
     const RECT want[] = {{2, 0, 6, 2}, {0, 2, 8, 3}, {0, 3, 1, 5}, {3, 3, 5, 5}, {7, 3, 8, 5}};
     ASSERT_EQ(rects.size(), 5u);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(rects[i], want[i]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(rects[i], want[i]) << i;
 }
 
 // Region data with the given rectangles, as a byte buffer.
@@ -296,7 +300,8 @@ TEST(ApiGdiRegion, ExtCreateRegionScalesAndMovesWithATransform) {
 
 TEST(ApiGdiRegion, ExtCreateRegionOfNoRectanglesIsEmpty) {
     std::vector<BYTE> data = regionData({});
-    Rgn made(ExtCreateRegion(nullptr, (DWORD)data.size(), reinterpret_cast<const RGNDATA*>(data.data())));
+    Rgn made(ExtCreateRegion(nullptr, (DWORD)data.size(),
+                             reinterpret_cast<const RGNDATA*>(data.data())));
     ASSERT_NE(made.h, nullptr);
     RECT box;
     EXPECT_EQ(GetRgnBox(made, &box), NULLREGION);
@@ -305,9 +310,12 @@ TEST(ApiGdiRegion, ExtCreateRegionOfNoRectanglesIsEmpty) {
 TEST(ApiGdiRegion, ExtCreateRegionBuildsTheRectanglesNotTheBoundsItIsTold) {
     std::vector<BYTE> data = regionData({{1, 1, 3, 2}, {0, 2, 4, 3}});
     reinterpret_cast<RGNDATA*>(data.data())->rdh.rcBound = {0, 0, 1, 1};
-    Rgn made(ExtCreateRegion(nullptr, (DWORD)data.size(), reinterpret_cast<const RGNDATA*>(data.data())));
+    Rgn made(ExtCreateRegion(nullptr, (DWORD)data.size(),
+                             reinterpret_cast<const RGNDATA*>(data.data())));
     ASSERT_NE(made.h, nullptr);
-    expectShape(made, [](int x, int y) { return inRect(x, y, {1, 1, 3, 2}) || inRect(x, y, {0, 2, 4, 3}); });
+    expectShape(made, [](int x, int y) {
+        return inRect(x, y, {1, 1, 3, 2}) || inRect(x, y, {0, 2, 4, 3});
+    });
     RECT box;
     GetRgnBox(made, &box);
     EXPECT_EQ(box, (RECT{0, 1, 4, 3}));

@@ -28,7 +28,8 @@ struct Canvas {
         bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         old = SelectObject(dc, bitmap);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) SetPixelV(dc, x, y, background);
+            for (int x = 0; x < w; ++x)
+                SetPixelV(dc, x, y, background);
     }
     ~Canvas() {
         SelectObject(dc, old);
@@ -39,13 +40,15 @@ struct Canvas {
     std::vector<COLORREF> snapshot() const {
         std::vector<COLORREF> all;
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) all.push_back(at(x, y));
+            for (int x = 0; x < width; ++x)
+                all.push_back(at(x, y));
         return all;
     }
     // Every pixel against a function of its position.
     void expect(const std::function<COLORREF(int, int)>& want) const {
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) ASSERT_EQ(at(x, y), want(x, y)) << x << "," << y;
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(at(x, y), want(x, y)) << x << "," << y;
     }
 };
 
@@ -53,7 +56,9 @@ bool onBorder(int x, int y, RECT r) {
     bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
     return in && (x == r.left || x == r.right - 1 || y == r.top || y == r.bottom - 1);
 }
-bool inside(int x, int y, RECT r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+bool inside(int x, int y, RECT r) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 // ---- Rectangles --------------------------------------------------------------------------------
 
@@ -69,7 +74,8 @@ TEST(ApiGdiShapes, RectangleOutlinesWithThePenAndFillsWithTheBrushInsideRightAnd
         Canvas canvas(10, 8);
         HBRUSH brush = CreateSolidBrush(kRed);
         SelectObject(canvas.dc, GetStockObject(c.pen));
-        HGDIOBJ oldBrush = SelectObject(canvas.dc, c.nullBrush ? GetStockObject(NULL_BRUSH) : brush);
+        HGDIOBJ oldBrush =
+            SelectObject(canvas.dc, c.nullBrush ? GetStockObject(NULL_BRUSH) : brush);
         EXPECT_TRUE(Rectangle(canvas.dc, r.left, r.top, r.right, r.bottom));
         SelectObject(canvas.dc, oldBrush);
         DeleteObject(brush);
@@ -103,7 +109,9 @@ TEST(ApiGdiShapes, ColouredPenDrawsTheOutlineInItsColour) {
     EXPECT_EQ(lp.lopnColor, RGB(0, 200, 0));
     EXPECT_EQ(lp.lopnStyle, (UINT)PS_SOLID);
     DeleteObject(pen);
-    canvas.expect([](int x, int y) { return onBorder(x, y, RECT{1, 1, 5, 5}) ? RGB(0, 200, 0) : kWhite; });
+    canvas.expect([](int x, int y) {
+        return onBorder(x, y, RECT{1, 1, 5, 5}) ? RGB(0, 200, 0) : kWhite;
+    });
 }
 
 TEST(ApiGdiShapes, FillFrameAndInvertRectTouchTheirOwnPixels) {
@@ -133,7 +141,8 @@ TEST(ApiGdiShapes, FillFrameAndInvertRectTouchTheirOwnPixels) {
 
 TEST(ApiGdiShapes, InvertRectTwiceRestoresEveryColour) {
     Canvas canvas(4, 4);
-    for (int i = 0; i < 16; ++i) SetPixelV(canvas.dc, i % 4, i / 4, RGB(i * 16, 255 - i * 9, i * 3));
+    for (int i = 0; i < 16; ++i)
+        SetPixelV(canvas.dc, i % 4, i / 4, RGB(i * 16, 255 - i * 9, i * 3));
     std::vector<COLORREF> before = canvas.snapshot();
     RECT r = {0, 0, 4, 4};
     InvertRect(canvas.dc, &r);
@@ -149,7 +158,7 @@ TEST(ApiGdiShapes, EmptyRectanglesDrawNothingAndFrameRectSkipsReversedOnes) {
         bool fill;
     };
     const Case cases[] = {
-        {"FillRect no width", {2, 2, 2, 5}, true},  {"FillRect no height", {2, 2, 5, 2}, true},
+        {"FillRect no width", {2, 2, 2, 5}, true},   {"FillRect no height", {2, 2, 5, 2}, true},
         {"FrameRect no width", {2, 2, 2, 5}, false}, {"FrameRect no height", {2, 2, 5, 2}, false},
         {"FrameRect reversed", {4, 4, 2, 2}, false},
     };
@@ -205,9 +214,11 @@ TEST(ApiGdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition) {
         EXPECT_TRUE(LineTo(canvas.dc, c.to.x, c.to.y));
         int black = 0;
         for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 8; ++x) black += canvas.at(x, y) == kBlack;
+            for (int x = 0; x < 8; ++x)
+                black += canvas.at(x, y) == kBlack;
         EXPECT_EQ(black, (int)c.drawn.size());
-        for (POINT p : c.drawn) EXPECT_EQ(canvas.at(p.x, p.y), kBlack) << p.x << "," << p.y;
+        for (POINT p : c.drawn)
+            EXPECT_EQ(canvas.at(p.x, p.y), kBlack) << p.x << "," << p.y;
         EXPECT_EQ(canvas.at(c.notDrawn.x, c.notDrawn.y), kWhite);
         // The current position is now the end point.
         MoveToEx(canvas.dc, 0, 0, &previous);
@@ -258,7 +269,9 @@ TEST(ApiGdiShapes, NullPenDrawsNoLine) {
 
 // ---- Edges and focus ---------------------------------------------------------------------------
 
-COLORREF sys(int index) { return GetSysColor(index) & 0xFFFFFF; }
+COLORREF sys(int index) {
+    return GetSysColor(index) & 0xFFFFFF;
+}
 
 TEST(ApiGdiShapes, DrawEdgeBevelsUseTheThreeDColoursOnEachSide) {
     struct Case {
@@ -312,7 +325,8 @@ TEST(ApiGdiShapes, DrawEdgeDrawsOnlyTheSidesAskedForAndCanAdjustAndFill) {
     EXPECT_EQ(adjusted.right, 9);
     EXPECT_EQ(adjusted.bottom, 9);
     for (int y = 3; y < 9; ++y)
-        for (int x = 3; x < 9; ++x) ASSERT_EQ(filled.at(x, y), sys(COLOR_3DFACE)) << x << "," << y;
+        for (int x = 3; x < 9; ++x)
+            ASSERT_EQ(filled.at(x, y), sys(COLOR_3DFACE)) << x << "," << y;
     EXPECT_EQ(filled.at(0, 0), background);
 }
 

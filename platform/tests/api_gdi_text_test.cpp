@@ -142,9 +142,9 @@ TEST(ApiGdiText, StandInFacesKeepTheirPitch) {
         const char* face;
         bool fixed;
     };
-    const Case cases[] = {{"Courier", true},        {"Courier New", true}, {"Fixedsys", true},
-                          {"Arial", false},         {"Times New Roman", false},
-                          {"MS Sans Serif", false}, {"Times", false}};
+    const Case cases[] = {{"Courier", true}, {"Courier New", true},      {"Fixedsys", true},
+                          {"Arial", false},  {"Times New Roman", false}, {"MS Sans Serif", false},
+                          {"Times", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face);
         TextCanvas canvas(10, 10, c.face, -13);
@@ -170,9 +170,12 @@ TEST(ApiGdiText, StockFontsHaveTheirPitchAndASensibleSize) {
         bool fixed;
     };
     const Case cases[] = {
-        {"ANSI_FIXED_FONT", ANSI_FIXED_FONT, true},   {"OEM_FIXED_FONT", OEM_FIXED_FONT, true},
-        {"SYSTEM_FIXED_FONT", SYSTEM_FIXED_FONT, true}, {"ANSI_VAR_FONT", ANSI_VAR_FONT, false},
-        {"SYSTEM_FONT", SYSTEM_FONT, false},          {"DEFAULT_GUI_FONT", DEFAULT_GUI_FONT, false},
+        {"ANSI_FIXED_FONT", ANSI_FIXED_FONT, true},
+        {"OEM_FIXED_FONT", OEM_FIXED_FONT, true},
+        {"SYSTEM_FIXED_FONT", SYSTEM_FIXED_FONT, true},
+        {"ANSI_VAR_FONT", ANSI_VAR_FONT, false},
+        {"SYSTEM_FONT", SYSTEM_FONT, false},
+        {"DEFAULT_GUI_FONT", DEFAULT_GUI_FONT, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,8 +231,8 @@ TEST(ApiGdiText, WindowsLatinBytesDrawTheirOwnGlyphs) {
         const char* name;
         char byte;
     };
-    const Case cases[] = {{"euro", '\x80'},         {"ellipsis", '\x85'},  {"left quote", '\x93'},
-                          {"right quote", '\x94'}, {"en dash", '\x96'},   {"trade mark", '\x99'},
+    const Case cases[] = {{"euro", '\x80'},        {"ellipsis", '\x85'}, {"left quote", '\x93'},
+                          {"right quote", '\x94'}, {"en dash", '\x96'},  {"trade mark", '\x99'},
                           {"e acute", '\xE9'}};
     auto inkOf = [&](const std::string& text) {
         canvas.clear();
@@ -246,7 +249,8 @@ TEST(ApiGdiText, WindowsLatinBytesDrawTheirOwnGlyphs) {
         RECT box = canvas.ink();
         EXPECT_LT(box.left, box.right) << "nothing drawn";
         EXPECT_FALSE(ink == question);
-        for (const std::vector<DWORD>& other : seen) EXPECT_FALSE(ink == other);
+        for (const std::vector<DWORD>& other : seen)
+            EXPECT_FALSE(ink == other);
         seen.push_back(ink);
         RECT r = canvas.calc(text, DT_SINGLELINE | DT_NOPREFIX, 0, 0, 1);
         EXPECT_EQ(r.right, canvas.extent(text).cx);
@@ -259,10 +263,12 @@ TEST(ApiGdiText, ExtentsAddUpCharacterByCharacter) {
     for (const char* face : {"Arial", "Times New Roman", "MS Sans Serif"}) {
         SCOPED_TRACE(face);
         TextCanvas canvas(10, 10, face, -13);
-        for (const char* text : {"AVAVAV", "To Ty", "office fifty", "Wave.", "iiilll111", "LT-Yo"}) {
+        for (const char* text :
+             {"AVAVAV", "To Ty", "office fifty", "Wave.", "iiilll111", "LT-Yo"}) {
             SCOPED_TRACE(text);
             LONG sum = 0;
-            for (const char* c = text; *c; ++c) sum += canvas.extent(std::string(1, *c)).cx;
+            for (const char* c = text; *c; ++c)
+                sum += canvas.extent(std::string(1, *c)).cx;
             EXPECT_EQ(canvas.extent(text).cx, sum);
         }
     }
@@ -283,7 +289,8 @@ TEST(ApiGdiText, TextOutInksInsideItsExtentInTheTextColour) {
     // Somewhere the stroke of the H is solid text colour.
     bool solid = false;
     for (int y = ink.top; y < ink.bottom; ++y)
-        for (int x = ink.left; x < ink.right; ++x) solid = solid || canvas.at(x, y) == RGB(200, 0, 0);
+        for (int x = ink.left; x < ink.right; ++x)
+            solid = solid || canvas.at(x, y) == RGB(200, 0, 0);
     EXPECT_TRUE(solid);
 }
 
@@ -556,7 +563,8 @@ TEST(ApiGdiText, DrawTextClipsToItsRectangleUnlessNoClip) {
 
 TEST(ApiGdiText, DrawnTextStaysInsideTheRectangleCalcRectGave) {
     TextCanvas canvas(300, 120);
-    for (UINT format : {(UINT)DT_SINGLELINE, (UINT)DT_WORDBREAK, (UINT)(DT_WORDBREAK | DT_CENTER)}) {
+    for (UINT format :
+         {(UINT)DT_SINGLELINE, (UINT)DT_WORDBREAK, (UINT)(DT_WORDBREAK | DT_CENTER)}) {
         SCOPED_TRACE(format);
         canvas.clear();
         const char* text = "Someone wants to add you to their list";
