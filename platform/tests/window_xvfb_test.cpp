@@ -121,9 +121,11 @@ TEST(WindowXvfbTest, RealClicksArriveInClientCoordinatesAndShapesLetClicksThroug
     ShowWindow(shaped, SW_SHOW);
 
     const std::string wait = "timeout 15 xdotool search --sync --onlyvisible --name ";
+    // A click activates and raises the window it lands on, so the shaped window on top is
+    // clicked first.
     std::string script = wait + "VekXvfbBack >/dev/null && " + wait +
-                         "VekXvfbShaped >/dev/null && xdotool mousemove --sync 27 39 click 1 "
-                         "mousemove --sync 210 60 click 1 mousemove --sync 275 60 click 1";
+                         "VekXvfbShaped >/dev/null && xdotool mousemove --sync 210 60 click 1 "
+                         "mousemove --sync 275 60 click 1 mousemove --sync 27 39 click 1";
     int rc = runScript(script, [] { return gClicks.size() >= 6; });
     ASSERT_EQ(rc, 0) << "xdotool failed";
     ASSERT_EQ(gClicks.size(), 6u);
@@ -133,9 +135,9 @@ TEST(WindowXvfbTest, RealClicksArriveInClientCoordinatesAndShapesLetClicksThroug
         const char* what;
     };
     const Expect expected[] = {
-        {child, 7, 9, "the child, in its own client coordinates"},
         {shaped, 10, 10, "inside the shaped window's region"},
         {back, 275, 60, "outside the region: the window below"},
+        {child, 7, 9, "the child, in its own client coordinates"},
     };
     for (size_t i = 0; i < 3; ++i) {
         for (size_t half = 0; half < 2; ++half) {
@@ -148,10 +150,11 @@ TEST(WindowXvfbTest, RealClicksArriveInClientCoordinatesAndShapesLetClicksThroug
             EXPECT_EQ(c.y, expected[i].y) << expected[i].what;
         }
     }
+    EXPECT_EQ(GetActiveWindow(), back) << "the last click activated the window it landed on";
     POINT cursor;
     ASSERT_TRUE(GetCursorPos(&cursor));
-    EXPECT_EQ(cursor.x, 275) << "the real pointer";
-    EXPECT_EQ(cursor.y, 60);
+    EXPECT_EQ(cursor.x, 27) << "the real pointer";
+    EXPECT_EQ(cursor.y, 39);
     DestroyWindow(shaped);
     DestroyWindow(back);
 }
