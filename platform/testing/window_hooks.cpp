@@ -1,7 +1,8 @@
 // Test hooks for windows: pictures of a window, and input delivered the way the toolkit does.
 #include "ui/input.h"
-#include "ui/window_ui.h"
+#include "ui/qt_app.h"
 #include "ui/window_session.h"
+#include "ui/window_ui.h"
 #include "ui/window_widget.h"
 
 #include <QApplication>
@@ -130,7 +131,7 @@ BOOL VekTestInjectKey(HWND hwnd, int vk, BOOL down, LPCSTR text) {
     if (GetKeyState(VK_CONTROL) < 0) modifiers |= Qt::ControlModifier;
     if (GetKeyState(VK_MENU) < 0) modifiers |= Qt::AltModifier;
     QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers,
-                    QString::fromLatin1(text ? text : ""));
+                    toolkitText(text ? text : ""));
     QApplication::sendEvent(widget, &event);
     return TRUE;
 }

@@ -299,6 +299,15 @@ TEST_F(RealMessageBoxTest, ButtonsAndKeysAnswerEachKindOfBox) {
     EXPECT_FALSE(VekTestMessageBoxKey(VK_RETURN));
 }
 
+TEST_F(RealMessageBoxTest, TextKeepsTheSuitesCodePage) {
+    gScript.actions = {{Step::Key, VK_RETURN}};
+    PostMessage(owner_, kRunScript, 0, 0);
+    // Euro sign, en dash and e acute in Windows-1252.
+    EXPECT_EQ(MessageBox(owner_, "Costs 5 \x80 \x96 caf\xe9", "Pr\xe9sence", MB_OK), IDOK);
+    EXPECT_EQ(gScript.text, "Costs 5 \x80 \x96 caf\xe9");
+    EXPECT_EQ(gScript.caption, "Pr\xe9sence");
+}
+
 TEST_F(RealMessageBoxTest, OwnerKeepsRunningSentMessagesWhileTheBoxIsUp) {
     DWORD ranOn = 0;
     BOOL pressed = FALSE;

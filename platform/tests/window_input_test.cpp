@@ -179,6 +179,7 @@ TEST_F(WindowInputTest, SpecialKeysHaveTheirWindowsCodes) {
         {VK_NUMPAD3, "3", WM_KEYDOWN, WM_KEYUP, '3'},
         {VK_NUMPAD0, "0", WM_KEYDOWN, WM_KEYUP, '0'},
         {'3', "3", WM_KEYDOWN, WM_KEYUP, '3'}, // the digit row keeps its own code
+        {'E', "\x80", WM_KEYDOWN, WM_KEYUP, 0x80}, // the euro sign is 0x80 in the suite's code page
     };
     SetFocus(child_);
     collect();

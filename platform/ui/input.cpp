@@ -8,6 +8,7 @@
 #include "base/message_queue.h"
 #include "base/window_class.h"
 #include "ui/metrics.h"
+#include "ui/qt_app.h"
 #include "ui/window_gui.h"
 #include "ui/window_ui.h"
 
@@ -208,7 +209,7 @@ void postKey(HWND hwnd, bool down, const QKeyEvent& event) {
         noteModifiers(event.modifiers());
         setKey(vk, down);
         alt = (keyTable()[VK_MENU] & 0x80) != 0;
-        if (down) keyText()[vk] = event.text().toLatin1().toStdString();
+        if (down) keyText()[vk] = ansiText(event.text());
     }
     LPARAM info = 1 | ((event.nativeScanCode() & 0xFF) << 16);
     if (alt) info |= 1 << 29;

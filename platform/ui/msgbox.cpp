@@ -4,6 +4,7 @@
 #include "ui/msgbox.h"
 
 #include "base/message_queue.h"
+#include "ui/qt_app.h"
 #include "ui/window_gui.h"
 #include "ui/window_widget.h"
 
@@ -123,8 +124,8 @@ int showBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     QWidget* ownerWidget = owner ? ensureWidget(owner) : nullptr;
     // Not the owner's child: disabling the owner would disable the box with it. The window
     // manager still keeps it over the owner.
-    QMessageBox box(iconOf(type), QString::fromLatin1(caption ? caption : "Error"),
-                    QString::fromLatin1(text ? text : ""), QMessageBox::NoButton, nullptr);
+    QMessageBox box(iconOf(type), toolkitText(caption ? caption : "Error"),
+                    toolkitText(text ? text : ""), QMessageBox::NoButton, nullptr);
     if (ownerWidget && ownerWidget->window()->windowHandle()) {
         box.winId();
         box.windowHandle()->setTransientParent(ownerWidget->window()->windowHandle());
@@ -218,8 +219,8 @@ bool openBoxText(std::string* caption, std::string* text) {
     if (openBoxes().empty() || !openBoxes().back().box) return false;
     QMessageBox* box = openBoxes().back().box;
     if (!box->isVisible()) return false; // answered, its loop not yet left
-    if (caption) *caption = box->windowTitle().toStdString();
-    if (text) *text = box->text().toStdString();
+    if (caption) *caption = ansiText(box->windowTitle());
+    if (text) *text = ansiText(box->text());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/qt_app.h"
 
+#include "ui/text_codec.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 
@@ -30,6 +32,14 @@ void ensureQtApplication() {
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
     });
+}
+
+QString toolkitText(const char* text) {
+    return QString::fromStdU16String(ansiToUtf16(text));
+}
+
+std::string ansiText(const QString& text) {
+    return utf16ToAnsi(text.toStdU16String());
 }
 
 } // namespace platform

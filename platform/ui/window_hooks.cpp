@@ -5,6 +5,7 @@
 #include "ui/input.h"
 #include "ui/metrics.h"
 #include "ui/paint.h"
+#include "ui/qt_app.h"
 #include "ui/window_gui.h"
 #include "ui/window_placement.h"
 #include "ui/window_ui.h"
@@ -63,7 +64,7 @@ void textChanged(HWND hwnd) {
     if (!widget || !onGuiThread() || !widget->isWindow()) return;
     char text[512];
     GetWindowText(hwnd, text, sizeof text);
-    widget->setWindowTitle(QString::fromLatin1(text));
+    widget->setWindowTitle(toolkitText(text));
 }
 
 void styleChanged(HWND hwnd, int index, DWORD oldValue) {

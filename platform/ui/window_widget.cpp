@@ -42,7 +42,7 @@ std::optional<WidgetPlan> planFor(HWND hwnd) {
     plan.geometry = widgetGeometry(*w);
     plan.shape = uiOf(*w)->shape;
     plan.enabled = !(w->style & WS_DISABLED);
-    plan.title = QString::fromLatin1(w->text.c_str());
+    plan.title = toolkitText(w->text.c_str());
     fitBacking(*w);
     return plan;
 }
