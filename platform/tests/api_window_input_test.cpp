@@ -744,7 +744,7 @@ TEST_F(ApiInput, CapsLockToggleBit) {
 // ---- Double clicks -----------------------------------------------------------------------------
 
 // Two presses close in time and place become a double click, for classes that ask for it.
-TEST_F(ApiInput, DISABLED_DoubleClicksNeedTheClassStyleTimeAndPlace) {
+TEST_F(ApiInput, DoubleClicksNeedTheClassStyleTimeAndPlace) {
     const int far = GetSystemMetrics(SM_CXDOUBLECLK) + 2;
     const DWORD slow = GetDoubleClickTime() + 1;
     ASSERT_GT(far, 2);
@@ -838,7 +838,7 @@ TEST_F(ApiToolkitDoubleClick, RightButtonFollowsTheClassStyle) {
 }
 
 // A third quick press starts a new click rather than a second double click.
-TEST_F(ApiInput, DISABLED_TripleClickIsDoubleThenSingle) {
+TEST_F(ApiInput, TripleClickIsDoubleThenSingle) {
     HWND target = make(dblClass(), WS_CHILD | WS_VISIBLE, 150, 10, 100, 100, top);
     forget();
     for (int i = 0; i < 3; ++i) {

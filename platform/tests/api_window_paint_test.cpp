@@ -295,7 +295,7 @@ TEST_F(ApiQueueOrder, PaintComesAfterInputAndBeforeTimers) {
     EXPECT_EQ(drain(), (std::vector<UINT>{WM_MOUSEMOVE, WM_PAINT, WM_TIMER}));
 }
 
-TEST_F(ApiQueueOrder, DISABLED_PostedMessagesComeBeforeEarlierInput) {
+TEST_F(ApiQueueOrder, PostedMessagesComeBeforeEarlierInput) {
     ASSERT_TRUE(VekTestInjectMouse(hwnd, WM_MOUSEMOVE, 5, 5));
     PostMessage(hwnd, WM_USER + 1, 0, 0);
     EXPECT_EQ(drain(), (std::vector<UINT>{WM_USER + 1, WM_MOUSEMOVE}));

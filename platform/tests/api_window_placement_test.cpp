@@ -547,7 +547,7 @@ TEST_F(ApiNestedCoordinates, MovingTheParentMovesTheChildren) {
 }
 
 // A bordered child's client area sits inside its one-pixel border.
-TEST_F(ApiPlacement, DISABLED_BorderedChildHasASmallerClient) {
+TEST_F(ApiPlacement, BorderedChildHasASmallerClient) {
     HWND parent = make(WS_POPUP | WS_VISIBLE, 100, 50, 300, 200);
     HWND child = make(WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 20, 100, 80, parent);
     int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
