@@ -583,6 +583,18 @@ TEST(ApiGdiDc, PaletteEntriesAndNearestIndexAreAnsweredExactly) {
     EXPECT_EQ(GetNearestPaletteIndex(palette.h, RGB(255, 255, 255)), 3u);
 }
 
+TEST(ApiGdiDc, TheDefaultPaletteHoldsTheTwentyStaticColours) {
+    HPALETTE palette = (HPALETTE)GetStockObject(DEFAULT_PALETTE);
+    WORD count = 0;
+    EXPECT_EQ(GetObject(palette, sizeof count, &count), (int)sizeof count);
+    EXPECT_EQ(count, 20);
+    PALETTEENTRY entries[20] = {};
+    EXPECT_EQ(GetPaletteEntries(palette, 0, 20, entries), 20u);
+    EXPECT_EQ(RGB(entries[0].peRed, entries[0].peGreen, entries[0].peBlue), kBlack);
+    EXPECT_EQ(RGB(entries[19].peRed, entries[19].peGreen, entries[19].peBlue), kWhite);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(255, 255, 255)), 19u);
+}
+
 TEST(ApiGdiDc, SelectingAndRealizingAPaletteChangesNoTrueColour) {
     Canvas canvas(4, 1);
     Palette palette;

@@ -244,6 +244,48 @@ TEST(ApiGdiShapes, PolylineJoinsItsPointsAndLeavesOutOnlyTheLast) {
     EXPECT_EQ(previous.y, 7);
 }
 
+TEST(ApiGdiShapes, WidePensAreCentredOnTheLine) {
+    Canvas canvas(12, 12);
+    HPEN pen = CreatePen(PS_SOLID, 3, kBlack);
+    SelectObject(canvas.dc, pen);
+    MoveToEx(canvas.dc, 2, 5, nullptr);
+    LineTo(canvas.dc, 9, 5);
+    SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+    for (int x = 3; x < 8; ++x) {
+        EXPECT_EQ(canvas.at(x, 3), kWhite) << x;
+        EXPECT_EQ(canvas.at(x, 4), kBlack) << x;
+        EXPECT_EQ(canvas.at(x, 5), kBlack) << x;
+        EXPECT_EQ(canvas.at(x, 6), kBlack) << x;
+        EXPECT_EQ(canvas.at(x, 7), kWhite) << x;
+    }
+}
+
+TEST(ApiGdiShapes, InsideFramePensStayWithinTheRectangle) {
+    Canvas canvas(16, 14);
+    HPEN pen = CreatePen(PS_INSIDEFRAME, 3, kBlack);
+    HBRUSH brush = CreateSolidBrush(kRed);
+    SelectObject(canvas.dc, pen);
+    SelectObject(canvas.dc, brush);
+    Rectangle(canvas.dc, 2, 2, 14, 12);
+    SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+    SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(brush);
+    const int y = 7;
+    const COLORREF row[] = {kWhite, kWhite, kBlack, kBlack, kBlack, kRed,   kRed,   kRed,
+                            kRed,   kRed,   kRed,   kBlack, kBlack, kBlack, kWhite, kWhite};
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(canvas.at(x, y), row[x]) << x;
+    EXPECT_EQ(canvas.at(7, 1), kWhite);
+    EXPECT_EQ(canvas.at(7, 2), kBlack);
+    EXPECT_EQ(canvas.at(7, 4), kBlack);
+    EXPECT_EQ(canvas.at(7, 5), kRed);
+    EXPECT_EQ(canvas.at(7, 9), kBlack);
+    EXPECT_EQ(canvas.at(7, 11), kBlack);
+    EXPECT_EQ(canvas.at(7, 12), kWhite);
+}
+
 TEST(ApiGdiShapes, XorPenLineDrawnTwiceRestoresTheBackground) {
     Canvas canvas(8, 3, RGB(10, 200, 30));
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 0));
