@@ -419,7 +419,8 @@ TEST_F(ApiPaint, EraseRequestsAndFErase) {
 // DefWindowProc erases with the class background, which may be a brush or a system colour index
 // plus one.
 TEST_F(ApiPaint, ClassBackgroundIsWhatErasingPaints) {
-    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    // A class keeps its brush for the life of the process, so this one is never deleted.
+    static HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
     struct Case {
         const char* name;
         const char* cls;
@@ -447,7 +448,6 @@ TEST_F(ApiPaint, ClassBackgroundIsWhatErasingPaints) {
         ReleaseDC(target, dc);
         DestroyWindow(target);
     }
-    DeleteObject(green);
 }
 
 // One erasing invalidation is enough, whatever later ones ask.
