@@ -137,6 +137,54 @@ TEST(ApiGdiText, StylesShowInTheMetricsAndTheLogicalFont) {
     DeleteObject(indirect);
 }
 
+// Draws `text` at (10, 10) with a font of the given style and reports the canvas.
+struct StyledDrawing {
+    int inkedPixels = 0;
+    int longestRow = 0; // the longest unbroken run of ink in any row
+    RECT ink = {};
+    LONG extent = 0;
+};
+
+StyledDrawing drawStyled(const char* text, int weight, bool underline, bool strikeOut) {
+    TextCanvas canvas(200, 60);
+    HFONT font = CreateFont(-20, 0, 0, 0, weight, FALSE, underline, strikeOut, ANSI_CHARSET, 0, 0,
+                            NONANTIALIASED_QUALITY, 0, "Arial");
+    SelectObject(canvas.dc, font);
+    TextOut(canvas.dc, 10, 10, text, (int)std::strlen(text));
+    StyledDrawing d;
+    d.ink = canvas.ink();
+    d.extent = canvas.extent(text).cx;
+    for (int y = 0; y < 60; ++y) {
+        int run = 0;
+        for (int x = 0; x < 200; ++x) {
+            bool inked = canvas.inked(x, y);
+            d.inkedPixels += inked;
+            run = inked ? run + 1 : 0;
+            d.longestRow = std::max(d.longestRow, run);
+        }
+    }
+    SelectObject(canvas.dc, canvas.font);
+    DeleteObject(font);
+    return d;
+}
+
+TEST(ApiGdiText, UnderlineStrikeOutAndBoldShowInTheInk) {
+    const char* text = "nununu";
+    StyledDrawing plain = drawStyled(text, FW_NORMAL, false, false);
+    StyledDrawing underline = drawStyled(text, FW_NORMAL, true, false);
+    StyledDrawing strike = drawStyled(text, FW_NORMAL, false, true);
+    StyledDrawing bold = drawStyled(text, FW_BOLD, false, false);
+    // Lines run most of the text's width, where the letters alone never join up.
+    EXPECT_LT(plain.longestRow, plain.extent / 2);
+    EXPECT_GE(underline.longestRow, underline.extent * 8 / 10);
+    EXPECT_GE(strike.longestRow, strike.extent * 8 / 10);
+    // The underline lies below the letters, the strike-out across them.
+    EXPECT_GT(underline.ink.bottom, plain.ink.bottom);
+    EXPECT_EQ(strike.ink.bottom, plain.ink.bottom);
+    EXPECT_GT(bold.inkedPixels, plain.inkedPixels * 11 / 10);
+    EXPECT_GE(bold.extent, plain.extent);
+}
+
 TEST(ApiGdiText, StandInFacesKeepTheirPitch) {
     struct Case {
         const char* face;
