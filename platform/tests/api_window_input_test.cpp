@@ -722,6 +722,27 @@ TEST_F(ApiInput, KeyStateFollowsTheKeyMessages) {
     EXPECT_FALSE(board['K'] & 0x80);
 }
 
+// GetKeyState follows the messages the thread has read, not the keyboard: while the first of two
+// queued key presses is handled, the second key is still up for it.
+TEST_F(ApiInput, DISABLED_KeyStateIsInStepWithTheQueue) {
+    SetFocus(a);
+    forget();
+    ASSERT_TRUE(VekTestInjectKey(a, 'G', TRUE, "g"));
+    ASSERT_TRUE(VekTestInjectKey(a, 'H', TRUE, "h"));
+    SHORT hWhileG = 0, gWhileH = 0;
+    gReply = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_KEYDOWN && wParam == 'G') hWhileG = GetKeyState('H');
+        if (message == WM_KEYDOWN && wParam == 'H') gWhileH = GetKeyState('G');
+        return std::nullopt;
+    };
+    pump();
+    gReply = nullptr;
+    EXPECT_GE(hWhileG, 0);
+    EXPECT_LT(gWhileH, 0);
+    key(a, 'G', false);
+    key(a, 'H', false);
+}
+
 // Each press of Caps Lock flips the low-order (toggled) bit of its state.
 TEST_F(ApiInput, CapsLockToggleBit) {
     SetFocus(a);
