@@ -191,6 +191,7 @@ HWND WINAPI CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, D
         auto lock = lockKernel();
         if (auto w = findWindow(hwnd)) {
             w->clientRect = RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+            w->clientOffset = POINT{rect.left - w->windowRect.left, rect.top - w->windowRect.top};
         }
     }
     if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {

@@ -40,6 +40,7 @@ struct WindowRecord {
     std::string text;
     RECT windowRect{}; // in the parent's client coordinates (the screen for top-level windows)
     RECT clientRect{}; // in the window's own coordinates
+    POINT clientOffset{}; // the client area's corner inside the window rectangle (WM_NCCALCSIZE)
     std::vector<uint8_t> extra; // cbWndExtra bytes
     bool destroying = false;    // WM_DESTROY has been sent; only WM_NCDESTROY remains
     std::shared_ptr<void> ui;   // the UI half's per-window state

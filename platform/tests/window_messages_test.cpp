@@ -268,6 +268,53 @@ TEST_F(WindowMessagesTest, ThinBorderIsOutsideTheClientArea) {
     }
 }
 
+TEST_F(WindowMessagesTest, WindowChoosesItsClientAreaWithNcCalcSize) {
+    static int inset = 0; // taken off every side by the window's own WM_NCCALCSIZE
+    static const auto proc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == WM_NCCALCSIZE) {
+            RECT* r = reinterpret_cast<RECT*>(l); // the first rectangle in both forms
+            *r = RECT{r->left + inset, r->top + inset, r->right - inset, r->bottom - inset};
+            return 0;
+        }
+        return DefWindowProc(hwnd, msg, w, l);
+    };
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = "WinTestNcCalc";
+    RegisterClass(&wc);
+    inset = 5;
+    HWND hwnd = CreateWindowEx(0, "WinTestNcCalc", "", WS_POPUP, 100, 50, 60, 40, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_TRUE(hwnd);
+    struct Expect {
+        const char* what;
+        int width;                      // of the window
+        int clientWidth, clientHeight;  // of its client area
+        int origin;                     // the client area's left edge on the screen
+    };
+    auto check = [&](const Expect& e) {
+        RECT client, window;
+        GetClientRect(hwnd, &client);
+        GetWindowRect(hwnd, &window);
+        POINT p{0, 0};
+        ClientToScreen(hwnd, &p);
+        EXPECT_EQ(client.right, e.clientWidth) << e.what;
+        EXPECT_EQ(client.bottom, e.clientHeight) << e.what;
+        EXPECT_EQ(p.x, e.origin) << e.what;
+        EXPECT_EQ(window.left, 100) << e.what;
+        EXPECT_EQ(window.right - window.left, e.width) << e.what;
+    };
+    check({"as created", 60, 50, 30, 105});
+    MoveWindow(hwnd, 100, 50, 80, 40, FALSE);
+    check({"resized: the same frame", 80, 70, 30, 105});
+    inset = 0;
+    check({"a new answer counts only when asked", 80, 70, 30, 105});
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    check({"frame changed", 80, 80, 40, 100});
+    DestroyWindow(hwnd);
+}
+
 TEST_F(WindowMessagesTest, ChildrenAreVisibleOnlyWithTheirParent) {
     HWND parent = popup(0, 0, 100, 100);
     HWND inner = child(parent, 0, 0, 10, 10);

@@ -96,6 +96,7 @@ void noteGeometryFromToolkit(HWND hwnd, const QRect& geometry) {
         sized = r.right - r.left != w->windowRect.right - w->windowRect.left ||
                 r.bottom - r.top != w->windowRect.bottom - w->windowRect.top;
         if (!moved && !sized) return;
+        frameOf(*w); // settled before the rectangle changes
         w->windowRect = r;
         w->clientRect = clientFor(*w, r.right - r.left, r.bottom - r.top);
         fitBacking(*w);

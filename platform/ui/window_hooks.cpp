@@ -22,6 +22,10 @@ namespace {
 // Pop-up and child windows hear their size and place as soon as they exist; overlapped ones
 // wait until they are first shown.
 void created(HWND hwnd) {
+    {
+        auto lock = lockKernel();
+        if (auto w = findWindow(hwnd)) frameOf(*w); // as creation's WM_NCCALCSIZE chose it
+    }
     if (GetWindowLong(hwnd, GWL_STYLE) & (WS_CHILD | WS_POPUP)) sendFirstPlacement(hwnd);
 }
 

@@ -29,6 +29,7 @@ struct Placed {
 // Applies a WINDOWPOS to the record; reports what really changed and marks the rest unchanged.
 Placed apply(WindowRecord& w, WINDOWPOS& pos) {
     Placed done;
+    frameOf(w); // settled before the rectangle changes
     RECT& r = w.windowRect;
     if (!(pos.flags & SWP_NOMOVE) && (pos.x != r.left || pos.y != r.top)) done.moved = true;
     int width = std::max(0, pos.cx), height = std::max(0, pos.cy);
@@ -37,7 +38,9 @@ Placed apply(WindowRecord& w, WINDOWPOS& pos) {
     LONG left = done.moved ? pos.x : r.left, top = done.moved ? pos.y : r.top;
     LONG cx = done.sized ? width : r.right - r.left, cy = done.sized ? height : r.bottom - r.top;
     r = RECT{left, top, left + cx, top + cy};
+    RECT oldClient = w.clientRect;
     w.clientRect = clientFor(w, cx, cy);
+    bool clientSized = w.clientRect.right != oldClient.right || w.clientRect.bottom != oldClient.bottom;
     if (!done.moved) pos.flags |= SWP_NOMOVE;
     if (!done.sized) pos.flags |= SWP_NOSIZE;
     if (!(pos.flags & SWP_NOZORDER)) placeInZOrder(w, pos.hwndInsertAfter);
@@ -49,8 +52,36 @@ Placed apply(WindowRecord& w, WINDOWPOS& pos) {
         w.style &= ~WS_VISIBLE;
         done.hidden = true;
     }
-    if (done.sized) fitBacking(w);
+    if (done.sized || clientSized) fitBacking(w);
     return done;
+}
+
+// SWP_FRAMECHANGED: the window chooses its client area again with WM_NCCALCSIZE.
+void recalculateFrame(HWND hwnd, WINDOWPOS& pos) {
+    NCCALCSIZE_PARAMS params{};
+    const RECT window{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
+    {
+        auto lock = lockKernel();
+        auto w = findWindow(hwnd);
+        if (!w) return;
+        QPoint client = clientPosition(*w);
+        params.rgrc[0] = window;
+        params.rgrc[1] = w->windowRect;
+        params.rgrc[2] = RECT{client.x(), client.y(), client.x() + w->clientRect.right,
+                              client.y() + w->clientRect.bottom};
+        params.lppos = &pos;
+    }
+    SendMessage(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+    auto lock = lockKernel();
+    auto w = findWindow(hwnd);
+    if (!w) return;
+    const RECT& client = params.rgrc[0];
+    QMargins frame(std::max<int>(0, client.left - window.left),
+                   std::max<int>(0, client.top - window.top),
+                   std::max<int>(0, window.right - client.right),
+                   std::max<int>(0, window.bottom - client.bottom));
+    uiOf(*w)->frame = frame;
+    w->clientOffset = POINT{frame.left(), frame.top()};
 }
 
 bool checkWindow(HWND hwnd) {
@@ -258,6 +289,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
     if (!(flags & SWP_NOSENDCHANGING)) {
         SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
     }
+    if (pos.flags & SWP_FRAMECHANGED) recalculateFrame(hwnd, pos);
     Placed done;
     {
         auto lock = lockKernel();
@@ -333,8 +365,8 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
         SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    int border = borderOf(*w);
-    QPoint origin = clientOrigin(hwnd) - QPoint(border, border);
+    QMargins frame = frameOf(*w);
+    QPoint origin = clientOrigin(hwnd) - QPoint(frame.left(), frame.top());
     *rect = RECT{origin.x(), origin.y(), origin.x() + (w->windowRect.right - w->windowRect.left),
                  origin.y() + (w->windowRect.bottom - w->windowRect.top)};
     return TRUE;
@@ -441,8 +473,8 @@ HWND WINAPI WindowFromPoint(POINT point) {
         if (!w || !(w->style & WS_VISIBLE) || (w->exStyle & WS_EX_TRANSPARENT)) return false;
         if (isChildWindow(*w) && (w->style & WS_DISABLED)) return false;
         QPoint local = at - clientOrigin(hwnd);
-        int border = borderOf(*w);
-        QRect whole(-border, -border, w->windowRect.right - w->windowRect.left,
+        QMargins frame = frameOf(*w);
+        QRect whole(-frame.left(), -frame.top(), w->windowRect.right - w->windowRect.left,
                     w->windowRect.bottom - w->windowRect.top);
         if (!whole.contains(local)) return false;
         WindowUi* ui = uiOf(*w);

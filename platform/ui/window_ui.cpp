@@ -37,14 +37,28 @@ int borderOf(const WindowRecord& w) {
     return framed ? 0 : 1;
 }
 
-RECT clientFor(const WindowRecord& w, int width, int height) {
-    int inset = 2 * borderOf(w);
-    return RECT{0, 0, std::max(0, width - inset), std::max(0, height - inset)};
+QMargins frameOf(WindowRecord& w) {
+    WindowUi* ui = uiOf(w);
+    if (!ui->frame) {
+        // First asked before the window changed size: what creation's WM_NCCALCSIZE left.
+        int width = w.windowRect.right - w.windowRect.left;
+        int height = w.windowRect.bottom - w.windowRect.top;
+        ui->frame = QMargins(w.clientOffset.x, w.clientOffset.y,
+                             std::max(0, width - w.clientOffset.x - w.clientRect.right),
+                             std::max(0, height - w.clientOffset.y - w.clientRect.bottom));
+    }
+    return *ui->frame;
 }
 
-QPoint clientPosition(const WindowRecord& w) {
-    int border = borderOf(w);
-    return QPoint(w.windowRect.left + border, w.windowRect.top + border);
+RECT clientFor(WindowRecord& w, int width, int height) {
+    QMargins frame = frameOf(w);
+    return RECT{0, 0, std::max(0, width - frame.left() - frame.right()),
+                std::max(0, height - frame.top() - frame.bottom())};
+}
+
+QPoint clientPosition(WindowRecord& w) {
+    QMargins frame = frameOf(w);
+    return QPoint(w.windowRect.left + frame.left(), w.windowRect.top + frame.top());
 }
 
 QPoint clientOrigin(HWND hwnd) {
@@ -62,8 +76,8 @@ QRect widgetGeometry(const WindowRecord& w) {
     // A child widget sits in its parent's widget, whose origin is the parent's window corner.
     if (isChildWindow(w)) {
         if (auto parent = findWindow(w.parent)) {
-            int border = borderOf(*parent);
-            geometry.translate(border, border);
+            QMargins frame = frameOf(*parent);
+            geometry.translate(frame.left(), frame.top());
         }
     }
     return geometry;

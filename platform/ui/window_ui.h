@@ -8,6 +8,7 @@
 #include "ui/surface.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QRegion>
 
 #include <memory>
@@ -31,6 +32,7 @@ struct WindowUi {
     bool hiddenWithOwner = false;  // hidden because its owner was minimised
     RECT normal{};                 // the restored placement while minimised or maximised
     std::optional<QRegion> shape; // window region, window coordinates
+    std::optional<QMargins> frame; // non-client margins around the client area, once known
 };
 
 struct Session {
@@ -49,17 +51,20 @@ WindowUi* uiOf(HWND hwnd);       // null when hwnd is not a window
 bool isChildWindow(const WindowRecord& w);
 // The window and all its ancestors carry WS_VISIBLE.
 bool reallyVisible(HWND hwnd);
-// The width of the thin border (WS_BORDER) between a window's edge and its client area; captioned
-// top-level windows have the window manager's frame outside their rectangle instead.
+// The width of the thin border (WS_BORDER) between a window's edge and its client area, as
+// default WM_NCCALCSIZE leaves it; captioned top-level windows have the window manager's frame
+// outside their rectangle instead.
 int borderOf(const WindowRecord& w);
+// The margins between the window rectangle and the client area, as WM_NCCALCSIZE last chose them.
+QMargins frameOf(WindowRecord& w);
 // The client area's size for a window rectangle of `width` x `height`.
-RECT clientFor(const WindowRecord& w, int width, int height);
+RECT clientFor(WindowRecord& w, int width, int height);
 // The window's client origin and rectangle on the screen.
 QPoint clientOrigin(HWND hwnd);
 // Where the window's widget goes in its parent widget (or on the screen): the window rectangle.
 QRect widgetGeometry(const WindowRecord& w);
 // The client area's origin in the parent's client coordinates (WM_MOVE's point).
-QPoint clientPosition(const WindowRecord& w);
+QPoint clientPosition(WindowRecord& w);
 // Resizes the backing image (keeping what fits) to the record's client size.
 void fitBacking(WindowRecord& w);
 

@@ -59,21 +59,21 @@ WindowWidget::WindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
 
 void WindowWidget::paintEvent(QPaintEvent*) {
     QImage image;
-    int border = 0;
+    QMargins frame;
     {
         auto lock = lockKernel();
         auto w = findWindow(hwnd_);
         if (w && w->ui) {
             image = uiOf(*w)->backing.copy();
-            border = borderOf(*w);
+            frame = frameOf(*w);
         }
     }
     QPainter painter(this);
-    if (border) {
-        // The thin border in the window-frame colour, around the client area.
+    if (!frame.isNull()) {
+        // The non-client area (the thin border) in the window-frame colour.
         painter.fillRect(rect(), QColor(0, 0, 0));
     }
-    painter.drawImage(border, border, image);
+    painter.drawImage(frame.left(), frame.top(), image);
 }
 
 void WindowWidget::mousePressEvent(QMouseEvent* e) {
