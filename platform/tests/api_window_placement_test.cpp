@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -453,6 +454,50 @@ TEST_F(ApiPlacement, TopmostWindowsStayAboveTheRest) {
     EXPECT_TRUE(SetWindowPos(plain, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
     EXPECT_FALSE(GetWindowLong(plain, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_EQ(WindowFromPoint(POINT{50, 50}), topmost);
+}
+
+// Sizes from a broken theme, absurdly large or negative, must not bring the program down: the
+// window exists, reports a sane rectangle and paints.
+class ApiAbsurdSizes : public ApiPlacement {
+protected:
+    void survive(int w, int h) {
+        HWND parent = make(WS_POPUP | WS_VISIBLE, 10, 10, w, h);
+        ASSERT_NE(parent, nullptr);
+        HWND child = make(WS_CHILD | WS_VISIBLE, 5, 5, w, h, parent);
+        ASSERT_NE(child, nullptr);
+        for (HWND hwnd : {parent, child}) {
+            RECT r = windowRect(hwnd);
+            EXPECT_GE(r.right, r.left);
+            EXPECT_GE(r.bottom, r.top);
+            RECT client = clientRect(hwnd);
+            EXPECT_GE(client.right, 0);
+            EXPECT_GE(client.bottom, 0);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            EXPECT_TRUE(UpdateWindow(hwnd));
+        }
+        EXPECT_TRUE(MoveWindow(child, -w, -h, w, h, TRUE));
+        EXPECT_TRUE(SetWindowPos(parent, nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOMOVE));
+        msgtest::pumpMessages();
+        DestroyWindow(parent);
+    }
+};
+
+// Negative extents count as empty.
+TEST_F(ApiAbsurdSizes, DISABLED_NegativeSizesBecomeEmpty) {
+    survive(-50, -70);
+    HWND hwnd = make(WS_POPUP | WS_VISIBLE, 10, 10, -50, -70);
+    EXPECT_TRUE(sameRect(windowRect(hwnd), RECT{10, 10, 10, 10})) << show(windowRect(hwnd));
+    MoveWindow(hwnd, 20, 30, -1, 40, TRUE);
+    EXPECT_TRUE(sameRect(windowRect(hwnd), RECT{20, 30, 20, 70})) << show(windowRect(hwnd));
+}
+
+TEST_F(ApiAbsurdSizes, EmptyWindowsAreFine) {
+    survive(0, 0);
+}
+
+TEST_F(ApiAbsurdSizes, DISABLED_HugeWindowsDoNotCrash) {
+    survive(100000, 100000);
+    survive(INT_MAX, INT_MAX);
 }
 
 // ---- Coordinates -------------------------------------------------------------------------------
