@@ -194,6 +194,29 @@ TEST(ApiGdiRaster, BlitsAreClippedToTheDestinationBitmap) {
         }
 }
 
+TEST(ApiGdiRaster, SourcePixelsOutsideTheSourceBitmapAreNotDrawn) {
+    Surface src(4, 4);
+    src.fill([](int x, int y) { return RGB(x * 10 + 5, y * 10 + 5, 200); });
+    struct Case {
+        const char* name;
+        int srcX, srcY;
+    };
+    for (Case c :
+         {Case{"left", -2, 0}, Case{"top", 0, -3}, Case{"right", 3, 0}, Case{"bottom", 1, 2}}) {
+        SCOPED_TRACE(c.name);
+        Surface dst(4, 4);
+        dst.fill([](int, int) { return kBlack; });
+        BitBlt(dst.dc, 0, 0, 4, 4, src.dc, c.srcX, c.srcY, SRCCOPY);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                int sx = x + c.srcX, sy = y + c.srcY;
+                bool inside = sx >= 0 && sx < 4 && sy >= 0 && sy < 4;
+                EXPECT_EQ(dst.at(x, y), inside ? RGB(sx * 10 + 5, sy * 10 + 5, 200) : kBlack)
+                    << x << "," << y;
+            }
+    }
+}
+
 TEST(ApiGdiRaster, OverlappingBlitsWithinOneBitmapCopyAsIfThroughATemporary) {
     // Scrolling a picture inside its own bitmap, in each direction.
     struct Case {
