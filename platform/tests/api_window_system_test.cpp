@@ -291,6 +291,27 @@ TEST_F(ApiWindowText, CaptionTextRoundTrips) {
     EXPECT_STREQ(buffer, "");
 }
 
+// Odd buffers and very long captions are handled without writing where they should not.
+TEST_F(ApiWindowText, OddBuffersAndLongText) {
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(GetWindowText(hwnd, buffer, 0), 0);
+    EXPECT_EQ(buffer[0], 'x');
+    EXPECT_EQ(GetWindowText(hwnd, buffer, -3), 0);
+    EXPECT_EQ(buffer[0], 'x');
+    EXPECT_EQ(GetWindowText(hwnd, buffer, 1), 0);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(buffer[1], 'x');
+
+    std::string longText(300000, 'w');
+    longText[1000] = 'Z';
+    EXPECT_TRUE(SetWindowText(hwnd, longText.c_str()));
+    EXPECT_EQ(GetWindowTextLength(hwnd), 300000);
+    std::vector<char> back(300001, 0);
+    EXPECT_EQ(GetWindowText(hwnd, back.data(), static_cast<int>(back.size())), 300000);
+    EXPECT_EQ(std::string(back.data()), longText);
+}
+
 TEST_F(ApiWindowText, StyleChangesAreAnnounced) {
     LONG before = GetWindowLong(hwnd, GWL_STYLE);
     EXPECT_EQ(SetWindowLong(hwnd, GWL_STYLE, before | WS_CLIPCHILDREN), before);
