@@ -220,6 +220,17 @@ TEST_F(ApiPaint, RegionsInvalidateAndValidateToo) {
 // ---- When painting happens
 // ---------------------------------------------------------------------
 
+// Inverted rectangles are empty, not huge.
+TEST_F(ApiPaint, InvertedRectanglesInvalidateNothing) {
+    const RECT inverted = {50, 40, 10, 20};
+    EXPECT_TRUE(InvalidateRect(hwnd, &inverted, TRUE));
+    EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+    InvalidateRect(hwnd, nullptr, FALSE);
+    EXPECT_TRUE(ValidateRect(hwnd, &inverted));
+    RECT r = updateRect(hwnd);
+    EXPECT_TRUE(sameRect(r, RECT{0, 0, 200, 150})) << show(r);
+}
+
 // UpdateWindow sends WM_PAINT straight to the procedure, before it returns, and
 // only once.
 TEST_F(ApiPaint, UpdateWindowPaintsSynchronouslyOnce) {
