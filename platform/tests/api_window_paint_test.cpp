@@ -1,6 +1,5 @@
-// Invalidation and painting: the update region that InvalidateRect and
-// ValidateRect build, when UpdateWindow and RedrawWindow paint at once, and
-// what BeginPaint reports about it.
+// Invalidation and painting: the update region that InvalidateRect and ValidateRect build, when
+// UpdateWindow and RedrawWindow paint at once, and what BeginPaint reports about it.
 #include "message_recorder.h"
 
 #include <vektest.h>
@@ -137,8 +136,7 @@ protected:
     std::vector<HWND> windows_;
 };
 
-// ---- The update region
-// -------------------------------------------------------------------------
+// ---- The update region --------------------------------------------------------------------------
 
 TEST_F(ApiPaint, NothingToPaintMeansNoPaintMessage) {
     BOOL any = TRUE;
@@ -217,8 +215,7 @@ TEST_F(ApiPaint, RegionsInvalidateAndValidateToo) {
     DeleteObject(left);
 }
 
-// ---- When painting happens
-// ---------------------------------------------------------------------
+// ---- When painting happens ----------------------------------------------------------------------
 
 // Inverted rectangles are empty, not huge.
 TEST_F(ApiPaint, InvertedRectanglesInvalidateNothing) {
@@ -231,8 +228,7 @@ TEST_F(ApiPaint, InvertedRectanglesInvalidateNothing) {
     EXPECT_TRUE(sameRect(r, RECT{0, 0, 200, 150})) << show(r);
 }
 
-// UpdateWindow sends WM_PAINT straight to the procedure, before it returns, and
-// only once.
+// UpdateWindow sends WM_PAINT straight to the procedure, before it returns, and only once.
 TEST_F(ApiPaint, UpdateWindowPaintsSynchronouslyOnce) {
     InvalidateRect(hwnd, nullptr, FALSE);
     msgtest::log().take();
@@ -249,8 +245,7 @@ TEST_F(ApiPaint, UpdateWindowPaintsSynchronouslyOnce) {
     EXPECT_TRUE(gPaints.empty());
 }
 
-// Left to the message loop, WM_PAINT comes once the posted messages are done,
-// through the queue.
+// Left to the message loop, WM_PAINT comes once the posted messages are done, through the queue.
 TEST_F(ApiPaint, QueuedPaintComesAfterPostedMessages) {
     InvalidateRect(hwnd, nullptr, FALSE);
     PostMessage(hwnd, WM_USER + 1, 0, 0);
@@ -384,12 +379,10 @@ TEST_F(ApiPaint, HiddenWindowsAreNotPainted) {
     EXPECT_TRUE(gPaints.empty());
 }
 
-// ---- Erasing
-// -----------------------------------------------------------------------------------
+// ---- Erasing ------------------------------------------------------------------------------------
 
-// BeginPaint sends WM_ERASEBKGND when an invalidation asked for erasing; fErase
-// then says whether the background is still to be erased (nobody answered the
-// erase with nonzero).
+// BeginPaint sends WM_ERASEBKGND when an invalidation asked for erasing; fErase then says whether
+// the background is still to be erased (nobody answered the erase with nonzero).
 TEST_F(ApiPaint, EraseRequestsAndFErase) {
     struct Case {
         const char* name;
@@ -508,8 +501,7 @@ TEST_F(ApiPaint, PaintingIsClippedToTheUpdateRegion) {
     DeleteObject(redBrush);
 }
 
-// ---- BeginPaint outside WM_PAINT, and resizing
-// -------------------------------------------------
+// ---- BeginPaint outside WM_PAINT, and resizing --------------------------------------------------
 
 TEST_F(ApiPaint, BeginPaintWithNothingInvalidGivesAnEmptyRectangle) {
     PAINTSTRUCT ps{};
