@@ -1,0 +1,81 @@
+// GDI on worker threads: picture loaders decode and draw into DIB sections off the window thread,
+// several at once. Each thread's drawing must come out exactly as it does on one thread.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Draws a picture of its own into a fresh memory DC and returns the pixels.
+std::vector<DWORD> drawPicture(int seed) {
+    const int w = 48, h = 24;
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = SelectObject(dc, dib);
+    PatBlt(dc, 0, 0, w, h, WHITENESS);
+
+    HBRUSH brush = CreateSolidBrush(RGB(seed * 40 % 256, 90, 200));
+    HRGN ring = CreateRectRgn(2, 2, 20, 20), hole = CreateRectRgn(6, 6, 12, 12);
+    CombineRgn(ring, ring, hole, RGN_DIFF);
+    FillRgn(dc, ring, brush);
+
+    // A small DIB from memory, stretched, and a blit with a raster operation.
+    DWORD source[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, (DWORD)seed * 0x010101u};
+    BITMAPINFO small = {};
+    small.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    StretchDIBits(dc, 24, 2, 8, 8, 0, 0, 2, 2, source, &small, DIB_RGB_COLORS, SRCCOPY);
+    BitBlt(dc, 34, 2, 8, 8, dc, 24, 2, NOTSRCCOPY);
+
+    HFONT font =
+        CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0, "Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    std::string text = "No. " + std::to_string(seed);
+    TextOut(dc, 2, 11, text.c_str(), (int)text.size());
+    RECT box = {24, 12, 46, 24};
+    DrawText(dc, "Lobby", -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+
+    std::vector<DWORD> pixels(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + w * h);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    DeleteObject(ring);
+    DeleteObject(hole);
+    DeleteObject(brush);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(dib);
+    DeleteDC(dc);
+    return pixels;
+}
+
+TEST(ApiGdiThreads, WorkerThreadsDrawExactlyWhatOneThreadDraws) {
+    const int kThreads = 4, kRounds = 20;
+    std::vector<std::vector<DWORD>> expected;
+    for (int t = 0; t < kThreads; ++t)
+        expected.push_back(drawPicture(t));
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round)
+                if (drawPicture(t) != expected[t]) ++mismatches[t];
+        });
+    }
+    // The starting thread keeps drawing meanwhile too.
+    int ownMismatches = 0;
+    for (int round = 0; round < kRounds; ++round)
+        if (drawPicture(0) != expected[0]) ++ownMismatches;
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    EXPECT_EQ(ownMismatches, 0);
+}
+
+} // namespace
