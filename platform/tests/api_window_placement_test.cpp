@@ -414,7 +414,7 @@ TEST_F(ApiPlacement, ShowAndHideFlagsOfSetWindowPos) {
 
 // SWP_FRAMECHANGED recalculates the frame (WM_NCCALCSIZE with wParam TRUE) even when nothing
 // moves, which is how a style change is made to take effect.
-TEST_F(ApiPlacement, DISABLED_FrameChangedRecalculatesTheFrame) {
+TEST_F(ApiPlacement, FrameChangedRecalculatesTheFrame) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 100, 100, 80, 60);
     SetWindowLong(hwnd, GWL_STYLE, GetWindowLong(hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
     forget();
@@ -607,7 +607,7 @@ TEST_F(ApiPlacement, BorderedChildHasASmallerClient) {
 }
 
 // A window may choose its own client area in WM_NCCALCSIZE; the rest is its frame.
-TEST_F(ApiPlacement, DISABLED_NcCalcSizeChoosesTheClientArea) {
+TEST_F(ApiPlacement, NcCalcSizeChoosesTheClientArea) {
     gReply = [](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
         if (message != WM_NCCALCSIZE) return std::nullopt;
         RECT* r = reinterpret_cast<RECT*>(lParam); // the first rectangle either way
