@@ -312,6 +312,37 @@ TEST_F(ApiWindowText, OddBuffersAndLongText) {
     EXPECT_EQ(std::string(back.data()), longText);
 }
 
+// Styles are kept as given, including bits the system gives no meaning to at this level (the
+// low word belongs to the window class).
+TEST(ApiWindowStyles, StylesAreKeptAsGiven) {
+    struct Case {
+        const char* name;
+        DWORD style, exStyle;
+    };
+    const Case cases[] = {
+        {"class bit 0x100", WS_POPUP | 0x100, 0},
+        {"tool window", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW},
+        {"app window", WS_POPUP, WS_EX_APPWINDOW},
+        {"accepts files", WS_POPUP, WS_EX_ACCEPTFILES},
+        {"transparent", WS_POPUP, WS_EX_TRANSPARENT},
+        {"topmost", WS_POPUP, WS_EX_TOPMOST},
+        {"tab stop and clip children", WS_POPUP | WS_TABSTOP | WS_CLIPCHILDREN, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND hwnd = CreateWindowEx(c.exStyle, arrowClass(), "styles", c.style | WS_VISIBLE, 10, 10,
+                                   50, 50, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & c.style, c.style);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)) & c.exStyle, c.exStyle);
+        LONG style = GetWindowLong(hwnd, GWL_STYLE);
+        SetWindowLong(hwnd, GWL_STYLE, style ^ 0x100);
+        EXPECT_EQ(GetWindowLong(hwnd, GWL_STYLE), style ^ 0x100);
+        EXPECT_TRUE(IsWindowVisible(hwnd));
+        DestroyWindow(hwnd);
+    }
+}
+
 TEST_F(ApiWindowText, StyleChangesAreAnnounced) {
     LONG before = GetWindowLong(hwnd, GWL_STYLE);
     EXPECT_EQ(SetWindowLong(hwnd, GWL_STYLE, before | WS_CLIPCHILDREN), before);
