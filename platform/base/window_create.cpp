@@ -5,12 +5,20 @@
 #include "window_class.h"
 #include "window_record.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace platform {
 namespace {
 
 bool isChild(const WindowRecord& w) { return (w.style & WS_CHILD) && w.parent != HWND_MESSAGE; }
 
 LONG ordinate(int value) { return value == CW_USEDEFAULT ? 0 : value; }
+// Negative sizes count as empty, and an edge never wraps past the largest coordinate.
+LONG extent(int value) { return value == CW_USEDEFAULT ? 0 : std::max(0, value); }
+LONG farEdge(LONG start, LONG size) {
+    return static_cast<LONG>(std::min<int64_t>(int64_t{start} + size, INT32_MAX));
+}
 
 // Resolves the parent argument into the record's parent and owner; false (error set) if invalid.
 bool placeWindow(WindowRecord& w, HWND parent) {
@@ -55,8 +63,9 @@ WindowPtr newRecord(const std::shared_ptr<WindowClass>& wc, DWORD exStyle, DWORD
     w->exStyle = exStyle;
     if (style & WS_CHILD) w->id = reinterpret_cast<LONG_PTR>(menu);
     LONG left = ordinate(x), top = ordinate(y);
-    w->windowRect = RECT{left, top, left + ordinate(width), top + ordinate(height)};
-    w->clientRect = RECT{0, 0, ordinate(width), ordinate(height)};
+    LONG right = farEdge(left, extent(width)), bottom = farEdge(top, extent(height));
+    w->windowRect = RECT{left, top, right, bottom};
+    w->clientRect = RECT{0, 0, right - left, bottom - top};
     w->extra.assign(wc->wndExtra, 0);
     return w;
 }

@@ -109,8 +109,8 @@ BOOL VekTestInjectMouse(HWND hwnd, UINT message, int x, int y) {
         Qt::MouseButtons held =
             kind.type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(kind.button);
         Qt::KeyboardModifiers modifiers;
-        if (GetKeyState(VK_SHIFT) < 0) modifiers |= Qt::ShiftModifier;
-        if (GetKeyState(VK_CONTROL) < 0) modifiers |= Qt::ControlModifier;
+        if (GetAsyncKeyState(VK_SHIFT) < 0) modifiers |= Qt::ShiftModifier;
+        if (GetAsyncKeyState(VK_CONTROL) < 0) modifiers |= Qt::ControlModifier;
         QMouseEvent event(kind.type, local, local, global, kind.button, held, modifiers);
         QApplication::sendEvent(widget, &event);
         return TRUE;
@@ -127,9 +127,9 @@ BOOL VekTestInjectKey(HWND hwnd, int vk, BOOL down, LPCSTR text) {
     if (!widget || key == 0) return FALSE;
     Qt::KeyboardModifiers modifiers;
     if (keypad) modifiers |= Qt::KeypadModifier;
-    if (GetKeyState(VK_SHIFT) < 0) modifiers |= Qt::ShiftModifier;
-    if (GetKeyState(VK_CONTROL) < 0) modifiers |= Qt::ControlModifier;
-    if (GetKeyState(VK_MENU) < 0) modifiers |= Qt::AltModifier;
+    if (GetAsyncKeyState(VK_SHIFT) < 0) modifiers |= Qt::ShiftModifier;
+    if (GetAsyncKeyState(VK_CONTROL) < 0) modifiers |= Qt::ControlModifier;
+    if (GetAsyncKeyState(VK_MENU) < 0) modifiers |= Qt::AltModifier;
     QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers,
                     toolkitText(text ? text : ""));
     QApplication::sendEvent(widget, &event);

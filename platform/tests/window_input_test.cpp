@@ -51,11 +51,11 @@ protected:
 
 TEST_F(WindowInputTest, ClickReachesTheWindowInItsClientCoordinates) {
     ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 5, 7));
-    EXPECT_LT(GetKeyState(VK_LBUTTON), 0) << "held";
-    EXPECT_LT(GetAsyncKeyState(VK_LBUTTON), 0);
+    EXPECT_LT(GetAsyncKeyState(VK_LBUTTON), 0) << "held now";
     ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONUP, 6, 8));
-    EXPECT_GE(GetKeyState(VK_LBUTTON), 0) << "released";
+    EXPECT_GE(GetAsyncKeyState(VK_LBUTTON), 0) << "released now";
     auto seen = collect();
+    EXPECT_GE(GetKeyState(VK_LBUTTON), 0) << "released as of the messages taken";
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].hwnd, child_);
     EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
@@ -149,8 +149,10 @@ TEST_F(WindowInputTest, KeysGoToTheFocusWithVirtualKeyCodesAndCharacters) {
     SetFocus(child_);
     collect();
     ASSERT_TRUE(VekTestInjectKey(parent_, 'A', TRUE, "a"));
-    EXPECT_LT(GetKeyState('A'), 0);
+    EXPECT_GE(GetKeyState('A'), 0) << "not yet: the key-down is still queued";
+    EXPECT_LT(GetAsyncKeyState('A'), 0);
     auto seen = collect();
+    EXPECT_LT(GetKeyState('A'), 0) << "the key-down was taken";
     ASSERT_TRUE(VekTestInjectKey(parent_, 'A', FALSE, "a"));
     for (const MSG& m : collect())
         seen.push_back(m);
@@ -164,6 +166,32 @@ TEST_F(WindowInputTest, KeysGoToTheFocusWithVirtualKeyCodesAndCharacters) {
     EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_KEYUP));
     EXPECT_EQ(seen[2].lParam & 0xC0000000, static_cast<LPARAM>(0xC0000000));
     EXPECT_GE(GetKeyState('A'), 0);
+}
+
+// A handler sees the keys as they were when its message happened, not as they are by now.
+TEST_F(WindowInputTest, KeyStateKeepsStepWithTheMessagesTaken) {
+    SetFocus(child_);
+    collect();
+    ASSERT_TRUE(VekTestInjectKey(child_, 'G', TRUE, nullptr));
+    ASSERT_TRUE(VekTestInjectKey(child_, 'H', TRUE, nullptr));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE));
+    EXPECT_GE(GetKeyState('G'), 0) << "only looked at, not taken";
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('G'));
+    EXPECT_LT(GetKeyState('G'), 0);
+    EXPECT_GE(GetKeyState('H'), 0) << "H is still queued behind G";
+    EXPECT_LT(GetAsyncKeyState('H'), 0) << "though it is down by now";
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+    EXPECT_LT(GetKeyState('H'), 0);
+    PostMessage(child_, WM_KEYUP, 'G', 0xC0000001);
+    collect();
+    EXPECT_LT(GetKeyState('G'), 0) << "a key message posted by hand changes nothing";
+    VekTestInjectKey(child_, 'G', FALSE, nullptr);
+    VekTestInjectKey(child_, 'H', FALSE, nullptr);
+    collect();
+    EXPECT_GE(GetKeyState('G'), 0);
+    EXPECT_GE(GetKeyState('H'), 0);
 }
 
 TEST_F(WindowInputTest, SpecialKeysHaveTheirWindowsCodes) {
@@ -237,14 +265,15 @@ TEST_F(WindowInputTest, InputComesAfterPostedMessagesAndWakesInputWaits) {
 
 TEST_F(WindowInputTest, ModifiersShowInKeyStateAndMouseFlags) {
     ASSERT_TRUE(VekTestInjectKey(child_, VK_SHIFT, TRUE, nullptr));
+    collect();
     EXPECT_LT(GetKeyState(VK_SHIFT), 0);
     BYTE keys[256];
     ASSERT_TRUE(GetKeyboardState(keys));
     EXPECT_TRUE(keys[VK_SHIFT] & 0x80);
     VekTestInjectMouse(child_, WM_MOUSEMOVE, 2, 2);
     VekTestInjectKey(child_, VK_SHIFT, FALSE, nullptr);
-    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
     auto seen = collect();
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
     bool moved = false;
     for (const MSG& m : seen) {
         if (m.message != WM_MOUSEMOVE) continue;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -149,6 +150,41 @@ TEST_F(WindowPaintTest, WindowDcDrawingReachesTheScreenWithoutRelease) {
         ASSERT_TRUE(VekTestShownPixel(hwnd, 3, 3, &shown));
         EXPECT_EQ(shown, RGB(0, 0, 0)) << c.what;
         EXPECT_EQ(ReleaseDC(hwnd, hdc), 1) << c.what;
+    }
+}
+
+// A broken theme's sizes: the window lives, paints what a screen could show, and never wraps.
+TEST_F(WindowPaintTest, AbsurdSizesPaintWithoutHarm) {
+    struct Case {
+        const char* what;
+        int width, height;
+        int clientWidth, clientHeight;
+    };
+    const Case cases[] = {
+        {"huge", 100000, 100000, 100000, 100000},
+        {"to the end of the coordinates", INT_MAX, INT_MAX, INT_MAX - 10, INT_MAX - 10},
+        {"negative", -50, -70, 0, 0},
+    };
+    for (const Case& c : cases) {
+        HWND hwnd = make(WS_POPUP | WS_VISIBLE, nullptr, 10, 10, c.width, c.height);
+        ASSERT_TRUE(hwnd) << c.what;
+        HWND child = make(WS_CHILD | WS_VISIBLE, hwnd, 5, 5, c.width, c.height);
+        drain();
+        RECT client, window;
+        GetClientRect(hwnd, &client);
+        // The toolkit may hold a window to a smaller size it can handle.
+        EXPECT_LE(client.right, c.clientWidth) << c.what;
+        EXPECT_EQ(client.right > 0, c.clientWidth > 0) << c.what;
+        EXPECT_LE(client.bottom, c.clientHeight) << c.what;
+        GetWindowRect(child, &window);
+        EXPECT_GE(window.right, window.left) << c.what;
+        EXPECT_GE(window.bottom, window.top) << c.what;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        EXPECT_TRUE(UpdateWindow(hwnd)) << c.what;
+        if (c.clientWidth > 0) {
+            EXPECT_EQ(pixel(hwnd, 1, 1), RGB(255, 0, 0)) << c.what << ": painted";
+        }
+        DestroyWindow(hwnd);
     }
 }
 

@@ -29,7 +29,13 @@
 namespace platform::ui {
 namespace {
 
+// The keys as the input seen so far left them (GetAsyncKeyState)...
 std::array<BYTE, 256>& keyTable() {
+    static std::array<BYTE, 256> keys{};
+    return keys;
+}
+// ...and as the messages the thread has taken off its queue left them (GetKeyState).
+std::array<BYTE, 256>& takenKeyTable() {
     static std::array<BYTE, 256> keys{};
     return keys;
 }
@@ -39,10 +45,14 @@ std::array<std::string, 256>& keyText() {
     return text;
 }
 
-void setKey(int vk, bool down) {
-    BYTE& state = keyTable()[vk & 0xFF];
+void setKeyIn(std::array<BYTE, 256>& table, int vk, bool down) {
+    BYTE& state = table[vk & 0xFF];
     if (down && !(state & 0x80)) state ^= 0x01; // toggles on each press
     state = down ? (state | 0x80) : (state & ~0x80);
+}
+
+void setKey(int vk, bool down) {
+    setKeyIn(keyTable(), vk, down);
 }
 
 const std::unordered_map<int, int>& keyMap() {
@@ -173,7 +183,7 @@ void postMouse(HWND hwnd, MouseAction action, const QMouseEvent& event) {
         notePointer(event.globalPosition().toPoint());
         local = event.globalPosition().toPoint() - clientOrigin(target);
         lParam = MAKELPARAM(static_cast<WORD>(local.x()), static_cast<WORD>(local.y()));
-        markMouseInput(target, message, keys, lParam);
+        markInput(target, message, keys, lParam);
     }
     postInput(target, message, keys, lParam);
 }
@@ -219,7 +229,33 @@ void postKey(HWND hwnd, bool down, const QKeyEvent& event) {
     bool sys = alt || vk == VK_F10;
     UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     if (vk == VK_MENU && !down) message = WM_SYSKEYUP;
+    {
+        auto lock = lockKernel();
+        markInput(target, message, static_cast<WPARAM>(vk), info);
+    }
     postInput(target, message, static_cast<WPARAM>(vk), info);
+}
+
+void noteTakenInput(const MSG& msg) {
+    struct Change {
+        UINT message;
+        int vk; // 0: the key in wParam
+        bool down;
+    };
+    static const Change kChanges[] = {
+        {WM_KEYDOWN, 0, true},           {WM_SYSKEYDOWN, 0, true},
+        {WM_KEYUP, 0, false},            {WM_SYSKEYUP, 0, false},
+        {WM_LBUTTONDOWN, VK_LBUTTON, true}, {WM_LBUTTONDBLCLK, VK_LBUTTON, true},
+        {WM_LBUTTONUP, VK_LBUTTON, false},  {WM_RBUTTONDOWN, VK_RBUTTON, true},
+        {WM_RBUTTONDBLCLK, VK_RBUTTON, true}, {WM_RBUTTONUP, VK_RBUTTON, false},
+        {WM_MBUTTONDOWN, VK_MBUTTON, true}, {WM_MBUTTONDBLCLK, VK_MBUTTON, true},
+        {WM_MBUTTONUP, VK_MBUTTON, false},
+    };
+    auto lock = lockKernel();
+    for (const Change& c : kChanges) {
+        if (c.message != msg.message) continue;
+        setKeyIn(takenKeyTable(), c.vk ? c.vk : static_cast<int>(msg.wParam & 0xFF), c.down);
+    }
 }
 
 BOOL translateKey(const MSG* msg) {
@@ -254,10 +290,12 @@ BOOL WINAPI SetCursorPos(int x, int y) {
     return TRUE;
 }
 
+// The state as of the messages this thread has taken, so a handler sees the keys as they were when
+// its message happened; GetAsyncKeyState tells how they are now.
 SHORT WINAPI GetKeyState(int key) {
     processGuiEvents();
     auto lock = lockKernel();
-    BYTE state = keyTable()[key & 0xFF];
+    BYTE state = takenKeyTable()[key & 0xFF];
     return static_cast<SHORT>(((state & 0x80) ? 0x8000 : 0) | (state & 0x01));
 }
 
@@ -285,6 +323,6 @@ BOOL WINAPI GetKeyboardState(PBYTE state) {
     if (!state) return FALSE;
     processGuiEvents();
     auto lock = lockKernel();
-    memcpy(state, keyTable().data(), 256);
+    memcpy(state, takenKeyTable().data(), 256);
     return TRUE;
 }

@@ -21,7 +21,7 @@ struct InputMark {
     LPARAM lParam;
 };
 
-// Toolkit mouse messages posted and not yet taken, oldest first. Kernel lock held.
+// Toolkit input messages posted and not yet taken, oldest first. Kernel lock held.
 std::deque<InputMark>& marks() {
     static std::deque<InputMark> pending;
     return pending;
@@ -175,7 +175,7 @@ bool mouseActivate(HWND hwnd, LRESULT hit, UINT message) {
 
 } // namespace
 
-void markMouseInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+void markInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& pending = marks();
     // Messages of windows destroyed meanwhile were dropped with them; so are their marks.
     pending.erase(std::remove_if(pending.begin(), pending.end(),
@@ -184,8 +184,11 @@ void markMouseInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     pending.push_back(InputMark{hwnd, message, wParam, lParam});
 }
 
-bool mouseInputTaken(MSG* msg) {
-    if (!isMouseMessage(msg->message) || !takeMark(*msg)) return true;
+bool inputTaken(MSG* msg) {
+    bool key = msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST;
+    if ((!key && !isMouseMessage(msg->message)) || !takeMark(*msg)) return true;
+    noteTakenInput(*msg);
+    if (key) return true;
     // The capturing window owns the pointer and its cursor: nothing more is asked.
     if (GetCapture()) return true;
     QPoint screen = screenPoint(*msg);

@@ -246,7 +246,7 @@ const bool kInstalled = [] {
     hooks.defWindowProc = defaultProcessing;
     hooks.processEvents = processGuiEvents;
     hooks.generateMessage = generate;
-    hooks.messageTaken = mouseInputTaken;
+    hooks.messageTaken = inputTaken;
     hooks.translateMessage = translateKey;
     hooks.cursorPos = cursorPos;
     setWindowUiHooks(hooks);

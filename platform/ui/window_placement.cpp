@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace platform::ui {
 namespace {
@@ -37,6 +38,9 @@ Placed apply(WindowRecord& w, WINDOWPOS& pos) {
         done.sized = true;
     LONG left = done.moved ? pos.x : r.left, top = done.moved ? pos.y : r.top;
     LONG cx = done.sized ? width : r.right - r.left, cy = done.sized ? height : r.bottom - r.top;
+    // An edge never wraps past the largest coordinate.
+    cx = static_cast<LONG>(std::min<int64_t>(cx, int64_t{INT32_MAX} - left));
+    cy = static_cast<LONG>(std::min<int64_t>(cy, int64_t{INT32_MAX} - top));
     r = RECT{left, top, left + cx, top + cy};
     RECT oldClient = w.clientRect;
     w.clientRect = clientFor(w, cx, cy);
@@ -367,8 +371,11 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
     }
     QMargins frame = frameOf(*w);
     QPoint origin = clientOrigin(hwnd) - QPoint(frame.left(), frame.top());
-    *rect = RECT{origin.x(), origin.y(), origin.x() + (w->windowRect.right - w->windowRect.left),
-                 origin.y() + (w->windowRect.bottom - w->windowRect.top)};
+    auto edge = [](int start, LONG size) {
+        return static_cast<LONG>(std::min<int64_t>(int64_t{start} + size, INT32_MAX));
+    };
+    *rect = RECT{origin.x(), origin.y(), edge(origin.x(), w->windowRect.right - w->windowRect.left),
+                 edge(origin.y(), w->windowRect.bottom - w->windowRect.top)};
     return TRUE;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace platform::ui {
 
 Session& session() {
@@ -83,14 +85,22 @@ QRect widgetGeometry(const WindowRecord& w) {
     return geometry;
 }
 
+// No screen shows more than this of a window; a larger client area (a broken theme's size) keeps
+// pixels only for this much of it.
+constexpr int kMaxBackingSide = 4096;
+
 void fitBacking(WindowRecord& w) {
     WindowUi* ui = uiOf(w);
-    int width = std::max(0, static_cast<int>(w.clientRect.right - w.clientRect.left));
-    int height = std::max(0, static_cast<int>(w.clientRect.bottom - w.clientRect.top));
-    if (!ui->backing.isNull() && ui->backing.size() == QSize(width, height)) return;
+    int width = std::clamp(static_cast<int>(w.clientRect.right - w.clientRect.left), 0,
+                           kMaxBackingSide);
+    int height = std::clamp(static_cast<int>(w.clientRect.bottom - w.clientRect.top), 0,
+                            kMaxBackingSide);
+    if (!ui->backing.isNull() && ui->backing.size() == QSize(std::max(width, 1), std::max(height, 1)))
+        return;
     QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    if (image.isNull()) width = height = 0; // out of memory: draw nowhere rather than anywhere
     image.fill(Qt::white);
-    if (!ui->backing.isNull()) {
+    if (!ui->backing.isNull() && !image.isNull()) {
         QPainter painter(&image);
         painter.drawImage(0, 0, ui->backing);
     }
