@@ -122,9 +122,9 @@ TEST_F(MessageBoxTest, PoliciesTakeTurnsInOrder) {
     static int uiBoxes;
     static int uiBeeps;
     uiBoxes = uiBeeps = 0;
-    platform::setDefaultMessageBoxPolicy(platform::MessageBoxPolicy{
-        [](HWND, LPCSTR, LPCSTR, UINT) { return ++uiBoxes, IDRETRY; },
-        [](UINT) { return ++uiBeeps, TRUE; }});
+    platform::setDefaultMessageBoxPolicy(
+        platform::MessageBoxPolicy{[](HWND, LPCSTR, LPCSTR, UINT) { return ++uiBoxes, IDRETRY; },
+                                   [](UINT) { return ++uiBeeps, TRUE; }});
     {
         EnvGuard env(nullptr);
         EXPECT_EQ(MessageBox(nullptr, "a", "b", MB_RETRYCANCEL), IDRETRY) << "the UI's box";
@@ -182,8 +182,8 @@ enum class Step { Key, Press, StillOpen };
 
 struct Action {
     Step step;
-    int value = 0;        // a virtual key or a button's answer
-    BOOL result = TRUE;   // what the hook should say
+    int value = 0;      // a virtual key or a button's answer
+    BOOL result = TRUE; // what the hook should say
 };
 
 // What the owner does when the box's loop dispatches WM_APP to it.
@@ -262,24 +262,35 @@ TEST_F(RealMessageBoxTest, ButtonsAndKeysAnswerEachKindOfBox) {
         {"OK by Return", MB_OK, {{Step::Key, VK_RETURN}}, IDOK},
         {"OK by Escape", MB_OK | MB_ICONASTERISK, {{Step::Key, VK_ESCAPE}}, IDOK},
         {"OK/Cancel: Escape cancels", MB_OKCANCEL, {{Step::Key, VK_ESCAPE}}, IDCANCEL},
-        {"OK/Cancel: Return takes the second default", MB_OKCANCEL | MB_DEFBUTTON2,
-         {{Step::Key, VK_RETURN}}, IDCANCEL},
+        {"OK/Cancel: Return takes the second default",
+         MB_OKCANCEL | MB_DEFBUTTON2,
+         {{Step::Key, VK_RETURN}},
+         IDCANCEL},
         {"OK/Cancel: a click on OK", MB_OKCANCEL, {{Step::Press, IDOK}}, IDOK},
-        {"Yes/No: Escape does nothing, there is no Cancel, No is clicked", MB_YESNO,
+        {"Yes/No: Escape does nothing, there is no Cancel, No is clicked",
+         MB_YESNO,
          {{Step::Key, VK_ESCAPE},
           {Step::StillOpen},
           {Step::Press, IDCANCEL, FALSE},
           {Step::Press, IDNO}},
          IDNO},
-        {"Yes/No: Return takes the first default", MB_YESNO | MB_ICONQUESTION,
-         {{Step::Key, VK_RETURN}}, IDYES},
-        {"Yes/No: Return takes the second default", MB_YESNO | MB_DEFBUTTON2,
-         {{Step::Key, VK_RETURN}}, IDNO},
+        {"Yes/No: Return takes the first default",
+         MB_YESNO | MB_ICONQUESTION,
+         {{Step::Key, VK_RETURN}},
+         IDYES},
+        {"Yes/No: Return takes the second default",
+         MB_YESNO | MB_DEFBUTTON2,
+         {{Step::Key, VK_RETURN}},
+         IDNO},
         {"Yes/No/Cancel: Escape cancels", MB_YESNOCANCEL, {{Step::Key, VK_ESCAPE}}, IDCANCEL},
-        {"Yes/No/Cancel: a click on No", MB_YESNOCANCEL | MB_ICONEXCLAMATION,
-         {{Step::Key, 'Q', FALSE}, {Step::Press, IDNO}}, IDNO},
-        {"Yes/No/Cancel: Return takes the third default", MB_YESNOCANCEL | MB_DEFBUTTON3,
-         {{Step::Key, VK_RETURN}}, IDCANCEL},
+        {"Yes/No/Cancel: a click on No",
+         MB_YESNOCANCEL | MB_ICONEXCLAMATION,
+         {{Step::Key, 'Q', FALSE}, {Step::Press, IDNO}},
+         IDNO},
+        {"Yes/No/Cancel: Return takes the third default",
+         MB_YESNOCANCEL | MB_DEFBUTTON3,
+         {{Step::Key, VK_RETURN}},
+         IDCANCEL},
     };
     for (const Case& c : cases) {
         gScript = Script{};

@@ -69,9 +69,10 @@ protected:
         answers().clear();
     }
 
-    HWND make(DWORD exStyle, const char* cls, DWORD style, int x, int y, int w, int h, HWND parent) {
-        HWND hwnd = CreateWindowEx(exStyle, cls, "", style, x, y, w, h, parent, nullptr, nullptr,
-                                   nullptr);
+    HWND make(DWORD exStyle, const char* cls, DWORD style, int x, int y, int w, int h,
+              HWND parent) {
+        HWND hwnd =
+            CreateWindowEx(exStyle, cls, "", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
         windows_.push_back(hwnd);
         return hwnd;
     }
@@ -237,9 +238,9 @@ TEST_F(WindowClickTest, TransparentWindowHandsTheClickToTheOneBeneath) {
     answers()[{child_, WM_NCHITTEST}] = HTTRANSPARENT;
     struct Case {
         const char* what;
-        int x, y;     // in the child
-        HWND target;  // who gets the press
-        int tx, ty;   // in the target's coordinates
+        int x, y;    // in the child
+        HWND target; // who gets the press
+        int tx, ty;  // in the target's coordinates
     };
     const Case cases[] = {
         {"over the lower sibling", 30, 5, lower, 5, 5},
@@ -267,14 +268,15 @@ TEST_F(WindowClickTest, TransparentWindowHandsTheClickToTheOneBeneath) {
 
 TEST_F(WindowClickTest, PressesOnNestedChildrenNotifyEachAncestor) {
     HWND inner = make(0, answeringClass(), WS_CHILD | WS_VISIBLE, 2, 3, 10, 10, child_);
-    HWND quiet = make(WS_EX_NOPARENTNOTIFY, answeringClass(), WS_CHILD | WS_VISIBLE, 20, 3, 10, 10,
-                      child_);
+    HWND quiet =
+        make(WS_EX_NOPARENTNOTIFY, answeringClass(), WS_CHILD | WS_VISIBLE, 20, 3, 10, 10, child_);
     settle();
     ASSERT_TRUE(VekTestInjectMouse(inner, WM_RBUTTONDOWN, 1, 1));
     pumpMessages();
     std::vector<Expected> notes;
     for (const Seen& s : log().take()) {
-        if (s.message == WM_PARENTNOTIFY) notes.push_back({s.hwnd, s.message, kSent, s.wParam, s.lParam});
+        if (s.message == WM_PARENTNOTIFY)
+            notes.push_back({s.hwnd, s.message, kSent, s.wParam, s.lParam});
     }
     ASSERT_EQ(notes.size(), 2u) << "the child, then the top-level window";
     EXPECT_EQ(notes[0].hwnd, child_);
@@ -285,7 +287,8 @@ TEST_F(WindowClickTest, PressesOnNestedChildrenNotifyEachAncestor) {
     VekTestInjectMouse(inner, WM_RBUTTONUP, 1, 1);
     ASSERT_TRUE(VekTestInjectMouse(quiet, WM_LBUTTONDOWN, 1, 1));
     pumpMessages();
-    for (const Seen& s : log().take()) EXPECT_NE(s.message, static_cast<UINT>(WM_PARENTNOTIFY));
+    for (const Seen& s : log().take())
+        EXPECT_NE(s.message, static_cast<UINT>(WM_PARENTNOTIFY));
     VekTestInjectMouse(quiet, WM_LBUTTONUP, 1, 1);
     settle();
 }

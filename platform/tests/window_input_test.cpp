@@ -123,7 +123,9 @@ TEST_F(WindowInputTest, TwoPressesPairByTheLayerClockAndPlace) {
         std::vector<UINT> presses; // what the three presses become
     };
     const Case cases[] = {
-        {"quick: double, then a fresh press", 30, 0,
+        {"quick: double, then a fresh press",
+         30,
+         0,
          {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}},
         {"too slow", slow, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
         {"too far", 30, 10, {WM_LBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
@@ -206,7 +208,7 @@ TEST_F(WindowInputTest, SpecialKeysHaveTheirWindowsCodes) {
         {VK_F1, nullptr, WM_KEYDOWN, WM_KEYUP, 0},
         {VK_NUMPAD3, "3", WM_KEYDOWN, WM_KEYUP, '3'},
         {VK_NUMPAD0, "0", WM_KEYDOWN, WM_KEYUP, '0'},
-        {'3', "3", WM_KEYDOWN, WM_KEYUP, '3'}, // the digit row keeps its own code
+        {'3', "3", WM_KEYDOWN, WM_KEYUP, '3'},     // the digit row keeps its own code
         {'E', "\x80", WM_KEYDOWN, WM_KEYUP, 0x80}, // the euro sign is 0x80 in the suite's code page
     };
     SetFocus(child_);
@@ -256,7 +258,8 @@ TEST_F(WindowInputTest, InputComesAfterPostedMessagesAndWakesInputWaits) {
     PostMessage(child_, WM_USER + 1, 0, 0);
     auto seen = collect();
     std::vector<UINT> order;
-    for (const MSG& m : seen) order.push_back(m.message);
+    for (const MSG& m : seen)
+        order.push_back(m.message);
     EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_MOUSEMOVE, WM_KEYDOWN}))
         << "posted first, then input in the order it came";
     VekTestInjectKey(child_, 'K', FALSE, nullptr);

@@ -109,7 +109,8 @@ TEST_F(WindowMessagesTest, OverlappedWindowIsPlacedWhenFirstShown) {
                                50, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(hwnd);
     std::vector<UINT> created;
-    for (const Seen& s : log().take()) created.push_back(s.message);
+    for (const Seen& s : log().take())
+        created.push_back(s.message);
     EXPECT_EQ(created, (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE}))
         << "an overlapped window waits for its first showing";
     ShowWindow(hwnd, SW_SHOWNA);
@@ -121,7 +122,8 @@ TEST_F(WindowMessagesTest, OverlappedWindowIsPlacedWhenFirstShown) {
     EXPECT_EQ(shown.back().lParam, MAKELPARAM(7, 8));
     ShowWindow(hwnd, SW_HIDE);
     ShowWindow(hwnd, SW_SHOWNA);
-    for (const Seen& s : log().take()) EXPECT_NE(s.message, static_cast<UINT>(WM_SIZE)) << "once only";
+    for (const Seen& s : log().take())
+        EXPECT_NE(s.message, static_cast<UINT>(WM_SIZE)) << "once only";
     DestroyWindow(hwnd);
 }
 
@@ -237,9 +239,9 @@ TEST_F(WindowMessagesTest, ThinBorderIsOutsideTheClientArea) {
     };
     HWND parent = shownPopup(100, 50, 300, 200);
     for (const Case& c : cases) {
-        HWND hwnd = CreateWindowEx(0, recordingClass("WinTestRecorder"), "b", c.style | WS_VISIBLE,
-                                   10, 20, 100, 80, c.child ? parent : nullptr, nullptr, nullptr,
-                                   nullptr);
+        HWND hwnd =
+            CreateWindowEx(0, recordingClass("WinTestRecorder"), "b", c.style | WS_VISIBLE, 10, 20,
+                           100, 80, c.child ? parent : nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(hwnd) << c.what;
         int x = c.child ? 110 : 10, y = c.child ? 70 : 20, b = c.border;
         RECT rect, client;
@@ -288,9 +290,9 @@ TEST_F(WindowMessagesTest, WindowChoosesItsClientAreaWithNcCalcSize) {
     ASSERT_TRUE(hwnd);
     struct Expect {
         const char* what;
-        int width;                      // of the window
-        int clientWidth, clientHeight;  // of its client area
-        int origin;                     // the client area's left edge on the screen
+        int width;                     // of the window
+        int clientWidth, clientHeight; // of its client area
+        int origin;                    // the client area's left edge on the screen
     };
     auto check = [&](const Expect& e) {
         RECT client, window;
@@ -394,8 +396,8 @@ TEST_F(WindowMessagesTest, ActivationFallsToTheOwnerOrTheNextWindowDown) {
     for (const Case& c : cases) {
         HWND owner = shownPopup(0, 0, 50, 50);
         HWND middle = shownPopup(60, 0, 50, 50); // above the owner, below the window that goes
-        HWND going = CreateWindowEx(0, recordingClass("WinTestRecorder"), "d", WS_POPUP, 0, 60,
-                                    20, 20, c.owned ? owner : nullptr, nullptr, nullptr, nullptr);
+        HWND going = CreateWindowEx(0, recordingClass("WinTestRecorder"), "d", WS_POPUP, 0, 60, 20,
+                                    20, c.owned ? owner : nullptr, nullptr, nullptr, nullptr);
         ShowWindow(going, SW_SHOW);
         ASSERT_EQ(GetActiveWindow(), going) << c.what;
         if (c.command < 0)

@@ -137,7 +137,8 @@ TEST_F(WindowSessionTest, WindowsOfOtherThreadsAreNotAsked) {
     refusers().insert(other);
     log().take();
     EXPECT_TRUE(VekTestEndSession(TRUE)) << "the refusing window is never asked";
-    for (const Seen& s : log().take()) EXPECT_NE(s.hwnd, other);
+    for (const Seen& s : log().take())
+        EXPECT_NE(s.hwnd, other);
     done.set_value();
     helper.join();
 }

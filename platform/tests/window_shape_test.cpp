@@ -18,8 +18,8 @@ class WindowShapeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SystemParametersInfo(SPI_GETWORKAREA, 0, &work_, 0);
-        hwnd_ = CreateWindowEx(0, recordingClass("WinShapeRecorder"), "", WS_POPUP, 10, 20, 100,
-                               80, nullptr, nullptr, nullptr, nullptr);
+        hwnd_ = CreateWindowEx(0, recordingClass("WinShapeRecorder"), "", WS_POPUP, 10, 20, 100, 80,
+                               nullptr, nullptr, nullptr, nullptr);
         pumpMessages();
         log().take();
     }
@@ -126,8 +126,8 @@ TEST_F(WindowShapeTest, MaximiseSendsThePlacementMessagesAndActivates) {
 
 TEST_F(WindowShapeTest, MaximisedChildFillsItsParent) {
     ShowWindow(hwnd_, SW_SHOW);
-    HWND child = CreateWindowEx(0, recordingClass("WinShapeRecorder"), "", WS_CHILD | WS_VISIBLE,
-                                5, 5, 20, 20, hwnd_, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowEx(0, recordingClass("WinShapeRecorder"), "", WS_CHILD | WS_VISIBLE, 5,
+                                5, 20, 20, hwnd_, nullptr, nullptr, nullptr);
     ShowWindow(child, SW_MAXIMIZE);
     RECT rect;
     GetWindowRect(child, &rect);

@@ -60,7 +60,7 @@ TEST_F(WindowZOrderTest, SetWindowPosKeepsTheBands) {
     struct Step {
         const char* what;
         char window;
-        char after;     // a window's name, or 0 to use `special`
+        char after; // a window's name, or 0 to use `special`
         HWND special;
         const char* expected;
     };

@@ -243,12 +243,18 @@ void noteTakenInput(const MSG& msg) {
         bool down;
     };
     static const Change kChanges[] = {
-        {WM_KEYDOWN, 0, true},           {WM_SYSKEYDOWN, 0, true},
-        {WM_KEYUP, 0, false},            {WM_SYSKEYUP, 0, false},
-        {WM_LBUTTONDOWN, VK_LBUTTON, true}, {WM_LBUTTONDBLCLK, VK_LBUTTON, true},
-        {WM_LBUTTONUP, VK_LBUTTON, false},  {WM_RBUTTONDOWN, VK_RBUTTON, true},
-        {WM_RBUTTONDBLCLK, VK_RBUTTON, true}, {WM_RBUTTONUP, VK_RBUTTON, false},
-        {WM_MBUTTONDOWN, VK_MBUTTON, true}, {WM_MBUTTONDBLCLK, VK_MBUTTON, true},
+        {WM_KEYDOWN, 0, true},
+        {WM_SYSKEYDOWN, 0, true},
+        {WM_KEYUP, 0, false},
+        {WM_SYSKEYUP, 0, false},
+        {WM_LBUTTONDOWN, VK_LBUTTON, true},
+        {WM_LBUTTONDBLCLK, VK_LBUTTON, true},
+        {WM_LBUTTONUP, VK_LBUTTON, false},
+        {WM_RBUTTONDOWN, VK_RBUTTON, true},
+        {WM_RBUTTONDBLCLK, VK_RBUTTON, true},
+        {WM_RBUTTONUP, VK_RBUTTON, false},
+        {WM_MBUTTONDOWN, VK_MBUTTON, true},
+        {WM_MBUTTONDBLCLK, VK_MBUTTON, true},
         {WM_MBUTTONUP, VK_MBUTTON, false},
     };
     auto lock = lockKernel();

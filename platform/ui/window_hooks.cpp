@@ -105,7 +105,8 @@ LRESULT windowPosChanged(HWND hwnd, const WINDOWPOS* pos) {
     // The move is told first, then the size, as Windows' default processing does.
     if (!(pos->flags & SWP_NOMOVE)) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
     if (!(pos->flags & SWP_NOSIZE) || (pos->flags & kShapeChanged)) {
-        SendMessage(hwnd, WM_SIZE, kind, MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+        SendMessage(hwnd, WM_SIZE, kind,
+                    MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
     }
     return 0;
 }

@@ -44,7 +44,8 @@ Placed apply(WindowRecord& w, WINDOWPOS& pos) {
     r = RECT{left, top, left + cx, top + cy};
     RECT oldClient = w.clientRect;
     w.clientRect = clientFor(w, cx, cy);
-    bool clientSized = w.clientRect.right != oldClient.right || w.clientRect.bottom != oldClient.bottom;
+    bool clientSized =
+        w.clientRect.right != oldClient.right || w.clientRect.bottom != oldClient.bottom;
     if (!done.moved) pos.flags |= SWP_NOMOVE;
     if (!done.sized) pos.flags |= SWP_NOSIZE;
     if (!(pos.flags & SWP_NOZORDER)) placeInZOrder(w, pos.hwndInsertAfter);

@@ -35,7 +35,8 @@ bool reallyVisible(HWND hwnd) {
 
 int borderOf(const WindowRecord& w) {
     if (!(w.style & WS_BORDER) || w.parent == HWND_MESSAGE) return 0;
-    bool framed = !isChildWindow(w) && (w.style & WS_CAPTION) == WS_CAPTION && !(w.style & WS_POPUP);
+    bool framed =
+        !isChildWindow(w) && (w.style & WS_CAPTION) == WS_CAPTION && !(w.style & WS_POPUP);
     return framed ? 0 : 1;
 }
 
@@ -91,11 +92,12 @@ constexpr int kMaxBackingSide = 4096;
 
 void fitBacking(WindowRecord& w) {
     WindowUi* ui = uiOf(w);
-    int width = std::clamp(static_cast<int>(w.clientRect.right - w.clientRect.left), 0,
-                           kMaxBackingSide);
-    int height = std::clamp(static_cast<int>(w.clientRect.bottom - w.clientRect.top), 0,
-                            kMaxBackingSide);
-    if (!ui->backing.isNull() && ui->backing.size() == QSize(std::max(width, 1), std::max(height, 1)))
+    int width =
+        std::clamp(static_cast<int>(w.clientRect.right - w.clientRect.left), 0, kMaxBackingSide);
+    int height =
+        std::clamp(static_cast<int>(w.clientRect.bottom - w.clientRect.top), 0, kMaxBackingSide);
+    if (!ui->backing.isNull() &&
+        ui->backing.size() == QSize(std::max(width, 1), std::max(height, 1)))
         return;
     QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     if (image.isNull()) width = height = 0; // out of memory: draw nowhere rather than anywhere

@@ -31,7 +31,7 @@ struct WindowUi {
     bool restoreMaximized = false; // minimised from maximised: restoring maximises again
     bool hiddenWithOwner = false;  // hidden because its owner was minimised
     RECT normal{};                 // the restored placement while minimised or maximised
-    std::optional<QRegion> shape; // window region, window coordinates
+    std::optional<QRegion> shape;  // window region, window coordinates
     std::optional<QMargins> frame; // non-client margins around the client area, once known
 };
 

@@ -19,7 +19,8 @@ bool isTopmost(HWND hwnd) {
 // Index of the first sibling outside the topmost band.
 size_t bandEnd(const std::vector<HWND>& siblings) {
     size_t at = 0;
-    while (at < siblings.size() && isTopmost(siblings[at])) ++at;
+    while (at < siblings.size() && isTopmost(siblings[at]))
+        ++at;
     return at;
 }
 
