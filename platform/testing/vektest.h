@@ -54,6 +54,9 @@ BOOL VekTestShownPixel(HWND hwnd, int x, int y, COLORREF* color);
 // or up with the text it types (NULL for none). FALSE when the window has no widget.
 BOOL VekTestInjectMouse(HWND hwnd, UINT message, int x, int y);
 BOOL VekTestInjectKey(HWND hwnd, int vk, BOOL down, LPCSTR text);
+// A wheel turn over a shown window at client point x, y: `delta` in WHEEL_DELTA steps (120 a
+// notch), positive away from the user. FALSE when the window has no widget.
+BOOL VekTestInjectWheel(HWND hwnd, int x, int y, int delta);
 
 // The desktop session ends as when the session manager asks: the GUI thread's top-level windows
 // get WM_QUERYENDSESSION and then WM_ENDSESSION. With `cancelable` a window answering FALSE keeps

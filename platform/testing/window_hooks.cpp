@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QWheelEvent>
 
 #include <vektest.h>
 
@@ -138,4 +139,22 @@ BOOL VekTestInjectKey(HWND hwnd, int vk, BOOL down, LPCSTR text) {
 
 BOOL VekTestEndSession(BOOL cancelable) {
     return endSession(cancelable != FALSE) ? TRUE : FALSE;
+}
+
+BOOL VekTestInjectWheel(HWND hwnd, int x, int y, int delta) {
+    QWidget* widget = widgetOf(hwnd);
+    if (!widget) return FALSE;
+    QPointF local(x, y);
+    QPointF global;
+    {
+        auto lock = lockKernel();
+        global = local + clientOrigin(hwnd);
+    }
+    Qt::KeyboardModifiers modifiers;
+    if (GetAsyncKeyState(VK_SHIFT) < 0) modifiers |= Qt::ShiftModifier;
+    if (GetAsyncKeyState(VK_CONTROL) < 0) modifiers |= Qt::ControlModifier;
+    QWheelEvent event(local, global, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+    return TRUE;
 }

@@ -266,6 +266,35 @@ TEST_F(WindowInputTest, InputComesAfterPostedMessagesAndWakesInputWaits) {
     collect();
 }
 
+TEST_F(WindowInputTest, WheelGoesToTheFocusAndUpToTheParent) {
+    static std::vector<std::pair<HWND, MSG>> wheels;
+    static const auto proc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == WM_MOUSEWHEEL) wheels.push_back({hwnd, MSG{hwnd, msg, w, l, 0, {}}});
+        return DefWindowProc(hwnd, msg, w, l);
+    };
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = "WinInputWheel";
+    RegisterClass(&wc);
+    HWND top = CreateWindowEx(0, "WinInputWheel", "", WS_POPUP | WS_VISIBLE, 300, 100, 100, 100,
+                              nullptr, nullptr, nullptr, nullptr);
+    HWND inner = CreateWindowEx(0, "WinInputWheel", "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, top,
+                                nullptr, nullptr, nullptr);
+    SetFocus(inner);
+    collect();
+    wheels.clear();
+    ASSERT_TRUE(VekTestInjectWheel(top, 50, 60, -WHEEL_DELTA));
+    collect();
+    ASSERT_EQ(wheels.size(), 2u) << "the focus, then its parent through DefWindowProc";
+    EXPECT_EQ(wheels[0].first, inner) << "the focus window, not the one under the pointer";
+    EXPECT_EQ(wheels[1].first, top);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[0].second.wParam), -WHEEL_DELTA) << "towards the user";
+    EXPECT_EQ(LOWORD(wheels[0].second.wParam), 0) << "no keys held";
+    EXPECT_EQ(GET_X_LPARAM(wheels[0].second.lParam), 350) << "screen coordinates";
+    EXPECT_EQ(GET_Y_LPARAM(wheels[0].second.lParam), 160);
+    DestroyWindow(top);
+}
+
 TEST_F(WindowInputTest, ModifiersShowInKeyStateAndMouseFlags) {
     ASSERT_TRUE(VekTestInjectKey(child_, VK_SHIFT, TRUE, nullptr));
     collect();

@@ -218,6 +218,12 @@ bool defaultProcessing(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
     case WM_SETCURSOR:
         *result = setCursor(hwnd, wParam, lParam);
         return true;
+    case WM_MOUSEWHEEL:
+        // A child that does not use the wheel hands it to its parent.
+        *result = (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) && GetParent(hwnd)
+                      ? SendMessage(GetParent(hwnd), msg, wParam, lParam)
+                      : 0;
+        return true;
     case WM_SYSCOMMAND:
         *result = sysCommand(hwnd, wParam);
         return true;
