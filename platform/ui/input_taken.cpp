@@ -1,8 +1,9 @@
 // What Windows sends as a mouse message leaves the queue: WM_NCHITTEST to find the part under the
 // pointer (a window answering HTTRANSPARENT hands the message to the one beneath), WM_PARENTNOTIFY
 // for a press on a child, WM_MOUSEACTIVATE and the activation it asks for when a button goes down
-// on a window that is not active, and WM_SETCURSOR so the window can choose its cursor. Only the
-// toolkit's own input counts: a mouse message someone posted by hand is delivered as it is.
+// on a window that is not active, and WM_SETCURSOR so the window can choose its cursor. Key and
+// button messages also move the key state GetKeyState reports. Only the toolkit's own input
+// counts: an input message someone posted by hand is delivered as it is.
 #include "ui/input.h"
 
 #include "ui/window_placement.h"
