@@ -4,11 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// A 4x2 24-bit BMP file for the threads to load.
+std::string bitmapFile() {
+    static const std::string path = [] {
+        std::string p = ::testing::TempDir() + "api_gdi_threads.bmp";
+        const unsigned char file[] = {
+            'B', 'M', 78, 0, 0,   0, 0, 0, 0,   0,  54, 0,  0, 0,                    // file header
+            40,  0,   0,  0, 4,   0, 0, 0, 2,   0,  0,  0,  1, 0, 24, 0, 0, 0, 0, 0, // info header
+            0,   0,   0,  0, 0,   0, 0, 0, 0,   0,  0,  0,  0, 0, 0,  0, 0, 0, 0, 0, //
+            255, 0,   0,  0, 255, 0, 0, 0, 255, 9,  9,  9,                           // bottom row
+            1,   2,   3,  4, 5,   6, 7, 8, 9,   10, 11, 12,                          // top row
+        };
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+        return p;
+    }();
+    return path;
+}
 
 // Draws a picture of its own into a fresh memory DC and returns the pixels.
 std::vector<DWORD> drawPicture(int seed) {
@@ -41,6 +59,16 @@ std::vector<DWORD> drawPicture(int seed) {
     TextOut(dc, 2, 11, text.c_str(), (int)text.size());
     RECT box = {24, 12, 46, 24};
     DrawText(dc, "Lobby", -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+
+    // A bitmap loaded from a file, blitted in.
+    HBITMAP loaded = (HBITMAP)LoadImage(nullptr, bitmapFile().c_str(), IMAGE_BITMAP, 0, 0,
+                                        LR_LOADFROMFILE | (seed % 2 ? LR_CREATEDIBSECTION : 0));
+    HDC fileDc = CreateCompatibleDC(dc);
+    HGDIOBJ oldFileBitmap = SelectObject(fileDc, loaded);
+    BitBlt(dc, 42, 12, 4, 2, fileDc, 0, 0, SRCCOPY);
+    SelectObject(fileDc, oldFileBitmap);
+    DeleteDC(fileDc);
+    DeleteObject(loaded);
 
     std::vector<DWORD> pixels(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + w * h);
     SelectObject(dc, oldFont);
