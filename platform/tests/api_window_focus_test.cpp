@@ -405,6 +405,43 @@ TEST_F(ApiFocus, OtherThreadsChangeWindowsThroughTheOwnerThread) {
     EXPECT_EQ(GetWindowThreadProcessId(first, nullptr), guiThread);
 }
 
+// Focus, activation and capture belong to the GUI thread's queue: another thread that asks sees
+// none of them, and its own SetFocus on the GUI thread's window changes nothing.
+TEST_F(ApiFocus, DISABLED_FocusActivationAndCaptureAreTheThreadsOwn) {
+    SetFocus(a);
+    SetCapture(b);
+    struct Seen {
+        HWND target;
+        HWND focus = reinterpret_cast<HWND>(1), active = reinterpret_cast<HWND>(1);
+        HWND capture = reinterpret_cast<HWND>(1), setFocus = reinterpret_cast<HWND>(1);
+    } seen{b};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID param) -> DWORD {
+            Seen& s = *static_cast<Seen*>(param);
+            s.focus = GetFocus();
+            s.active = GetActiveWindow();
+            s.capture = GetCapture();
+            s.setFocus = SetFocus(s.target);
+            return 0;
+        },
+        &seen, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    for (int i = 0; i < 200 && WaitForSingleObject(thread, 0) != WAIT_OBJECT_0; ++i) {
+        MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT);
+        msgtest::pumpMessages();
+    }
+    ASSERT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_EQ(seen.focus, nullptr);
+    EXPECT_EQ(seen.active, nullptr);
+    EXPECT_EQ(seen.capture, nullptr);
+    EXPECT_EQ(seen.setFocus, nullptr);
+    EXPECT_EQ(GetFocus(), a);
+    EXPECT_EQ(GetCapture(), b);
+    ReleaseCapture();
+}
+
 // Only the thread that created a window may destroy it.
 TEST_F(ApiFocus, OtherThreadsCannotDestroyAWindow) {
     struct Work {
