@@ -417,6 +417,30 @@ TEST(ApiGdiDib, ColourDeviceBitmapsTakeAndGiveTheirBitsWhole) {
     DeleteObject(bitmap);
 }
 
+TEST(ApiGdiDib, DeviceBitmapsConvertBetweenDibFormatsBothWays) {
+    // A screen-compatible bitmap written from 24-bit bottom-up rows, read back as 32-bit top-down.
+    const int w = 7, h = 3;
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    ASSERT_NE(bitmap, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    Info in(w, h, 24);
+    std::vector<BYTE> picture = pictureBits(w, h, 24, false);
+    EXPECT_EQ(SetDIBits(dc, bitmap, 0, h, picture.data(), in.get(), DIB_RGB_COLORS), h);
+    Info out(w, -h, 32);
+    std::vector<DWORD> back(w * h, 0xEEEEEEEE);
+    EXPECT_EQ(GetDIBits(dc, bitmap, 0, h, back.data(), out.get(), DIB_RGB_COLORS), h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            DWORD p = back[y * w + x];
+            EXPECT_EQ(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF), pictureColour(x, y, 24))
+                << x << "," << y;
+        }
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}
+
 TEST(ApiGdiDib, GetDIBitsOfAMonochromeBitmapGivesABlackAndWhiteTable) {
     const BYTE rows[] = {0xA0, 0, 0x50, 0};
     HBITMAP mono = CreateBitmap(4, 2, 1, 1, rows);
