@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <vector>
 
 // RECT lives in the global namespace, so its test printers must too.
@@ -182,6 +183,67 @@ TEST(ApiGdiRegion, EqualRgnComparesShapesNotHistories) {
     Rgn e1(0, 0, 0, 0), e2(7, 7, 7, 9);
     EXPECT_TRUE(EqualRgn(e1, e2));
     EXPECT_FALSE(EqualRgn(e1, l1));
+}
+
+TEST(ApiGdiRegion, RandomCombinationsMatchAPixelModelAndStayBanded) {
+    // Regions built by random rectangles and modes (a fixed seed) against a grid of booleans; the
+    // rectangles GetRegionData gives must be the usual y-x bands: sorted, not overlapping, runs in
+    // a band not touching, and the bands not overlapping.
+    const int n = 24;
+    std::mt19937 random(4242);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<bool> model(n * n, false);
+        Rgn region(0, 0, 0, 0);
+        for (int step = 0; step < 6; ++step) {
+            int l = (int)(random() % n), t = (int)(random() % n);
+            int r = l + 1 + (int)(random() % (n - l)), b = t + 1 + (int)(random() % (n - t));
+            int mode = step == 0 ? RGN_OR : 1 + (int)(random() % 4);
+            Rgn rect(l, t, r, b);
+            CombineRgn(region, region, rect, mode);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    bool a = model[y * n + x], in = inRect(x, y, RECT{l, t, r, b});
+                    bool v = mode == RGN_AND   ? a && in
+                             : mode == RGN_OR  ? a || in
+                             : mode == RGN_XOR ? a != in
+                                               : a && !in;
+                    model[y * n + x] = v;
+                }
+        }
+        expectShape(
+            region,
+            [&](int x, int y) { return x >= 0 && y >= 0 && x < n && y < n && model[y * n + x]; },
+            n + 1);
+        std::vector<RECT> rects = rectsOf(region);
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const RECT& r = rects[i];
+            ASSERT_LT(r.left, r.right);
+            ASSERT_LT(r.top, r.bottom);
+            if (i == 0) continue;
+            const RECT& p = rects[i - 1];
+            if (p.top == r.top) {
+                ASSERT_EQ(p.bottom, r.bottom) << "band heights differ at " << i;
+                ASSERT_LT(p.right, r.left) << "runs touch or overlap at " << i;
+            } else {
+                ASSERT_LE(p.bottom, r.top) << "bands overlap at " << i;
+            }
+        }
+        // Touching bands with the same runs are one band.
+        std::vector<std::vector<RECT>> bands;
+        for (const RECT& r : rects) {
+            if (bands.empty() || bands.back()[0].top != r.top) bands.emplace_back();
+            bands.back().push_back(r);
+        }
+        for (size_t i = 1; i < bands.size(); ++i) {
+            const std::vector<RECT>&above = bands[i - 1], &below = bands[i];
+            if (above[0].bottom != below[0].top || above.size() != below.size()) continue;
+            bool same = true;
+            for (size_t k = 0; k < above.size(); ++k)
+                same = same && above[k].left == below[k].left && above[k].right == below[k].right;
+            ASSERT_FALSE(same) << "bands " << i - 1 << " and " << i << " should be one";
+        }
+    }
 }
 
 // ---- Region data -------------------------------------------------------------------------------
