@@ -155,6 +155,32 @@ TEST(ApiGdiRaster, StretchBltAtOneToOneAppliesTheSameRops) {
     checkRopsAtDepth(32, Blit::stretchBltSameSize);
 }
 
+TEST(ApiGdiRaster, AllTwoHundredAndFiftySixTernaryOperationsFollowTheirIndex) {
+    // Bit i of a ternary operation's index (bits 16-23 of its code) is the result for
+    // pattern, source and destination bits with i = pattern * 4 + source * 2 + destination.
+    const DWORD p = 0x00F0F0F0 ^ 0x00336699, sBits = 0x00CCCCCC ^ 0x00123456, d = 0x00AAAAAA;
+    auto expected = [&](DWORD index) {
+        DWORD out = 0;
+        for (int bit = 0; bit < 24; ++bit) {
+            int i = (int)(((p >> bit) & 1) << 2 | ((sBits >> bit) & 1) << 1 | ((d >> bit) & 1));
+            out |= ((index >> i) & 1) << bit;
+        }
+        return out;
+    };
+    auto colour = [](DWORD bgr) { return RGB(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); };
+    Surface src(1, 1), dst(1, 1);
+    SetPixelV(src.dc, 0, 0, colour(sBits));
+    HBRUSH brush = CreateSolidBrush(colour(p));
+    HGDIOBJ oldBrush = SelectObject(dst.dc, brush);
+    for (DWORD index = 0; index < 256; ++index) {
+        SetPixelV(dst.dc, 0, 0, colour(d));
+        BitBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, index << 16);
+        EXPECT_EQ(dst.at(0, 0), colour(expected(index))) << "index 0x" << std::hex << index;
+    }
+    SelectObject(dst.dc, oldBrush);
+    DeleteObject(brush);
+}
+
 TEST(ApiGdiRaster, PatBltWithPatternOnlyRops) {
     const COLORREF pattern = RGB(0x0F, 0xF0, 0x55);
     const DWORD rops[] = {PATCOPY, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS};
