@@ -301,6 +301,40 @@ TEST(ApiGdiShapes, XorPenLineDrawnTwiceRestoresTheBackground) {
     DeleteObject(pen);
 }
 
+TEST(ApiGdiShapes, EveryBinaryRasterModeAppliesToPensAndBrushes) {
+    // Mode m combines pen (or brush) P and destination D by bit (m - 1) >> (P * 2 + D).
+    const DWORD pen = 0x00F0CC33, dest = 0x00AA5A0F;
+    auto colour = [](DWORD v) { return RGB(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); };
+    auto expected = [&](int mode) {
+        DWORD out = 0;
+        for (int bit = 0; bit < 24; ++bit) {
+            int i = (int)(((pen >> bit) & 1) << 1 | ((dest >> bit) & 1));
+            out |= (DWORD)(((mode - 1) >> i) & 1) << bit;
+        }
+        return colour(out);
+    };
+    for (int mode = R2_BLACK; mode <= R2_WHITE; ++mode) {
+        SCOPED_TRACE(mode);
+        Canvas canvas(8, 8, colour(dest));
+        HPEN p = CreatePen(PS_SOLID, 1, colour(pen));
+        HBRUSH b = CreateSolidBrush(colour(pen));
+        SelectObject(canvas.dc, p);
+        SelectObject(canvas.dc, b);
+        EXPECT_GT(SetROP2(canvas.dc, mode), 0);
+        MoveToEx(canvas.dc, 0, 0, nullptr);
+        LineTo(canvas.dc, 8, 0);
+        Rectangle(canvas.dc, 0, 2, 8, 8);
+        SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+        SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));
+        DeleteObject(p);
+        DeleteObject(b);
+        EXPECT_EQ(canvas.at(3, 0), expected(mode)) << "line";
+        EXPECT_EQ(canvas.at(3, 2), expected(mode)) << "outline";
+        EXPECT_EQ(canvas.at(3, 5), expected(mode)) << "fill";
+        EXPECT_EQ(canvas.at(3, 1), colour(dest)) << "untouched";
+    }
+}
+
 TEST(ApiGdiShapes, NullPenDrawsNoLine) {
     Canvas canvas(6, 3);
     SelectObject(canvas.dc, GetStockObject(NULL_PEN));
