@@ -335,6 +335,19 @@ TEST(ApiGdiShapes, EveryBinaryRasterModeAppliesToPensAndBrushes) {
     }
 }
 
+TEST(ApiGdiShapes, FillRectAndFrameRectCopyWhateverTheBinaryRasterMode) {
+    Canvas canvas(8, 8, RGB(10, 200, 30));
+    SetROP2(canvas.dc, R2_XORPEN);
+    HBRUSH brush = CreateSolidBrush(kRed);
+    RECT fill = {0, 0, 4, 4}, frame = {4, 4, 8, 8};
+    FillRect(canvas.dc, &fill, brush);
+    FrameRect(canvas.dc, &frame, brush);
+    DeleteObject(brush);
+    EXPECT_EQ(canvas.at(2, 2), kRed);
+    EXPECT_EQ(canvas.at(4, 6), kRed);
+    EXPECT_EQ(canvas.at(6, 6), RGB(10, 200, 30));
+}
+
 TEST(ApiGdiShapes, NullPenDrawsNoLine) {
     Canvas canvas(6, 3);
     SelectObject(canvas.dc, GetStockObject(NULL_PEN));
