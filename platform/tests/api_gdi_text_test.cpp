@@ -536,6 +536,13 @@ TEST(ApiGdiText, ExpandTabsStopsEveryEightAverageCharacters) {
     EXPECT_EQ(one.right, stop + canvas.extent("cd").cx);
     RECT two = canvas.calc("ab\t\tcd", DT_SINGLELINE | DT_EXPANDTABS, 0, 0, 1);
     EXPECT_EQ(two.right, 2 * stop + canvas.extent("cd").cx);
+    // Text past the first stop tabs to the next one.
+    std::string wide = "x";
+    while (canvas.extent(wide).cx <= stop)
+        wide += 'x';
+    ASSERT_LT(canvas.extent(wide).cx, 2 * stop);
+    RECT past = canvas.calc(wide + "\tcd", DT_SINGLELINE | DT_EXPANDTABS, 0, 0, 1);
+    EXPECT_EQ(past.right, 2 * stop + canvas.extent("cd").cx);
 }
 
 // Where DrawText puts the ink of `text` in a box, as an offset from where DT_LEFT | DT_TOP puts it.
