@@ -724,7 +724,7 @@ TEST_F(ApiInput, KeyStateFollowsTheKeyMessages) {
 
 // GetKeyState follows the messages the thread has read, not the keyboard: while the first of two
 // queued key presses is handled, the second key is still up for it.
-TEST_F(ApiInput, DISABLED_KeyStateIsInStepWithTheQueue) {
+TEST_F(ApiInput, KeyStateIsInStepWithTheQueue) {
     SetFocus(a);
     forget();
     ASSERT_TRUE(VekTestInjectKey(a, 'G', TRUE, "g"));

@@ -483,7 +483,7 @@ protected:
 };
 
 // Negative extents count as empty.
-TEST_F(ApiAbsurdSizes, DISABLED_NegativeSizesBecomeEmpty) {
+TEST_F(ApiAbsurdSizes, NegativeSizesBecomeEmpty) {
     survive(-50, -70);
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 10, 10, -50, -70);
     EXPECT_TRUE(sameRect(windowRect(hwnd), RECT{10, 10, 10, 10})) << show(windowRect(hwnd));
@@ -495,7 +495,7 @@ TEST_F(ApiAbsurdSizes, EmptyWindowsAreFine) {
     survive(0, 0);
 }
 
-TEST_F(ApiAbsurdSizes, DISABLED_HugeWindowsDoNotCrash) {
+TEST_F(ApiAbsurdSizes, HugeWindowsDoNotCrash) {
     survive(100000, 100000);
     survive(INT_MAX, INT_MAX);
 }
