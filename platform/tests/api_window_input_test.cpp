@@ -466,6 +466,54 @@ TEST_F(ApiInput, HeldModifiersShowInButtonFlags) {
     EXPECT_EQ(seen[1].wParam, static_cast<WPARAM>(MK_SHIFT | MK_CONTROL));
 }
 
+// ---- Wheel -------------------------------------------------------------------------------------
+
+// The wheel speaks to the window with the keyboard focus, with the turn and the key flags in
+// wParam and the pointer in screen coordinates; a child that leaves it to DefWindowProc passes it
+// to its parent unchanged.
+TEST_F(ApiInput, WheelGoesToTheFocusAndUpTheParents) {
+    struct Case {
+        const char* name;
+        int delta;
+        bool childHandles;
+        bool shiftHeld;
+    };
+    const Case cases[] = {
+        {"one notch away", WHEEL_DELTA, false, false},
+        {"two notches back", -2 * WHEEL_DELTA, false, false},
+        {"handled by the child", WHEEL_DELTA, true, false},
+        {"with Shift held", WHEEL_DELTA, false, true},
+    };
+    SetFocus(a);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.shiftHeld) key(a, VK_SHIFT, true);
+        forget();
+        gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (c.childHandles && hwnd == a && message == WM_MOUSEWHEEL) return 0;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(VekTestInjectWheel(b, 3, 4, c.delta));
+        pump();
+        gReply = nullptr;
+        if (c.shiftHeld) key(a, VK_SHIFT, false);
+        std::vector<msgtest::Seen> wheels;
+        for (const msgtest::Seen& s : msgtest::log().take()) {
+            if (s.message == WM_MOUSEWHEEL) wheels.push_back(s);
+        }
+        ASSERT_EQ(wheels.size(), c.childHandles ? 1u : 2u);
+        EXPECT_EQ(wheels[0].hwnd, a);
+        if (!c.childHandles) {
+            EXPECT_EQ(wheels[1].hwnd, top);
+        }
+        for (const msgtest::Seen& w : wheels) {
+            EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(w.wParam), c.delta);
+            EXPECT_EQ(LOWORD(w.wParam), c.shiftHeld ? MK_SHIFT : 0);
+            EXPECT_EQ(w.lParam, at(100 + 70 + 3, 100 + 10 + 4));
+        }
+    }
+}
+
 // ---- Click activation --------------------------------------------------------------------------
 
 // A click on an inactive window first asks it with WM_MOUSEACTIVATE; the answer decides whether
