@@ -356,6 +356,67 @@ TEST(ApiGdiShapes, NullPenDrawsNoLine) {
     canvas.expect([](int, int) { return kWhite; });
 }
 
+TEST(ApiGdiShapes, ShapesFarLargerThanTheBitmapDrawOnlyWhatShows) {
+    // Coordinates a skin script or a peer could send: the visible part is drawn, at once.
+    const int big = 1 << 29;
+    struct Case {
+        const char* name;
+        std::function<void(HDC)> draw;
+        COLORREF inside;
+    };
+    const Case cases[] = {
+        {"Rectangle", [&](HDC dc) { Rectangle(dc, -big, -big, big, big); }, kRed},
+        {"FillRect",
+         [&](HDC dc) {
+             RECT r = {-big, -big, big, big};
+             FillRect(dc, &r, (HBRUSH)GetCurrentObject(dc, OBJ_BRUSH));
+         },
+         kRed},
+        {"PatBlt", [&](HDC dc) { PatBlt(dc, -big, -big, 2 * big, 2 * big, PATCOPY); }, kRed},
+        {"LineTo",
+         [&](HDC dc) {
+             MoveToEx(dc, -big, 3, nullptr);
+             LineTo(dc, big, 3);
+         },
+         kBlack},
+        {"InvertRect",
+         [&](HDC dc) {
+             RECT r = {-big, -big, big, big};
+             InvertRect(dc, &r);
+         },
+         kBlack},
+        {"StretchBlt",
+         [&](HDC dc) {
+             HDC src = CreateCompatibleDC(dc);
+             HBITMAP one = CreateCompatibleBitmap(dc, 1, 1);
+             HGDIOBJ old = SelectObject(src, one);
+             SetPixelV(src, 0, 0, kRed);
+             StretchBlt(dc, -big, -big, 2 * big, 2 * big, src, 0, 0, 1, 1, SRCCOPY);
+             SelectObject(src, old);
+             DeleteObject(one);
+             DeleteDC(src);
+         },
+         kRed},
+        {"DrawFocusRect",
+         [&](HDC dc) {
+             RECT r = {-big, -big, big, big};
+             DrawFocusRect(dc, &r);
+         },
+         kWhite},
+        {"Ellipse", [&](HDC dc) { Ellipse(dc, -big, -big, big, big); }, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(8, 8);
+        HBRUSH brush = CreateSolidBrush(kRed);
+        SelectObject(canvas.dc, brush);
+        c.draw(canvas.dc);
+        SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));
+        DeleteObject(brush);
+        EXPECT_EQ(canvas.at(3, 3), c.inside);
+    }
+}
+
 // ---- Edges and focus ---------------------------------------------------------------------------
 
 COLORREF sys(int index) {
