@@ -103,7 +103,10 @@ uint32_t DeviceContext::rgb(COLORREF color) const {
     return rgbFromColorref(color & 0xFFFFFF);
 }
 
+// The stock objects a new DC selects are shared with every thread: their selection counts
+// change only under the lock.
 HDC newMemoryDc() {
+    Guard guard(lock());
     auto* dc = new DeviceContext();
     initialise(dc);
     Bitmap* bitmap = defaultBitmap();
@@ -113,6 +116,7 @@ HDC newMemoryDc() {
 }
 
 HDC newTargetDc(Surface* target, QPoint origin, std::optional<QRegion> visible) {
+    Guard guard(lock());
     auto* dc = new DeviceContext();
     initialise(dc);
     dc->memory = false;
