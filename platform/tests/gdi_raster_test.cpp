@@ -1,5 +1,6 @@
 // Raster operations, monochrome conversions, stretching and clipping on memory DCs.
 #include <windows.h>
+#include <commctrl.h>
 #include <vektest.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -321,6 +323,44 @@ TEST(GdiRaster, StaleHandlesAreRefused) {
     EXPECT_EQ(GetObjectType(brush), 0u);
     EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH))) << "stock objects shrug it off";
     EXPECT_EQ(GetObjectType(GetStockObject(WHITE_BRUSH)), static_cast<DWORD>(OBJ_BRUSH));
+}
+
+// A deleted handle must stay dead while new objects of its kind are made, so that a second
+// delete or a late call through it fails instead of reaching someone else's object.
+TEST(GdiRaster, DeletedHandlesDoNotComeBackForLaterObjects) {
+    struct Kind {
+        const char* name;
+        std::function<HANDLE()> make;
+        std::function<BOOL(HANDLE)> destroy;
+    };
+    auto deleteObject = [](HANDLE h) { return DeleteObject(static_cast<HGDIOBJ>(h)); };
+    const Kind kinds[] = {
+        {"memory DC", [] { return static_cast<HANDLE>(CreateCompatibleDC(nullptr)); },
+         [](HANDLE h) { return DeleteDC(static_cast<HDC>(h)); }},
+        {"brush", [] { return static_cast<HANDLE>(CreateSolidBrush(RGB(1, 2, 3))); }, deleteObject},
+        {"pen", [] { return static_cast<HANDLE>(CreatePen(PS_SOLID, 1, 0)); }, deleteObject},
+        {"bitmap", [] { return static_cast<HANDLE>(CreateBitmap(4, 4, 1, 32, nullptr)); },
+         deleteObject},
+        {"region", [] { return static_cast<HANDLE>(CreateRectRgn(0, 0, 3, 3)); }, deleteObject},
+        {"image list",
+         [] { return static_cast<HANDLE>(ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 1, 1)); },
+         [](HANDLE h) { return ImageList_Destroy(static_cast<HIMAGELIST>(h)); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        HANDLE dead = kind.make();
+        ASSERT_NE(dead, nullptr);
+        ASSERT_TRUE(kind.destroy(dead));
+        std::vector<HANDLE> later;
+        for (int i = 0; i < 50; ++i) {
+            later.push_back(kind.make());
+            EXPECT_NE(later.back(), dead) << "made " << i << " after the deletion";
+        }
+        EXPECT_FALSE(kind.destroy(dead)) << "a second delete fails";
+        for (HANDLE h : later) {
+            EXPECT_TRUE(kind.destroy(h)) << "and harms none of the later objects";
+        }
+    }
 }
 
 TEST(GdiRaster, TestHookSavesPixelsAsPng) {

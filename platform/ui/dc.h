@@ -11,6 +11,7 @@
 #include "ui/bitmap.h"
 #include "ui/brush.h"
 #include "ui/font.h"
+#include "ui/handle_memory.h"
 #include "ui/palette.h"
 #include "ui/surface.h"
 
@@ -41,7 +42,7 @@ struct DcState {
     std::optional<QRegion> clip; // DC coordinates; none = no application clip
 };
 
-struct DeviceContext {
+struct DeviceContext : HandleMemory {
     DcState state;
     std::vector<DcState> saved;
     bool memory = true; // memory DCs draw on their selected bitmap

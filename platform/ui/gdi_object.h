@@ -4,6 +4,8 @@
 // threads of the process.
 #pragma once
 
+#include "ui/handle_memory.h"
+
 #include <windef.h>
 
 #include <mutex>
@@ -12,7 +14,7 @@ namespace platform::gdi {
 
 enum class Kind { Pen = 1, Brush = 2, Palette = 5, Font = 6, Bitmap = 7, Region = 8 };
 
-struct GdiObject {
+struct GdiObject : HandleMemory {
     explicit GdiObject(Kind k) : kind(k) {}
     virtual ~GdiObject() = default;
     GdiObject(const GdiObject&) = delete;

@@ -4,13 +4,14 @@
 // get their mask from it when they are made.
 #pragma once
 
+#include "ui/handle_memory.h"
 #include "ui/surface.h"
 
 #include <windef.h>
 
 namespace platform::gdi {
 
-struct Icon {
+struct Icon : HandleMemory {
     bool isIcon = true;
     int hotX = 0;
     int hotY = 0;

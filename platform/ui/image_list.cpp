@@ -3,6 +3,7 @@
 // (or ILD_TRANSPARENT) lets the destination show through masked pixels. Selected and focused
 // drawing of masked lists blends the opaque pixels (ui/image_blend.h).
 #include "ui/bitmap.h"
+#include "ui/handle_memory.h"
 #include "ui/icon.h"
 #include "ui/image_blend.h"
 #include "ui/raster.h"
@@ -14,7 +15,7 @@
 #include <memory>
 #include <unordered_set>
 
-struct _IMAGELIST {
+struct _IMAGELIST : platform::gdi::HandleMemory {
     int cx = 0;
     int cy = 0;
     UINT flags = 0;
