@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 using namespace msgtest;
@@ -424,6 +425,31 @@ TEST_F(WindowMessagesTest, ShownMinimisedIsActiveWithoutFocus) {
     ShowWindow(hwnd, SW_RESTORE);
     EXPECT_EQ(GetFocus(), hwnd);
     EXPECT_NE(GetActiveWindow(), other);
+}
+
+TEST_F(WindowMessagesTest, FocusActivationAndCaptureBelongToTheWindowsThread) {
+    HWND top = shownPopup(0, 0, 100, 100);
+    HWND a = child(top, 0, 0, 10, 10);
+    HWND b = child(top, 20, 0, 10, 10);
+    SetFocus(a);
+    SetCapture(b);
+    struct Seen {
+        HWND focus, active, capture, setFocus, setCapture;
+    } seen{};
+    std::thread([&] {
+        seen = Seen{GetFocus(), GetActiveWindow(), GetCapture(), SetFocus(b), SetCapture(a)};
+        ReleaseCapture();
+    }).join();
+    EXPECT_EQ(seen.focus, nullptr) << "another thread has no focus of its own";
+    EXPECT_EQ(seen.active, nullptr);
+    EXPECT_EQ(seen.capture, nullptr);
+    EXPECT_EQ(seen.setFocus, nullptr) << "nor can it move this thread's";
+    EXPECT_EQ(seen.setCapture, nullptr);
+    EXPECT_EQ(GetFocus(), a);
+    EXPECT_EQ(GetCapture(), b) << "its ReleaseCapture releases nothing of ours";
+    EXPECT_EQ(GetActiveWindow(), top);
+    EXPECT_EQ(GetForegroundWindow(), top);
+    ReleaseCapture();
 }
 
 TEST_F(WindowMessagesTest, CaptureChangesAreAnnounced) {

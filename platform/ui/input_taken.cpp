@@ -191,13 +191,13 @@ bool inputTaken(MSG* msg) {
     noteTakenInput(*msg);
     if (key) return true;
     // The capturing window owns the pointer and its cursor: nothing more is asked.
-    if (GetCapture()) return true;
+    if (sessionCapture()) return true;
     QPoint screen = screenPoint(*msg);
     LRESULT hit = hitTest(msg, screen);
     HWND hwnd = msg->hwnd;
     bool swallow = false;
     if (isButtonPress(msg->message)) notifyParentsOfPress(hwnd, msg->message, screen);
-    if (isButtonPress(msg->message) && IsWindow(hwnd) && hwnd != GetActiveWindow())
+    if (isButtonPress(msg->message) && IsWindow(hwnd) && hwnd != sessionActive())
         swallow = mouseActivate(hwnd, hit, msg->message);
     if (IsWindow(hwnd)) {
         SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),

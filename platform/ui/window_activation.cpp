@@ -100,6 +100,42 @@ HWND windowToActivateAfter(HWND hwnd) {
     return nullptr;
 }
 
+HWND sessionFocus() {
+    return swapSession([](Session& s) { return s.focus; });
+}
+
+HWND sessionActive() {
+    return swapSession([](Session& s) { return s.active; });
+}
+
+HWND sessionCapture() {
+    return swapSession([](Session& s) { return s.capture; });
+}
+
+bool callerOwns(HWND hwnd) {
+    auto lock = lockKernel();
+    auto w = findWindow(hwnd);
+    return w && w->threadId == GetCurrentThreadId();
+}
+
+HWND changeFocus(HWND hwnd) {
+    if (hwnd) {
+        if (!IsWindowEnabled(hwnd)) return nullptr;
+        HWND top;
+        {
+            auto lock = lockKernel();
+            top = topLevelOf(hwnd);
+        }
+        if (top != sessionActive()) activate(top);
+    }
+    HWND old = sessionFocus();
+    if (old == hwnd) return old;
+    if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    swapSession([&](Session& s) { return s.focus = hwnd; });
+    if (hwnd) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    return old;
+}
+
 void forgetWindow(HWND hwnd) {
     auto lock = lockKernel();
     Session& s = session();
@@ -113,31 +149,21 @@ void forgetWindow(HWND hwnd) {
 using namespace platform;
 using namespace platform::ui;
 
+// Focus, activation and capture belong to the thread of the windows that hold them: another
+// thread sees none and cannot move them (the layer's own bookkeeping uses the helpers above).
 HWND WINAPI SetFocus(HWND hwnd) {
     if (hwnd && !validTarget(hwnd)) return nullptr;
-    if (hwnd) {
-        if (!IsWindowEnabled(hwnd)) return nullptr;
-        HWND top;
-        {
-            auto lock = lockKernel();
-            top = topLevelOf(hwnd);
-        }
-        if (top != GetActiveWindow()) activate(top);
-    }
-    HWND old = GetFocus();
-    if (old == hwnd) return old;
-    if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    swapSession([&](Session& s) { return s.focus = hwnd; });
-    if (hwnd) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-    return old;
+    if (!callerOwns(hwnd ? hwnd : sessionFocus())) return nullptr;
+    return changeFocus(hwnd);
 }
 
 HWND WINAPI GetFocus(void) {
-    return swapSession([](Session& s) { return s.focus; });
+    HWND focus = sessionFocus();
+    return callerOwns(focus) ? focus : nullptr;
 }
 
 HWND WINAPI SetActiveWindow(HWND hwnd) {
-    if (!validTarget(hwnd)) return nullptr;
+    if (!validTarget(hwnd) || !callerOwns(hwnd)) return nullptr;
     HWND top;
     {
         auto lock = lockKernel();
@@ -147,17 +173,24 @@ HWND WINAPI SetActiveWindow(HWND hwnd) {
 }
 
 HWND WINAPI GetActiveWindow(void) {
-    return swapSession([](Session& s) { return s.active; });
+    HWND active = sessionActive();
+    return callerOwns(active) ? active : nullptr;
 }
 
+// Any thread may bring a window forward; the activation messages run on the window's thread.
 BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     if (!validTarget(hwnd)) return FALSE;
-    SetActiveWindow(hwnd);
+    HWND top;
+    {
+        auto lock = lockKernel();
+        top = topLevelOf(hwnd);
+    }
+    activate(top);
     return TRUE;
 }
 
 HWND WINAPI GetForegroundWindow(void) {
-    return GetActiveWindow();
+    return sessionActive();
 }
 
 BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
@@ -187,10 +220,10 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     }
     if (widget && onGuiThread()) widget->setEnabled(enable != FALSE);
     if (!enable) {
-        HWND focus = GetFocus();
-        if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
-        HWND capture = GetCapture();
-        if (capture && (capture == hwnd || IsChild(hwnd, capture))) ReleaseCapture();
+        HWND focus = sessionFocus();
+        if (focus && (focus == hwnd || IsChild(hwnd, focus))) changeFocus(nullptr);
+        HWND capture = sessionCapture();
+        if (capture && (capture == hwnd || IsChild(hwnd, capture))) dropCapture();
     }
     SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;
@@ -212,11 +245,11 @@ BOOL WINAPI FlashWindow(HWND hwnd, BOOL invert) {
         auto lock = lockKernel();
         top = topLevelOf(hwnd);
     }
-    return GetActiveWindow() == top;
+    return sessionActive() == top;
 }
 
 HWND WINAPI SetCapture(HWND hwnd) {
-    if (!validTarget(hwnd)) return nullptr;
+    if (!validTarget(hwnd) || !callerOwns(hwnd)) return nullptr;
     HWND old = swapSession([&](Session& s) {
         HWND previous = s.capture;
         s.capture = hwnd;
@@ -231,18 +264,24 @@ HWND WINAPI SetCapture(HWND hwnd) {
 }
 
 BOOL WINAPI ReleaseCapture(void) {
+    if (!callerOwns(sessionCapture())) return TRUE; // nothing of this thread's to release
+    dropCapture();
+    return TRUE;
+}
+
+void platform::ui::dropCapture() {
     HWND old = swapSession([](Session& s) {
         HWND previous = s.capture;
         s.capture = nullptr;
         return previous;
     });
-    if (!old) return TRUE;
+    if (!old) return;
     QWidget* widget = widgetOf(old);
     if (widget && onGuiThread() && toolkitManagesWindows()) widget->releaseMouse();
     if (IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
-    return TRUE;
 }
 
 HWND WINAPI GetCapture(void) {
-    return swapSession([](Session& s) { return s.capture; });
+    HWND capture = sessionCapture();
+    return callerOwns(capture) ? capture : nullptr;
 }

@@ -41,9 +41,9 @@ void show(HWND hwnd, bool visible) {
         ShowWindow(hwnd, SW_SHOW);
         return;
     }
-    HWND focus = GetFocus();
-    if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
-    if (GetActiveWindow() == hwnd) activate(windowToActivateAfter(hwnd));
+    HWND focus = sessionFocus();
+    if (focus && (focus == hwnd || IsChild(hwnd, focus))) changeFocus(nullptr);
+    if (sessionActive() == hwnd) activate(windowToActivateAfter(hwnd));
     syncWidget(hwnd);
 }
 
@@ -206,7 +206,7 @@ bool defaultProcessing(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
         *result = calcSize(hwnd, wParam, lParam);
         return true;
     case WM_CANCELMODE:
-        if (GetCapture() == hwnd) ReleaseCapture();
+        if (sessionCapture() == hwnd) dropCapture();
         *result = 0;
         return true;
     case WM_MOUSEACTIVATE:

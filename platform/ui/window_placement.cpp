@@ -103,7 +103,7 @@ void hideFocusAndActivation(HWND hwnd) {
         active = session().active;
         focus = session().focus;
     }
-    if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
+    if (focus && (focus == hwnd || IsChild(hwnd, focus))) changeFocus(nullptr);
     if (active == hwnd) activate(windowToActivateAfter(hwnd));
 }
 
@@ -201,7 +201,7 @@ void changeShape(HWND hwnd, Shape from, Shape to, bool noActivate) {
         }
         // Shown minimised and active: the window is active, but a minimised window types nowhere.
         activate(hwnd);
-        if (GetFocus()) SetFocus(nullptr);
+        if (sessionFocus()) changeFocus(nullptr);
         return;
     }
     SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
@@ -210,7 +210,7 @@ void changeShape(HWND hwnd, Shape from, Shape to, bool noActivate) {
     if (noActivate) return;
     activate(hwnd);
     // Already active while minimised, it had no focus to give back.
-    if (from == Shape::Minimized && GetActiveWindow() == hwnd && !GetFocus()) SetFocus(hwnd);
+    if (from == Shape::Minimized && sessionActive() == hwnd && !sessionFocus()) changeFocus(hwnd);
 }
 
 } // namespace

@@ -23,6 +23,16 @@ void sendFirstPlacement(HWND hwnd);
 // WA_CLICKACTIVE, `raise` brings the window to the top of its band. Call without the kernel lock.
 HWND activate(HWND hwnd, WORD how = WA_ACTIVE, bool raise = true);
 void forgetWindow(HWND hwnd); // a dying window gives up focus, activation and capture
+// The layer's own view of focus, activation and capture, whichever thread asks; the public calls
+// show them only to the thread that owns the window.
+HWND sessionFocus();
+HWND sessionActive();
+HWND sessionCapture();
+bool callerOwns(HWND hwnd); // the window belongs to the calling thread
+// Moves the focus (and activation with it) or ends the capture, with their messages, for any
+// thread.
+HWND changeFocus(HWND hwnd);
+void dropCapture();
 // The window that becomes active when the active `hwnd` is hidden, minimised or destroyed: its
 // owner, else the next window below it that can be active; null for none.
 HWND windowToActivateAfter(HWND hwnd);
