@@ -217,6 +217,63 @@ TEST(ApiGdiDc, DeletingSelectedPensBrushesAndFontsLeavesTheDcDrawing) {
     SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
 }
 
+TEST(ApiGdiDc, ADeletedHandleDoesNotComeBackForTheNextObject) {
+    // A stale handle kept by mistake must fail, not reach whatever was made after it.
+    HDC dc = CreateCompatibleDC(nullptr);
+    DeleteDC(dc);
+    HDC next = CreateCompatibleDC(nullptr);
+    EXPECT_NE(next, dc);
+    EXPECT_FALSE(DeleteDC(dc));
+    EXPECT_EQ(GetObjectType(next), (DWORD)OBJ_MEMDC);
+    DeleteDC(next);
+
+    HBRUSH brush = CreateSolidBrush(kPaint);
+    DeleteObject(brush);
+    HBRUSH nextBrush = CreateSolidBrush(kPaint);
+    EXPECT_NE(nextBrush, brush);
+    EXPECT_FALSE(DeleteObject(brush));
+    EXPECT_EQ(GetObjectType(nextBrush), (DWORD)OBJ_BRUSH);
+    DeleteObject(nextBrush);
+}
+
+TEST(ApiGdiDc, CallsOnDeadOrMadeUpHandlesFailQuietly) {
+    HDC dead = CreateCompatibleDC(nullptr);
+    DeleteDC(dead);
+    HBRUSH deadBrush = CreateSolidBrush(kPaint);
+    DeleteObject(deadBrush);
+    HRGN deadRegion = CreateRectRgn(0, 0, 2, 2);
+    DeleteObject(deadRegion);
+    HDC madeUp = reinterpret_cast<HDC>(static_cast<INT_PTR>(0x12345678));
+    Canvas canvas(4, 4);
+    RECT r = {0, 0, 2, 2};
+    for (HDC dc : {dead, madeUp, (HDC) nullptr}) {
+        SCOPED_TRACE(dc == nullptr ? "null" : dc == dead ? "deleted" : "made up");
+        EXPECT_FALSE(DeleteDC(dc));
+        EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
+        EXPECT_FALSE(PatBlt(dc, 0, 0, 1, 1, BLACKNESS));
+        EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, canvas.dc, 0, 0, SRCCOPY));
+        EXPECT_FALSE(BitBlt(canvas.dc, 0, 0, 1, 1, dc, 0, 0, SRCCOPY));
+        EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_BRUSH)), nullptr);
+        EXPECT_EQ(SaveDC(dc), 0);
+        EXPECT_FALSE(RestoreDC(dc, -1));
+        EXPECT_EQ(SetTextColor(dc, kPaint), CLR_INVALID);
+        EXPECT_EQ(FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH)), 0);
+        EXPECT_EQ(DrawText(dc, "x", 1, &r, DT_SINGLELINE), 0);
+        EXPECT_EQ(IntersectClipRect(dc, 0, 0, 1, 1), ERROR);
+        SIZE size;
+        EXPECT_FALSE(GetTextExtentPoint32(dc, "x", 1, &size));
+    }
+    for (HGDIOBJ object : {(HGDIOBJ)deadBrush, (HGDIOBJ)deadRegion, (HGDIOBJ)madeUp}) {
+        EXPECT_FALSE(DeleteObject(object));
+        EXPECT_EQ(GetObjectType(object), 0u);
+        EXPECT_EQ(SelectObject(canvas.dc, object), nullptr);
+    }
+    EXPECT_EQ(FillRect(canvas.dc, &r, deadBrush), 0);
+    EXPECT_EQ(CombineRgn(deadRegion, deadRegion, nullptr, RGN_COPY), ERROR);
+    EXPECT_FALSE(PtInRegion(deadRegion, 0, 0));
+    EXPECT_EQ(canvas.at(0, 0), kWhite);
+}
+
 TEST(ApiGdiDc, CallsOnMadeUpHandlesFailQuietly) {
     HDC madeUp = reinterpret_cast<HDC>(static_cast<INT_PTR>(0x12345678));
     Canvas canvas(4, 4);
