@@ -407,7 +407,7 @@ TEST_F(ApiFocus, OtherThreadsChangeWindowsThroughTheOwnerThread) {
 
 // Focus, activation and capture belong to the GUI thread's queue: another thread that asks sees
 // none of them, and its own SetFocus on the GUI thread's window changes nothing.
-TEST_F(ApiFocus, DISABLED_FocusActivationAndCaptureAreTheThreadsOwn) {
+TEST_F(ApiFocus, FocusActivationAndCaptureAreTheThreadsOwn) {
     SetFocus(a);
     SetCapture(b);
     struct Seen {
