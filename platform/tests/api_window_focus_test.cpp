@@ -1,5 +1,5 @@
 // Keyboard focus, activation, mouse capture and enabling, with the messages and parameters each
-// change sends to the windows it leaves and the windows it reaches.
+// change sends to the windows it leaves and the windows it reaches, and what other threads may do.
 #include "message_recorder.h"
 
 #include <windows.h>

@@ -1,6 +1,7 @@
 // Mouse and keyboard input as window messages: where clicks go and with which parameters, what
 // capture, disabled windows and click activation change, key messages with their lParam bits,
-// WM_CHAR from TranslateMessage, the key-state calls and double clicks (timed on the manual clock).
+// WM_CHAR from TranslateMessage, the key-state calls, the wheel and double clicks (timed on the
+// manual clock).
 #include "message_recorder.h"
 
 #include <vektest.h>

@@ -1,5 +1,6 @@
-// Showing, moving and sizing visible windows, the messages each change sends, the coordinate
-// calls over nested children and hit testing with WindowFromPoint and ChildWindowFromPoint.
+// Showing, moving and sizing visible windows, the messages each change sends, client areas and
+// absurd sizes, the coordinate calls over nested children and hit testing with WindowFromPoint
+// and ChildWindowFromPoint.
 #include "message_recorder.h"
 
 #include <windows.h>

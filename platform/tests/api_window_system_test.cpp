@@ -1,5 +1,5 @@
 // The desktop as windows see it: metrics and parameters, system colours, standard cursors and
-// how WM_SETCURSOR chooses one, window text and style changes.
+// how WM_SETCURSOR chooses one, window text and styles, the end of the session.
 #include "message_recorder.h"
 
 #include <vektest.h>
