@@ -145,6 +145,17 @@ TEST_F(SocketCalls, StreamServerHandsTheAcceptedSocketToItsHandler) {
     EXPECT_EQ(peer.receive(6), (Bytes{34, 0, 2, 0, 'o', 'k'}));
 }
 
+TEST_F(SocketCalls, StreamServerWithoutAHandlerHangsUpOnItsPeers) {
+    PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, NULL);
+    ASSERT_NE(server, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        PeerStream peer = PeerStream::connectTo((int)server->dwLocalPort);
+        ASSERT_TRUE(peer.ok());
+        EXPECT_TRUE(peer.waitClosed()) << "connection " << i;
+    }
+    vekSockClose(server);
+}
+
 Bytes gDatagram;
 int gDatagramPort = 0;
 

@@ -2,6 +2,7 @@
 #include "peer.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -116,6 +117,16 @@ Bytes PeerStream::receive(size_t count, int timeoutMs) {
         out.insert(out.end(), buffer, buffer + n);
     }
     return out;
+}
+
+bool PeerStream::waitClosed(int timeoutMs) {
+    while (readable(fd_, timeoutMs)) {
+        uint8_t buffer[4096];
+        ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n == 0) return true;
+        if (n < 0) return errno == ECONNRESET;
+    }
+    return false;
 }
 
 Bytes PeerStream::drain() {

@@ -44,6 +44,8 @@ public:
     Bytes receive(size_t count, int timeoutMs = 5000);
     // Whatever is waiting now, without waiting.
     Bytes drain();
+    // True once the other end has closed (data before the close is dropped), false after timeoutMs.
+    bool waitClosed(int timeoutMs = 5000);
     void close();
 
 private:
