@@ -4,35 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/gdi_canvas.h"
+
 namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
 constexpr COLORREF kGreen = RGB(0, 160, 0);
-
-// A memory DC on a 32-bit bitmap, for making images and for drawing them.
-struct Canvas {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    Canvas(int w, int h, COLORREF fill) : bitmap(CreateBitmap(w, h, 1, 32, nullptr)) {
-        old = SelectObject(dc, bitmap);
-        HBRUSH brush = CreateSolidBrush(fill);
-        RECT r{0, 0, w, h};
-        FillRect(dc, &r, brush);
-        DeleteObject(brush);
-    }
-    // Hands the bitmap out (deselected) for ImageList_Add and friends.
-    HBITMAP release() {
-        SelectObject(dc, old);
-        return bitmap;
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
-};
 
 // Two 4x4 images side by side: image 0 red with a key-coloured left column, image 1 blue with a
 // key-coloured top row.

@@ -5,59 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/gdi_canvas.h"
+
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-// A memory DC drawing on a 32-bit top-down DIB section.
-struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-
-    Canvas(int width, int height, COLORREF fill) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, bitmap);
-        RECT r{0, 0, width, height};
-        HBRUSH brush = CreateSolidBrush(fill);
-        FillRect(dc, &r, brush);
-        DeleteObject(brush);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
-};
-
-// A memory DC on a monochrome device bitmap.
-struct MonoCanvas {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    MonoCanvas(int width, int height) : bitmap(CreateBitmap(width, height, 1, 1, nullptr)) {
-        old = SelectObject(dc, bitmap);
-    }
-    ~MonoCanvas() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-};
 
 using Formula = std::function<uint32_t(uint32_t p, uint32_t s, uint32_t d)>;
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/gdi_canvas.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -10,25 +12,6 @@
 namespace {
 
 constexpr COLORREF kPaper = RGB(255, 255, 255);
-
-struct Canvas {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    Canvas(int w, int h, COLORREF fill = kPaper) : bitmap(CreateBitmap(w, h, 1, 32, nullptr)) {
-        old = SelectObject(dc, bitmap);
-        HBRUSH brush = CreateSolidBrush(fill);
-        RECT r{0, 0, w, h};
-        FillRect(dc, &r, brush);
-        DeleteObject(brush);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
-};
 
 TEST(GdiShapes, FillFrameAndInvertRectangles) {
     Canvas c(8, 8);

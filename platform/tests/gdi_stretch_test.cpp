@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/gdi_canvas.h"
+
 #include <climits>
 #include <functional>
 #include <initializer_list>
@@ -12,48 +14,6 @@
 #include <vector>
 
 namespace {
-
-// A memory DC drawing on a 32-bit top-down DIB section.
-struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-
-    Canvas(int width, int height, COLORREF fill) {
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, bitmap);
-        RECT r{0, 0, width, height};
-        HBRUSH brush = CreateSolidBrush(fill);
-        FillRect(dc, &r, brush);
-        DeleteObject(brush);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
-};
-
-// A memory DC on a monochrome device bitmap, white unless painted.
-struct MonoCanvas {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    MonoCanvas(int width, int height) : bitmap(CreateBitmap(width, height, 1, 1, nullptr)) {
-        old = SelectObject(dc, bitmap);
-        PatBlt(dc, 0, 0, width, height, WHITENESS);
-    }
-    ~MonoCanvas() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-};
 
 // A 4x2 source whose channels mix set and clear bits, so that AND, OR, picking one pixel and
 // averaging all give different answers. Shrunk to 2x1, the left destination pixel stands for
@@ -285,7 +245,7 @@ TEST(GdiStretch, MonochromeLinesSurviveOnlyTheModesMadeForThem) {
         // Half the block is line: every channel is the mean of text and background, rounded.
         {"HALFTONE", HALFTONE, RGB(128, 128, 128)},
     };
-    MonoCanvas line(4, 4);
+    MonoCanvas line(4, 4, WHITENESS);
     PatBlt(line.dc, 0, 0, 1, 4, BLACKNESS);
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,12 +274,12 @@ TEST(GdiStretch, MonochromeShrinksOntoMonochromeFoldTheBits) {
         {"WHITEONBLACK", WHITEONBLACK, true},
         {"HALFTONE", HALFTONE, false},
     };
-    MonoCanvas src(2, 2);
+    MonoCanvas src(2, 2, WHITENESS);
     PatBlt(src.dc, 0, 0, 2, 2, BLACKNESS);
     SetPixel(src.dc, 1, 1, RGB(255, 255, 255));
     for (const BitsCase& c : cases) {
         SCOPED_TRACE(c.name);
-        MonoCanvas dst(1, 1);
+        MonoCanvas dst(1, 1, WHITENESS);
         SetStretchBltMode(dst.dc, c.mode);
         ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, 2, 2, SRCCOPY));
         EXPECT_EQ(GetPixel(dst.dc, 0, 0), c.white ? RGB(255, 255, 255) : RGB(0, 0, 0));
@@ -338,7 +298,7 @@ TEST(GdiStretch, ShrunkIconsKeepWholePixelsAndLeaveTheModeAlone) {
         DeleteObject(brush);
     }
     // Columns 0 and 2 are transparent.
-    MonoCanvas mask(4, 4);
+    MonoCanvas mask(4, 4, WHITENESS);
     PatBlt(mask.dc, 1, 0, 1, 4, BLACKNESS);
     PatBlt(mask.dc, 3, 0, 1, 4, BLACKNESS);
     ICONINFO info{TRUE, 0, 0, mask.bitmap, colour.bitmap};
