@@ -684,6 +684,18 @@ TEST_F(ApiInput, KeysGoToTheFocusWindow) {
                 "keys with the focus on b");
 }
 
+// With no focus anywhere, keys still reach the active window, as system keys.
+TEST_F(ApiInput, KeysWithoutFocusGoToTheActiveWindowAsSystemKeys) {
+    SetFocus(nullptr);
+    forget();
+    key(top, 'Q', true, "q");
+    key(top, 'Q', false);
+    expectInput({{top, WM_SYSKEYDOWN, kPosted | kWParam, 'Q'},
+                 {top, WM_SYSCHAR, kPosted | kWParam, 'q'},
+                 {top, WM_SYSKEYUP, kPosted | kWParam, 'Q'}},
+                "keys with no focus, translated as system characters");
+}
+
 TEST_F(ApiInput, NoCharactersWithoutTranslateMessage) {
     SetFocus(a);
     forget();

@@ -210,10 +210,12 @@ void postKey(HWND hwnd, bool down, const QKeyEvent& event) {
     if (event.modifiers() & Qt::KeypadModifier) vk = keypadKeyOf(event.key(), vk);
     if (vk == 0) return;
     HWND target;
-    bool repeat, alt;
+    bool repeat, alt, unfocused;
     {
         auto lock = lockKernel();
-        target = session().focus ? session().focus : hwnd;
+        // With no focus window, keys go to the active window as system keys.
+        unfocused = session().focus == nullptr;
+        target = unfocused ? (session().active ? session().active : hwnd) : session().focus;
         repeat = down && (keyTable()[vk] & 0x80);
         // A modifier's own event may or may not list it among the modifiers: the key wins.
         noteModifiers(event.modifiers());
@@ -226,7 +228,7 @@ void postKey(HWND hwnd, bool down, const QKeyEvent& event) {
     if (repeat) info |= 1 << 30;
     if (!down) info |= (1u << 30) | (1u << 31);
     // F10 opens the menu bar: a system key even without Alt.
-    bool sys = alt || vk == VK_F10;
+    bool sys = alt || vk == VK_F10 || unfocused;
     UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     if (vk == VK_MENU && !down) message = WM_SYSKEYUP;
     {
