@@ -15,6 +15,7 @@
 namespace {
 
 using msgtest::Expected;
+using msgtest::expectOnly;
 using msgtest::kLParam;
 using msgtest::kSent;
 using msgtest::kWParam;
@@ -22,15 +23,11 @@ using msgtest::kWParam;
 // Sent before a window is disabled; DefWindowProc ends any capture on it.
 constexpr UINT kCancelMode = 0x001F;
 
-using Reply = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
-Reply gReply;
+msgtest::Reply gReply;
 
 LRESULT CALLBACK focusProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     msgtest::record(hwnd, message, wParam, lParam);
-    if (gReply) {
-        if (std::optional<LRESULT> answer = gReply(hwnd, message, wParam, lParam)) return *answer;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
+    return msgtest::answer(gReply, hwnd, message, wParam, lParam);
 }
 
 const char* focusClass() {
@@ -42,26 +39,6 @@ const char* focusClass() {
         return "ApiFocusWindow";
     }();
     return name;
-}
-
-void expectOnly(std::initializer_list<UINT> keep, const std::vector<Expected>& expected,
-                const char* context) {
-    std::vector<msgtest::Seen> seen;
-    for (const msgtest::Seen& s : msgtest::log().take()) {
-        for (UINT k : keep) {
-            if (s.message == k) seen.push_back(s);
-        }
-    }
-    bool same = seen.size() == expected.size();
-    for (size_t i = 0; same && i < seen.size(); ++i)
-        same = msgtest::matches(seen[i], expected[i]);
-    if (same) return;
-    std::string report;
-    for (const msgtest::Seen& s : seen)
-        report += "  " + msgtest::describe(s) + "\n";
-    ADD_FAILURE() << context << ": filtered sequence differs from the " << expected.size()
-                  << " expected messages; seen:\n"
-                  << report;
 }
 
 WPARAM w(HWND hwnd) {

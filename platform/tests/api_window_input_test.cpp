@@ -24,8 +24,7 @@ using msgtest::kPosted;
 using msgtest::kSent;
 using msgtest::kWParam;
 
-using Reply = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
-Reply gReply;
+msgtest::Reply gReply;
 
 // Key and button state as the procedure saw it while handling a message.
 struct StateSeen {
@@ -63,10 +62,7 @@ LRESULT CALLBACK inputProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         GetKeyboardState(board);
         gStates.push_back({hwnd, message, GetKeyState(key), GetAsyncKeyState(key), board[key]});
     }
-    if (gReply) {
-        if (std::optional<LRESULT> answer = gReply(hwnd, message, wParam, lParam)) return *answer;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
+    return msgtest::answer(gReply, hwnd, message, wParam, lParam);
 }
 
 const char* inputClass(UINT style, const char* name) {
@@ -112,17 +108,7 @@ std::vector<msgtest::Seen> takeInput() {
 }
 
 void expectInput(const std::vector<Expected>& expected, const char* context) {
-    std::vector<msgtest::Seen> seen = takeInput();
-    bool same = seen.size() == expected.size();
-    for (size_t i = 0; same && i < seen.size(); ++i)
-        same = msgtest::matches(seen[i], expected[i]);
-    if (same) return;
-    std::string report;
-    for (const msgtest::Seen& s : seen)
-        report += "  " + msgtest::describe(s) + "\n";
-    ADD_FAILURE() << context << ": input messages differ from the " << expected.size()
-                  << " expected; seen:\n"
-                  << report;
+    msgtest::expectFiltered(isInput, expected, context);
 }
 
 LPARAM at(int x, int y) {

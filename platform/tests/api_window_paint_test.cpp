@@ -17,8 +17,7 @@ namespace {
 using msgtest::kPosted;
 using msgtest::kSent;
 
-using Reply = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
-Reply gReply;
+msgtest::Reply gReply;
 
 // What one WM_PAINT saw between its BeginPaint and EndPaint.
 struct Painted {

@@ -18,22 +18,19 @@
 namespace {
 
 using msgtest::Expected;
+using msgtest::expectOnly;
 using msgtest::kLParam;
 using msgtest::kSent;
 using msgtest::kWParam;
 
-using Reply = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
-Reply gReply;
+msgtest::Reply gReply;
 // The last WINDOWPOS each window was told about in WM_WINDOWPOSCHANGED.
 std::vector<WINDOWPOS> gChanged;
 
 LRESULT CALLBACK placementProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     msgtest::record(hwnd, message, wParam, lParam);
     if (message == WM_WINDOWPOSCHANGED) gChanged.push_back(*reinterpret_cast<WINDOWPOS*>(lParam));
-    if (gReply) {
-        if (std::optional<LRESULT> answer = gReply(hwnd, message, wParam, lParam)) return *answer;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
+    return msgtest::answer(gReply, hwnd, message, wParam, lParam);
 }
 
 const char* placementClass() {
@@ -46,27 +43,6 @@ const char* placementClass() {
         return "ApiPlacementWindow";
     }();
     return name;
-}
-
-// Compares the log, cut down to the messages in `keep`, with `expected`.
-void expectOnly(std::initializer_list<UINT> keep, const std::vector<Expected>& expected,
-                const char* context) {
-    std::vector<msgtest::Seen> seen;
-    for (const msgtest::Seen& s : msgtest::log().take()) {
-        for (UINT k : keep) {
-            if (s.message == k) seen.push_back(s);
-        }
-    }
-    bool same = seen.size() == expected.size();
-    for (size_t i = 0; same && i < seen.size(); ++i)
-        same = msgtest::matches(seen[i], expected[i]);
-    if (same) return;
-    std::string report;
-    for (const msgtest::Seen& s : seen)
-        report += "  " + msgtest::describe(s) + "\n";
-    ADD_FAILURE() << context << ": filtered sequence differs from the " << expected.size()
-                  << " expected messages; seen:\n"
-                  << report;
 }
 
 RECT windowRect(HWND hwnd) {

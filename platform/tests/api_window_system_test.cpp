@@ -20,15 +20,11 @@ using msgtest::Expected;
 using msgtest::kSent;
 using msgtest::kWParam;
 
-using Reply = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
-Reply gReply;
+msgtest::Reply gReply;
 
 LRESULT CALLBACK systemProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     msgtest::record(hwnd, message, wParam, lParam);
-    if (gReply) {
-        if (std::optional<LRESULT> answer = gReply(hwnd, message, wParam, lParam)) return *answer;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
+    return msgtest::answer(gReply, hwnd, message, wParam, lParam);
 }
 
 const char* systemClass(HCURSOR cursor, const char* name) {

@@ -16,20 +16,16 @@
 namespace {
 
 using msgtest::Expected;
+using msgtest::expectOnly;
 using msgtest::kLParam;
 using msgtest::kSent;
 using msgtest::kWParam;
 
-// A test may answer some messages itself; everything else goes to DefWindowProc.
-using Reply = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
-Reply gReply;
+msgtest::Reply gReply;
 
 LRESULT CALLBACK treeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     msgtest::record(hwnd, message, wParam, lParam);
-    if (gReply) {
-        if (std::optional<LRESULT> answer = gReply(hwnd, message, wParam, lParam)) return *answer;
-    }
-    return DefWindowProc(hwnd, message, wParam, lParam);
+    return msgtest::answer(gReply, hwnd, message, wParam, lParam);
 }
 
 const char* treeClass() {
@@ -42,28 +38,6 @@ const char* treeClass() {
         return "ApiTreeWindow";
     }();
     return name;
-}
-
-// Compares the log with `expected` after dropping every message not in `keep`: the layer may send
-// more than these (painting, hit tests), but the ones named here must come in this order.
-void expectOnly(std::initializer_list<UINT> keep, const std::vector<Expected>& expected,
-                const char* context) {
-    std::vector<msgtest::Seen> seen;
-    for (const msgtest::Seen& s : msgtest::log().take()) {
-        for (UINT k : keep) {
-            if (s.message == k) seen.push_back(s);
-        }
-    }
-    bool same = seen.size() == expected.size();
-    for (size_t i = 0; same && i < seen.size(); ++i)
-        same = msgtest::matches(seen[i], expected[i]);
-    if (same) return;
-    std::string report;
-    for (const msgtest::Seen& s : seen)
-        report += "  " + msgtest::describe(s) + "\n";
-    ADD_FAILURE() << context << ": filtered sequence differs from the " << expected.size()
-                  << " expected messages; seen:\n"
-                  << report;
 }
 
 class ApiWindowTree : public ::testing::Test {

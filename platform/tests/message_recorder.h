@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,8 +69,8 @@ inline thread_local const MSG* tDispatching = nullptr;
 
 inline void record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const MSG* d = tDispatching;
-    bool posted = d && d->hwnd == hwnd && d->message == message && d->wParam == wParam &&
-                  d->lParam == lParam;
+    bool posted =
+        d && d->hwnd == hwnd && d->message == message && d->wParam == wParam && d->lParam == lParam;
     if (posted) tDispatching = nullptr; // a send of the same message inside is a send
     log().add(Seen{hwnd, message, posted ? kPosted : kSent, wParam, lParam});
 }
@@ -102,13 +105,20 @@ inline const char* messageName(UINT message) {
         const char* name;
     };
     static const Name names[] = {
-        {WM_NULL, "WM_NULL"},           {WM_CREATE, "WM_CREATE"},
-        {WM_DESTROY, "WM_DESTROY"},     {WM_SETTEXT, "WM_SETTEXT"},
-        {WM_GETTEXT, "WM_GETTEXT"},     {WM_GETTEXTLENGTH, "WM_GETTEXTLENGTH"},
-        {WM_CLOSE, "WM_CLOSE"},         {WM_QUIT, "WM_QUIT"},
-        {WM_STYLECHANGING, "WM_STYLECHANGING"}, {WM_STYLECHANGED, "WM_STYLECHANGED"},
-        {WM_NCCREATE, "WM_NCCREATE"},   {WM_NCDESTROY, "WM_NCDESTROY"},
-        {WM_NCCALCSIZE, "WM_NCCALCSIZE"}, {WM_TIMER, "WM_TIMER"},
+        {WM_NULL, "WM_NULL"},
+        {WM_CREATE, "WM_CREATE"},
+        {WM_DESTROY, "WM_DESTROY"},
+        {WM_SETTEXT, "WM_SETTEXT"},
+        {WM_GETTEXT, "WM_GETTEXT"},
+        {WM_GETTEXTLENGTH, "WM_GETTEXTLENGTH"},
+        {WM_CLOSE, "WM_CLOSE"},
+        {WM_QUIT, "WM_QUIT"},
+        {WM_STYLECHANGING, "WM_STYLECHANGING"},
+        {WM_STYLECHANGED, "WM_STYLECHANGED"},
+        {WM_NCCREATE, "WM_NCCREATE"},
+        {WM_NCDESTROY, "WM_NCDESTROY"},
+        {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
+        {WM_TIMER, "WM_TIMER"},
         {WM_PARENTNOTIFY, "WM_PARENTNOTIFY"},
     };
     for (const Name& n : names) {
@@ -137,10 +147,12 @@ inline bool matches(const Seen& s, const Expected& e) {
 inline void expectSequence(const std::vector<Expected>& expected, const char* context) {
     std::vector<Seen> seen = log().take();
     bool same = seen.size() == expected.size();
-    for (size_t i = 0; same && i < seen.size(); ++i) same = matches(seen[i], expected[i]);
+    for (size_t i = 0; same && i < seen.size(); ++i)
+        same = matches(seen[i], expected[i]);
     if (same) return;
     std::string report;
-    for (const Seen& s : seen) report += "  " + describe(s) + "\n";
+    for (const Seen& s : seen)
+        report += "  " + describe(s) + "\n";
     std::string wanted;
     for (const Expected& e : expected) {
         char line[160];
@@ -149,8 +161,48 @@ inline void expectSequence(const std::vector<Expected>& expected, const char* co
                  static_cast<unsigned long>(e.wParam), static_cast<unsigned long>(e.lParam));
         wanted += line;
     }
-    ADD_FAILURE() << context << ": message sequence differs\nseen:\n" << report << "expected:\n"
+    ADD_FAILURE() << context << ": message sequence differs\nseen:\n"
+                  << report << "expected:\n"
                   << wanted;
+}
+
+// Compares the log, cut down to the messages `keep` accepts, with `expected`: the layer may send
+// more than these (painting, hit tests), but the ones kept must come in this order.
+inline void expectFiltered(const std::function<bool(UINT)>& keep,
+                           const std::vector<Expected>& expected, const char* context) {
+    std::vector<Seen> seen;
+    for (const Seen& s : log().take()) {
+        if (keep(s.message)) seen.push_back(s);
+    }
+    bool same = seen.size() == expected.size();
+    for (size_t i = 0; same && i < seen.size(); ++i)
+        same = matches(seen[i], expected[i]);
+    if (same) return;
+    std::string report;
+    for (const Seen& s : seen)
+        report += "  " + describe(s) + "\n";
+    ADD_FAILURE() << context << ": filtered sequence differs from the " << expected.size()
+                  << " expected messages; seen:\n"
+                  << report;
+}
+
+// The same for the messages named in `keep`.
+inline void expectOnly(std::initializer_list<UINT> keep, const std::vector<Expected>& expected,
+                       const char* context) {
+    std::vector<UINT> kept(keep);
+    expectFiltered([&](UINT m) { return std::find(kept.begin(), kept.end(), m) != kept.end(); },
+                   expected, context);
+}
+
+// A test may answer some messages itself; everything else goes to DefWindowProc.
+using Reply = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
+
+inline LRESULT answer(const Reply& reply, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (reply) {
+        if (std::optional<LRESULT> answered = reply(hwnd, message, wParam, lParam))
+            return *answered;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 // Registers `name` with the recording procedure (once per process) and returns its name.
