@@ -11,13 +11,6 @@ Bytes payloadOf(size_t size, uint8_t seed) {
     return out;
 }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 class StreamFraming : public SockTest {
 protected:
     void SetUp() override {

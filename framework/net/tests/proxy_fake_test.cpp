@@ -16,13 +16,6 @@ namespace {
 
 constexpr int kDestPort = 0x1F90; // where owners ask the proxy to connect: never reached directly
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // A version 5 reply with an IPv4 address.
 Bytes reply5(BYTE code, const Bytes& addr = {0, 0, 0, 0}, int port = 0) {
     return concat({{5, code, 0, 1}, addr, {(BYTE)(port >> 8), (BYTE)port}});

@@ -13,13 +13,6 @@ namespace {
 
 using SocketCalls = SockTest;
 
-Bytes concatFrames(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 bool hasKind(const std::vector<Heard>& all, Heard::Kind kind) {
     for (const Heard& h : all) {
         if (h.kind == kind) return true;
@@ -215,7 +208,7 @@ TEST_F(SocketCalls, OwnerWindowGetsPacketsAndItsAnswerPausesReading) {
     PeerStream peer(listener.accept());
     ASSERT_TRUE(owner.pumpUntil([](const std::vector<Heard>& all) { return !all.empty(); }));
     OwnerWindow::packetAnswer = 0;
-    ASSERT_TRUE(peer.send(concatFrames({peerFrame(1, {7}), peerFrame(2, {8})})));
+    ASSERT_TRUE(peer.send(concat({peerFrame(1, {7}), peerFrame(2, {8})})));
     ASSERT_TRUE(
         owner.pumpUntil([](const std::vector<Heard>& all) { return hasKind(all, Heard::Packet); }));
     OwnerWindow::packetAnswer = 1;

@@ -44,6 +44,13 @@ void put16(Bytes& out, uint16_t v) {
 
 } // namespace
 
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
 Bytes peerFrame(uint16_t id, const Bytes& payload) {
     Bytes out;
     put16(out, id);

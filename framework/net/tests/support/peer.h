@@ -6,12 +6,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <initializer_list>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
 
 // Builds a frame by hand: identifier, length, the optional sequence, the payload (little-endian).
 Bytes peerFrame(uint16_t id, const Bytes& payload);
+// The parts one after another.
+Bytes concat(std::initializer_list<Bytes> parts);
 Bytes peerSeqFrame(uint16_t id, uint16_t sequence, const Bytes& payload);
 uint16_t peerGet16(const Bytes& bytes, size_t offset);
 
