@@ -2,17 +2,25 @@
 #
 # Every <tests-dir>/*_test.cpp becomes its own test program <module-name>_<file> in build/bin, so one
 # file that does not build yet never holds back the others; each GoogleTest case is its own ctest test.
-# Files under <tests-dir>/support/ are linked into every test program of the module.
+# Files under <tests-dir>/support/ are compiled once and linked into every test program of the module.
 function(vek_add_tests module dir)
   cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   file(GLOB support_sources CONFIGURE_DEPENDS ${dir}/support/*.cpp)
+  set(link_libs ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(support_sources)
+    set(support ${module}_test_support)
+    add_library(${support} OBJECT ${support_sources})
+    target_include_directories(${support} PRIVATE ${dir} ${ARG_INCLUDES})
+    target_link_libraries(${support} PRIVATE ${link_libs})
+    list(APPEND link_libs ${support})
+  endif()
   foreach(source ${test_sources})
     get_filename_component(stem ${source} NAME_WE)
     set(target ${module}_${stem})
-    add_executable(${target} ${source} ${support_sources})
+    add_executable(${target} ${source})
     target_include_directories(${target} PRIVATE ${dir} ${ARG_INCLUDES})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE ${link_libs})
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEK2_MSGBOX=auto"
