@@ -187,9 +187,15 @@ Parse readReply5(PVEK_PROXY p, BYTE* pBuffer, size_t* pRead, Reply5* pReply) {
     return parseReply5(pBuffer, nRead, pReply);
 }
 
-int errorReply(PVEK_SOCKET pControl, PVEK_PROXY p, int nCode) {
+// Logs a version 5 error code as the proxy sent it; the code the owner is told, with every code
+// past the table folded into the catch-all.
+int commandErrorCode(PVEK_SOCKET pControl, int nCode) {
     vekDebug("PROXY: 0x%x - Proxy Command: %d\n", (unsigned)(UINT_PTR)pControl, nCode);
-    if (nCode > kMaxKnownCode) nCode = kCatchAllCode;
+    return nCode > kMaxKnownCode ? kCatchAllCode : nCode;
+}
+
+int errorReply(PVEK_SOCKET pControl, PVEK_PROXY p, int nCode) {
+    nCode = commandErrorCode(pControl, nCode);
     p->dwState = VEK_PROXY_FAILED;
     LPCSTR szText = vekProxyReplyText(nCode);
     // The owner last: once told, it may start again on this record at once.
@@ -298,8 +304,7 @@ int stepBound(PVEK_SOCKET pControl, PVEK_PROXY p) {
         return fail(p, WSAECONNABORTED, "Proxy server reply too short (%ld bytes)", (long)nRead);
     if (result == Parse::Garbled) return failGarbled(p);
     if (parsed.bCode != 0) {
-        vekDebug("PROXY: 0x%x - Proxy Command: %d\n", (unsigned)(UINT_PTR)pControl, parsed.bCode);
-        int nCode = parsed.bCode > kMaxKnownCode ? kCatchAllCode : parsed.bCode;
+        int nCode = commandErrorCode(pControl, parsed.bCode);
         return rejected(p, nCode, vekProxyReplyText(nCode));
     }
     // A peer address other than IPv4 is left zero: the connection is the peer's all the same.
