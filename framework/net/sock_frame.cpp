@@ -2,7 +2,7 @@
 // acknowledgements, duplicate suppression and retransmission.
 #include "sock_internal.h"
 
-#include "../../protocol/frame.h"
+#include "../../protocol/reliable.h"
 #include "vekutil.h"
 
 #include <string.h>
@@ -11,15 +11,10 @@
 
 using namespace vek::sock;
 using vekproto::frameGet16;
-using vekproto::framePut16;
 
 namespace {
 
 constexpr int kHeader = sizeof(vekproto::FrameHeader);
-constexpr int kSeqHeader = sizeof(vekproto::FrameSeqHeader);
-constexpr DWORD kResendAfterMs = 5000;
-constexpr DWORD kMaxResends = 3;
-constexpr DWORD kRecentMax = 21;
 
 static_assert(kReassemblySize == (int)vekproto::kFrameBufferSize, "one frame fits the buffer");
 
@@ -32,7 +27,20 @@ struct PendingEntry {
     DWORD dwResends;
 };
 
-WORD gSequence = vekproto::kFrameFirstSequence;
+vekproto::SequenceCounter gSequence;
+
+// The socket's recent-sequence list, as the shared duplicate check walks it (lock held by caller).
+class RecentList {
+public:
+    explicit RecentList(PVEK_LIST pList) : list_(pList) {}
+    size_t size() const { return list_->count; }
+    WORD at(size_t i) const { return *(WORD*)list_->items[i]; }
+    void dropOldest() { vekListFreeIndex(list_, 0); }
+    void append(WORD wSeq) { vekListAdd(list_, &wSeq, sizeof wSeq); }
+
+private:
+    PVEK_LIST list_;
+};
 
 class PendingLock {
 public:
@@ -55,7 +63,7 @@ void ackPending(PVEK_SOCKET pSock, WORD wSeq) {
     if (!lock) return;
     for (DWORD i = 0; i < pending()->count; i++) {
         PendingEntry* pEntry = pendingAt(i);
-        if (pEntry->pSock == pSock && frameGet16(pEntry->pFrame + kHeader) == wSeq) {
+        if (pEntry->pSock == pSock && vekproto::frameSequence(pEntry->pFrame) == wSeq) {
             vekListFreeIndex(pending(), (int)i);
             return;
         }
@@ -66,27 +74,22 @@ void ackPending(PVEK_SOCKET pSock, WORD wSeq) {
 BOOL seenBefore(PVEK_SOCKET pSock, WORD wSeq) {
     PVEK_LIST pRecent = pSock->pRecent;
     if (!pRecent || !vekListLock(pRecent)) return FALSE;
-    BOOL bSeen = FALSE;
-    for (DWORD i = 0; i < pRecent->count && !bSeen; i++)
-        bSeen = *(WORD*)pRecent->items[i] == wSeq;
-    if (!bSeen) {
-        if (pRecent->count >= kRecentMax) vekListFreeIndex(pRecent, 0);
-        vekListAdd(pRecent, &wSeq, sizeof wSeq);
-    }
+    RecentList recent(pRecent);
+    BOOL bSeen = vekproto::recentSeenOrRemember(recent, wSeq);
     vekListUnlock(pRecent);
     return bSeen;
 }
 
 BOOL dispatchDatagram(PVEK_SOCKET pSock, WORD wID, DWORD dwLen, LPBYTE pData) {
     // Every datagram here carries a sequence number; one too short to hold it is dropped.
-    if (dwLen < 2) return TRUE;
-    WORD wSeq = frameGet16(pData);
+    vekproto::SequencedBody body = vekproto::datagramSplit(pData, dwLen);
+    if (!body.valid) return TRUE;
     vekSockSendPacket(pSock, VEK_PACKET_ACK, pData, 2, FALSE);
-    if (seenBefore(pSock, wSeq)) {
-        vekDebug("VEKSOCKAPI: Skipping Dupe Sequence: %d\n", (int)wSeq);
+    if (seenBefore(pSock, body.sequence)) {
+        vekDebug("VEKSOCKAPI: Skipping Dupe Sequence: %d\n", (int)body.sequence);
         return TRUE;
     }
-    return routePacket(pSock, wID, dwLen - 2, pData + 2);
+    return routePacket(pSock, wID, (DWORD)body.size, (LPBYTE)body.payload);
 }
 
 BOOL dispatchFrame(PVEK_SOCKET pSock, WORD wID, DWORD dwLen, LPBYTE pData) {
@@ -106,15 +109,16 @@ BOOL dispatchFrame(PVEK_SOCKET pSock, WORD wID, DWORD dwLen, LPBYTE pData) {
 // Takes the first complete frame out of the buffer and dispatches it; the dispatch result, or 0
 // when no complete frame is there.
 BOOL extractFrame(PVEK_SOCKET pSock) {
-    if (!isValid(pSock) || !pSock->pBuffer || pSock->nFill < kHeader) return FALSE;
+    if (!isValid(pSock) || !pSock->pBuffer || pSock->nFill < 0) return FALSE;
     LPBYTE pBuffer = pSock->pBuffer;
-    int nLen = frameGet16(pBuffer + 2);
-    if (nLen > VEK_PACKET_MAX) {
+    vekproto::CutFrame cut = vekproto::frameCut(pBuffer, (size_t)pSock->nFill);
+    if (cut.result == vekproto::CutResult::Oversize) {
         pSock->nFill = 0;
         return FALSE;
     }
-    if (pSock->nFill < nLen + kHeader) return FALSE;
-    BOOL bResult = dispatchFrame(pSock, frameGet16(pBuffer), (DWORD)nLen, pBuffer + kHeader);
+    if (cut.result != vekproto::CutResult::Frame) return FALSE;
+    int nLen = cut.length;
+    BOOL bResult = dispatchFrame(pSock, cut.id, (DWORD)nLen, pBuffer + kHeader);
     // The owner may have closed the socket or renewed its buffer while it handled the frame.
     if (isValid(pSock) && pSock->pBuffer == pBuffer && pSock->nFill >= nLen + kHeader) {
         pSock->nFill -= nLen + kHeader;
@@ -169,8 +173,10 @@ void retransmit(void) {
         DWORD now = GetTickCount();
         for (DWORD i = 0; i < pending()->count; i++) {
             PendingEntry* pEntry = pendingAt(i);
-            if (now - pEntry->dwLastSent <= kResendAfterMs) continue;
-            if (++pEntry->dwResends > kMaxResends) {
+            vekproto::ResendAction action =
+                vekproto::resendStep(now, pEntry->dwLastSent, pEntry->dwResends);
+            if (action == vekproto::ResendAction::Wait) continue;
+            if (action == vekproto::ResendAction::GiveUp) {
                 pGivenUp = pEntry->pSock;
                 break;
             }
@@ -210,21 +216,19 @@ BOOL vekSockPacketMode(PVEK_SOCKET pSock, BOOL bOn) {
 BOOL vekSockSendPacket(PVEK_SOCKET pSock, WORD wID, LPCVOID pData, DWORD dwSize, BOOL bReliable) {
     if (!isValid(pSock) || dwSize > VEK_PACKET_MAX || (dwSize && !pData)) return FALSE;
     bool bSequenced = pSock->nType == VEK_SOCK_UDP && bReliable;
-    DWORD dwHeader = bSequenced ? kSeqHeader : kHeader;
-    DWORD dwLen = dwHeader + dwSize;
+    DWORD dwLen = (DWORD)vekproto::frameSize(dwSize, bSequenced);
     LPBYTE pFrame = (LPBYTE)vekAlloc(dwLen);
     if (!pFrame) return FALSE;
-    if (dwSize) memcpy(pFrame + dwHeader, pData, dwSize);
-    framePut16(pFrame, wID);
-    framePut16(pFrame + 2, (WORD)(dwLen - kHeader));
-    if (bSequenced) {
+    if (!bSequenced) {
+        vekproto::frameWrite(pFrame, wID, pData, dwSize, false);
+    } else {
         PendingLock lock;
         LPBYTE pCopy = lock ? (LPBYTE)vekAlloc(dwLen) : NULL;
         if (!pCopy) {
             vekFree(pFrame);
             return FALSE;
         }
-        framePut16(pFrame + kHeader, gSequence++);
+        vekproto::frameWrite(pFrame, wID, pData, dwSize, true, gSequence.next());
         memcpy(pCopy, pFrame, dwLen);
         PendingEntry entry = {pSock, pCopy, dwLen, GetTickCount(), 0};
         if (!vekListAdd(pending(), &entry, sizeof entry)) {
