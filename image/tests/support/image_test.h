@@ -73,6 +73,7 @@ public:
     // Runs whatever messages are waiting now, without blocking.
     const std::vector<Posted>& drain();
     std::vector<UINT> messages() const;
+    void forget() { posted_.clear(); }
 
 private:
     static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
