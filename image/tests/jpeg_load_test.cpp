@@ -5,41 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <jpeglib.h>
-
 using namespace imagetest;
 
 namespace {
-
-// libjpeg's own decoding to red, green, blue rows.
-std::vector<Rgb> libjpegDecode(const std::string& path, int* width, int* height) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in)
-        return {};
-    jpeg_decompress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, in);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    *width = int(info.output_width);
-    *height = int(info.output_height);
-    std::vector<uint8_t> row(size_t(*width) * 3);
-    std::vector<Rgb> out;
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows = row.data();
-        jpeg_read_scanlines(&info, &rows, 1);
-        for (int x = 0; x < *width; ++x)
-            out.push_back(Rgb{row[3 * x], row[3 * x + 1], row[3 * x + 2]});
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(in);
-    return out;
-}
 
 class JpegLoad : public ::testing::Test {
 protected:

@@ -54,6 +54,13 @@ std::vector<std::vector<Rgb>> referenceScreens(const RefGif& gif);
 // Runs ImageMagick's convert with the arguments (the output file last); false when it fails.
 bool imageMagick(const std::vector<std::string>& arguments);
 
+// libjpeg's own decoding of a JPEG file to red, green, blue; empty when it cannot be read.
+std::vector<Rgb> libjpegDecode(const std::string& path, int* width, int* height);
+
+// Runs a program with arguments, standard output and error into files; the exit code.
+int runProgram(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& outPath, const std::string& errPath);
+
 // A 24-bit BMP file's pixels, top-down; empty when it cannot be read.
 std::vector<Rgb> readBmp24(const std::string& path, int* width = nullptr, int* height = nullptr);
 
