@@ -76,6 +76,8 @@ GifStatus GifDecoder::readHeader() {
             return GifStatus::BadHeader;
         readPalette(table, screen_.globalColors, screen_.global);
     }
+    if (uint64_t(screen_.width) * screen_.height > limits_.maxScreenPixels)
+        return GifStatus::TooLarge;
     return GifStatus::Frame;
 }
 

@@ -22,6 +22,7 @@ using GifPalette = std::array<GifColor, 256>;
 
 // What a file may ask for before it is refused; checked before memory is taken.
 struct GifLimits {
+    uint64_t maxScreenPixels = 64ull << 20; // the logical screen, which viewers compose on
     uint64_t maxFramePixels = 64ull << 20;  // one image as stored (width x height in the file)
     uint64_t maxTotalPixels = 256ull << 20; // all kept frames together
     uint32_t maxFrames = 65536;
@@ -71,7 +72,8 @@ class GifDecoder {
 public:
     GifDecoder(const uint8_t* data, size_t size, GifLimits limits = {});
 
-    // Reads the signature, the screen descriptor and the global table.
+    // Reads the signature, the screen descriptor and the global table; TooLarge for a screen
+    // beyond the limits.
     GifStatus readHeader();
     const GifScreen& screen() const { return screen_; }
 

@@ -8,6 +8,7 @@ int vekGifFuzzDecode(const BYTE* pData, size_t cbData) {
         return VEKGIF_E_FORMAT;
     // Smaller limits than a load's keep each fuzz input fast; the checks are the same.
     GifLimits limits;
+    limits.maxScreenPixels = 16u << 20;
     limits.maxFramePixels = 16u << 20;
     limits.maxTotalPixels = 32u << 20;
     limits.maxFrames = 4096;

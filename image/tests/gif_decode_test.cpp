@@ -345,9 +345,9 @@ TEST_P(GifDecodeRefuses, BeforeTakingMemory) {
 }
 
 GifSpec hugeClaim() {
-    // A few bytes claiming a 65535 x 65535 screen and image: the image data is one clear code.
+    // A few bytes claiming a 1000 x 1000 screen and an image of 65535 x 65535 (patched in).
     GifSpec s;
-    s.width = s.height = 65535;
+    s.width = s.height = 1000;
     s.global = rampPalette(2);
     FrameSpec f;
     f.width = f.height = 0;
@@ -382,6 +382,14 @@ TEST(GifDecode, HugeClaimIsRefusedFromTheDescriptor) {
     file[descriptor + 4] = file[descriptor + 5] = file[descriptor + 6] = file[descriptor + 7] = 0xFF;
     const Decoded ours = decode(file);
     EXPECT_EQ(ours.last, GifStatus::TooLarge);
+}
+
+TEST(GifDecode, HugeScreenIsRefusedFromTheHeader) {
+    GifSpec s = hugeClaim();
+    s.width = s.height = 65535;
+    const Bytes file = buildGif(s);
+    GifDecoder decoder(file.data(), file.size());
+    EXPECT_EQ(decoder.readHeader(), GifStatus::TooLarge);
 }
 
 TEST(GifDecode, ZeroSizedFrameIsKeptEmpty) {

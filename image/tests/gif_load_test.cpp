@@ -219,6 +219,13 @@ std::vector<FailureCase> failureCases() {
              return cut(whole, whole.size() - 200);
          },
          VEKGIF_E_FORMAT},
+        {"screen_claims_65535_squared",
+         [] {
+             GifSpec s = threeFrames();
+             s.width = s.height = 65535;
+             return buildGif(s);
+         },
+         VEKGIF_E_FORMAT},
         {"no_image_at_all",
          [] {
              GifSpec s = threeFrames();
