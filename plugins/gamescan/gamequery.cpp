@@ -129,6 +129,11 @@ BOOL start(GQ_STATE* pState) {
     return vekSockConnect(pState->pSock, &pState->addr);
 }
 
+// What a dotted text that is no address turns into (all ones), and "any": never a server.
+bool isNoHost(const SOCKADDR_IN& addr) {
+    return addr.sin_addr.s_addr == INADDR_NONE || addr.sin_addr.s_addr == 0;
+}
+
 PVEK_LIST takeList(PVEK_LIST* pField, VEK_LIST_CLEANUP pfnCleanup) {
     PVEK_LIST pTaken = *pField;
     PVEK_LIST pFresh = vekListCreate();
@@ -162,7 +167,8 @@ CGameQuery::CGameQuery(LPCSTR szAddress, WORD wPort, int nType) {
     m_pState->pfnSend = sendOnSocket;
     const gq::TypeInfo* info = gq::typeInfo(nType);
     if (wPort == 0 && info) wPort = info->wPort;
-    m_pState->bResolved = szAddress && vekSockResolve(szAddress, wPort, &m_pState->addr);
+    m_pState->bResolved = szAddress && vekSockResolve(szAddress, wPort, &m_pState->addr) &&
+                          !isNoHost(m_pState->addr);
     TimeOut();
 }
 
@@ -235,6 +241,11 @@ int CGameQuery::PlayerCount(void) {
 int CGameQuery::PlayerLimit(void) {
     ModuleLock lock;
     return m_pState ? m_pState->nMaxPlayers : 0;
+}
+
+int CGameQuery::PlayersReceived(void) {
+    ModuleLock lock;
+    return m_pState ? gq::playerEntries(m_pState) : 0;
 }
 
 BOOL CGameQuery::Address(SOCKADDR_IN* pAddr) {

@@ -115,6 +115,8 @@ public:
     int Attempts(void);
     int PlayerCount(void);
     int PlayerLimit(void);
+    // Player entries received so far (the count above is what the server announced).
+    int PlayersReceived(void);
     // The server's address; FALSE when it did not resolve.
     BOOL Address(SOCKADDR_IN* pAddr);
     // Copies of the names (empty when absent); return FALSE when absent.
