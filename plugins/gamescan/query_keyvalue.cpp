@@ -62,7 +62,7 @@ bool lookup(const Status& status, std::string_view key, std::string_view& value)
 }
 
 bool isIndexed(int nType) {
-    return nType == GQ_UNREAL || nType == GQ_STARSIEGE || nType == GQ_BLOOD2;
+    return nType == GQ_UNREAL || nType == GQ_SHOGO || nType == GQ_BLOOD2;
 }
 
 bool isWorld(int nType) {

@@ -16,7 +16,7 @@ constexpr TypeInfo kTypes[] = {
     {GQ_QUAKEWORLD, "QW", 27500, Handler::KeyValue, REQ("\xFF\xFF\xFF\xFFstatus\n")},
     {GQ_HEXENWORLD, "HW", 26950, Handler::KeyValue, REQ("\xFF\xFF\xFF\xFF\xFFstatus\n")},
     {GQ_UNREAL, "UR", 7778, Handler::Indexed, REQ("\\status\\")},
-    {GQ_STARSIEGE, "SG", 27888, Handler::Indexed, REQ("\\status\\")},
+    {GQ_SHOGO, "SG", 27888, Handler::Indexed, REQ("\\status\\")},
     {GQ_HALFLIFE, "HL", 27015, Handler::Sequence, REQ("\xFF\xFF\xFF\xFFping\x00")},
     {GQ_BLOOD2, "B2", 21313, Handler::Indexed, REQ("\\status\\")},
     {GQ_TRIBES, "TRB", 28001, Handler::Tribes, REQ("\x60\x00\x00")},

@@ -15,7 +15,7 @@ namespace {
 
 const int kEveryType[] = {GQ_QUAKE2,           GQ_HERETIC2,          GQ_QUAKE,
                           GQ_HEXEN2,           GQ_SIN,               GQ_QUAKEWORLD,
-                          GQ_HEXENWORLD,       GQ_UNREAL,            GQ_STARSIEGE,
+                          GQ_HEXENWORLD,       GQ_UNREAL,            GQ_SHOGO,
                           GQ_HALFLIFE,         GQ_BLOOD2,            GQ_TRIBES,
                           GQ_MASTER_QUAKE2,    GQ_MASTER_HERETIC2,   GQ_MASTER_SIN,
                           GQ_MASTER_QUAKEWORLD, GQ_MASTER_HEXENWORLD, GQ_MASTER_UNREAL,

@@ -111,12 +111,12 @@ std::vector<ReplyCase> replyCases() {
          "rule gamename=ut\nrule numplayers=2\nrule maxplayers=10\nrule mapname=DM-Deck16\n"
          "player 0 name=Ann frags=3 ping=50 skin=Soldier model=Male team=1\n"
          "player 1 name=Bo frags=7\n"},
-        {"starsiege_indexed_status_completes_at_once", GQ_STARSIEGE,
+        {"shogo_indexed_status_completes_at_once", GQ_SHOGO,
          {{kBackslashStatus,
-           {B("\\hostname\\Siege\\gamename\\starsiege\\maxplayers\\8\\numplayers\\3\\player_0\\Hex"
+           {B("\\hostname\\Siege\\gamename\\shogo\\maxplayers\\8\\numplayers\\3\\player_0\\Hex"
               "\\frags_0\\4\\player_2\\Tri\\ping_2\\80")}}},
-         "ping=0 name=Siege map=(none) game=starsiege players=2/8\n"
-         "rule hostname=Siege\nrule gamename=starsiege\nrule maxplayers=8\nrule numplayers=3\n"
+         "ping=0 name=Siege map=(none) game=shogo players=2/8\n"
+         "rule hostname=Siege\nrule gamename=shogo\nrule maxplayers=8\nrule numplayers=3\n"
          "player 0 name=Hex frags=4\nplayer 2 name=Tri ping=80\n"},
         {"blood2_indexed_status", GQ_BLOOD2,
          {{kBackslashStatus,
