@@ -1,11 +1,12 @@
 # vek_add_tests(<module-name> <tests-dir> LIBS <libs...> [INCLUDES <dirs...>])
 #
-# Every <tests-dir>/*_test.cpp becomes its own test program <module-name>_<file> in build/bin, so one
+# Every *_test.cpp under <tests-dir> (in any room below it) becomes its own test program <module-name>_<file> in build/bin, so one
 # file that does not build yet never holds back the others; each GoogleTest case is its own ctest test.
 # Files under <tests-dir>/support/ are compiled once and linked into every test program of the module.
 function(vek_add_tests module dir)
   cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES" ${ARGN})
-  file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  list(FILTER test_sources EXCLUDE REGEX "/support/")
   file(GLOB support_sources CONFIGURE_DEPENDS ${dir}/support/*.cpp)
   set(link_libs ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(support_sources)

@@ -1,6 +1,6 @@
 #include "vektest.h"
 
-#include "ui/dc.h"
+#include "ui/gdi/dc.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #include "vektest.h"
 
-#include "../base/message_box.h"
-#include "../ui/msgbox.h"
+#include "../base/message_box_policy.h"
+#include "../ui/window/message_box_dialog.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,0 +1,127 @@
+#include "message_box_policy.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct ButtonSet {
+    UINT type;
+    std::vector<int> buttons;
+};
+
+const std::vector<ButtonSet> kButtonSets = {
+    {MB_OK, {IDOK}},
+    {MB_OKCANCEL, {IDOK, IDCANCEL}},
+    {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}},
+    {MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}},
+    {MB_YESNO, {IDYES, IDNO}},
+    {MB_RETRYCANCEL, {IDRETRY, IDCANCEL}},
+    {MB_CANCELTRYCONTINUE, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}},
+};
+
+const std::vector<int>* buttonsOf(UINT type) {
+    for (const ButtonSet& set : kButtonSets) {
+        if (set.type == (type & MB_TYPEMASK)) return &set.buttons;
+    }
+    return nullptr;
+}
+
+std::mutex gPolicyMutex;
+MessageBoxPolicy gTestPolicy;
+MessageBoxPolicy gDefaultPolicy;
+
+bool automatic() {
+    const char* mode = getenv("VEK2_MSGBOX");
+    return mode && strcmp(mode, "auto") == 0;
+}
+
+void writeLine(LPCSTR caption, LPCSTR text) {
+    std::string line = messageBoxLine(caption, text) + "\n";
+    fputs(line.c_str(), stderr);
+    fflush(stderr);
+}
+
+// The policy in force for this call, chosen in the order message_box.h gives.
+MessageBoxPolicy currentPolicy() {
+    {
+        std::lock_guard<std::mutex> lock(gPolicyMutex);
+        if (gTestPolicy.box) return gTestPolicy;
+    }
+    if (automatic()) {
+        return MessageBoxPolicy{[](HWND, LPCSTR text, LPCSTR caption, UINT type) {
+                                    writeLine(caption, text);
+                                    return messageBoxDefaultButton(type);
+                                },
+                                nullptr};
+    }
+    {
+        std::lock_guard<std::mutex> lock(gPolicyMutex);
+        if (gDefaultPolicy.box) return gDefaultPolicy;
+    }
+    return MessageBoxPolicy{[](HWND, LPCSTR text, LPCSTR caption, UINT type) {
+                                writeLine(caption, text);
+                                return messageBoxFirstButton(type);
+                            },
+                            nullptr};
+}
+
+} // namespace
+
+void setDefaultMessageBoxPolicy(MessageBoxPolicy policy) {
+    std::lock_guard<std::mutex> lock(gPolicyMutex);
+    gDefaultPolicy = std::move(policy);
+}
+
+void setTestMessageBoxPolicy(MessageBoxPolicy policy) {
+    std::lock_guard<std::mutex> lock(gPolicyMutex);
+    gTestPolicy = std::move(policy);
+}
+
+int messageBoxFirstButton(UINT type) {
+    const std::vector<int>* buttons = buttonsOf(type);
+    return buttons ? buttons->front() : 0;
+}
+
+int messageBoxDefaultButton(UINT type) {
+    const std::vector<int>* buttons = buttonsOf(type);
+    if (!buttons) return 0;
+    size_t index = (type & MB_DEFMASK) >> 8;
+    return index < buttons->size() ? (*buttons)[index] : buttons->front();
+}
+
+std::string messageBoxLine(LPCSTR caption, LPCSTR text) {
+    std::string line = "MessageBox: ";
+    line += caption;
+    line += ": ";
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\r' && p[1] == '\n') continue; // CR LF is one break
+        if (*p == '\r' || *p == '\n')
+            line += "\\n";
+        else
+            line += *p;
+    }
+    return line;
+}
+
+} // namespace platform
+
+using namespace platform;
+
+int WINAPI MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    if (!buttonsOf(type)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // Windows shows an empty text for NULL and titles an untitled box "Error".
+    return currentPolicy().box(owner, text ? text : "", caption ? caption : "Error", type);
+}
+
+BOOL WINAPI MessageBeep(UINT type) {
+    MessageBoxPolicy policy = currentPolicy();
+    return policy.beep ? policy.beep(type) : TRUE;
+}

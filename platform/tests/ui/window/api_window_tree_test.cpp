@@ -1,0 +1,508 @@
+// Creating and destroying visible windows, checked against the documented message order, and the
+// window tree those calls build: parents, owners, sibling order, ancestors.
+#include "support/message_recorder.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using msgtest::Expected;
+using msgtest::expectOnly;
+using msgtest::kLParam;
+using msgtest::kSent;
+using msgtest::kWParam;
+
+msgtest::Reply gReply;
+
+LRESULT CALLBACK treeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    msgtest::record(hwnd, message, wParam, lParam);
+    return msgtest::answer(gReply, hwnd, message, wParam, lParam);
+}
+
+const char* treeClass() {
+    static const char* name = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = treeProc;
+        wc.lpszClassName = "ApiTreeWindow";
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        RegisterClass(&wc);
+        return "ApiTreeWindow";
+    }();
+    return name;
+}
+
+class ApiWindowTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        treeClass();
+        gReply = nullptr;
+        msgtest::pumpMessages();
+        msgtest::log().take();
+    }
+    void TearDown() override {
+        gReply = nullptr;
+        for (HWND hwnd : windows_) {
+            if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        }
+        msgtest::pumpMessages();
+        msgtest::log().take();
+    }
+    HWND make(DWORD style, int x, int y, int w, int h, HWND parent = nullptr, int id = 0,
+              DWORD exStyle = 0) {
+        HWND hwnd =
+            CreateWindowEx(exStyle, treeClass(), "tree", style, x, y, w, h, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        if (hwnd) windows_.push_back(hwnd);
+        return hwnd;
+    }
+    HWND popup(bool visible = true) {
+        return make(WS_POPUP | (visible ? WS_VISIBLE : 0), 40, 30, 200, 150);
+    }
+    std::vector<HWND> windows_;
+};
+
+// ---- Creation ----------------------------------------------------------------------------------
+
+TEST_F(ApiWindowTree, HiddenPopupCreationSendsCreateThenSizeAndMove) {
+    HWND hwnd = make(WS_POPUP, 40, 30, 200, 150);
+    ASSERT_NE(hwnd, nullptr);
+    expectOnly({WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW},
+               {
+                   {hwnd, WM_NCCREATE, kSent},
+                   {hwnd, WM_NCCALCSIZE, kSent | kWParam, FALSE},
+                   {hwnd, WM_CREATE, kSent},
+                   {hwnd, WM_SIZE, kSent | kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(200, 150)},
+                   {hwnd, WM_MOVE, kSent | kLParam, 0, MAKELPARAM(40, 30)},
+               },
+               "hidden pop-up");
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+}
+
+TEST_F(ApiWindowTree, VisibleChildCreationNotifiesParentThenShows) {
+    HWND parent = popup();
+    ASSERT_NE(parent, nullptr);
+    msgtest::log().take();
+    HWND child = make(WS_CHILD | WS_VISIBLE, 10, 20, 50, 40, parent, 7);
+    ASSERT_NE(child, nullptr);
+    expectOnly({WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_PARENTNOTIFY,
+                WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED},
+               {
+                   {child, WM_NCCREATE, kSent},
+                   {child, WM_NCCALCSIZE, kSent | kWParam, FALSE},
+                   {child, WM_CREATE, kSent},
+                   {child, WM_SIZE, kSent | kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(50, 40)},
+                   {child, WM_MOVE, kSent | kLParam, 0, MAKELPARAM(10, 20)},
+                   {parent, WM_PARENTNOTIFY, kSent | kWParam | kLParam, MAKEWPARAM(WM_CREATE, 7),
+                    reinterpret_cast<LPARAM>(child)},
+                   {child, WM_SHOWWINDOW, kSent | kWParam | kLParam, TRUE, 0},
+                   {child, WM_WINDOWPOSCHANGING, kSent},
+                   {child, WM_WINDOWPOSCHANGED, kSent},
+               },
+               "visible child");
+    EXPECT_TRUE(IsWindowVisible(child));
+}
+
+TEST_F(ApiWindowTree, NoParentNotifyStyleKeepsParentUninformed) {
+    HWND parent = popup();
+    msgtest::log().take();
+    HWND child = make(WS_CHILD, 0, 0, 10, 10, parent, 3, WS_EX_NOPARENTNOTIFY);
+    ASSERT_NE(child, nullptr);
+    DestroyWindow(child);
+    expectOnly({WM_PARENTNOTIFY}, {}, "WS_EX_NOPARENTNOTIFY child");
+}
+
+TEST_F(ApiWindowTree, CreateStructCarriesTheCallersArguments) {
+    HWND parent = popup();
+    static int marker;
+    struct Captured {
+        bool seen = false;
+        CREATESTRUCT cs{};
+        std::string name, cls;
+        bool parentKnowsChildYet = true;
+    } nc, create;
+    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message != WM_NCCREATE && message != WM_CREATE) return std::nullopt;
+        Captured& c = message == WM_NCCREATE ? nc : create;
+        c.seen = true;
+        c.cs = *reinterpret_cast<CREATESTRUCT*>(lParam);
+        c.name = c.cs.lpszName ? c.cs.lpszName : "";
+        c.cls = c.cs.lpszClass && !IS_INTRESOURCE(c.cs.lpszClass) ? c.cs.lpszClass : "";
+        c.parentKnowsChildYet = GetParent(hwnd) == parent;
+        return std::nullopt;
+    };
+    HWND child = CreateWindowEx(WS_EX_TRANSPARENT, treeClass(), "Caption", WS_CHILD | WS_TABSTOP, 5,
+                                6, 70, 80, parent, reinterpret_cast<HMENU>(42), nullptr, &marker);
+    ASSERT_NE(child, nullptr);
+    windows_.push_back(child);
+    for (const Captured* c : {&nc, &create}) {
+        SCOPED_TRACE(c == &nc ? "WM_NCCREATE" : "WM_CREATE");
+        ASSERT_TRUE(c->seen);
+        EXPECT_EQ(c->cs.lpCreateParams, &marker);
+        EXPECT_EQ(c->cs.hwndParent, parent);
+        EXPECT_EQ(c->cs.hMenu, reinterpret_cast<HMENU>(42));
+        EXPECT_EQ(c->cs.x, 5);
+        EXPECT_EQ(c->cs.y, 6);
+        EXPECT_EQ(c->cs.cx, 70);
+        EXPECT_EQ(c->cs.cy, 80);
+        EXPECT_EQ(static_cast<DWORD>(c->cs.style) & (WS_CHILD | WS_TABSTOP),
+                  static_cast<DWORD>(WS_CHILD | WS_TABSTOP));
+        EXPECT_TRUE(c->cs.dwExStyle & WS_EX_TRANSPARENT);
+        EXPECT_EQ(c->name, "Caption");
+        EXPECT_EQ(c->cls, "ApiTreeWindow");
+        EXPECT_TRUE(c->parentKnowsChildYet);
+    }
+    EXPECT_EQ(GetWindowLongPtr(child, GWLP_ID), 42);
+}
+
+// WM_NCCREATE answering FALSE and WM_CREATE answering -1 both refuse the window; the second has
+// already built it, so its clean-up messages must still arrive or per-window state would leak.
+TEST_F(ApiWindowTree, RefusedCreationReturnsNullAndCleansUp) {
+    struct Case {
+        UINT refuse;
+        LRESULT answer;
+        bool cleanUpSeen;
+    };
+    const Case cases[] = {
+        {WM_NCCREATE, FALSE, false},
+        {WM_CREATE, -1, true},
+    };
+    HWND parent = popup();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refuse == WM_NCCREATE ? "WM_NCCREATE" : "WM_CREATE");
+        gReply = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message == c.refuse) return c.answer;
+            return std::nullopt;
+        };
+        msgtest::log().take();
+        HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, parent, 9);
+        gReply = nullptr;
+        EXPECT_EQ(child, nullptr);
+        EXPECT_EQ(GetWindow(parent, GW_CHILD), nullptr);
+        std::vector<msgtest::Seen> seen = msgtest::log().take();
+        bool created = false, destroyed = false, ncDestroyed = false, shown = false;
+        for (const msgtest::Seen& s : seen) {
+            if (s.hwnd == parent) continue;
+            created |= s.message == WM_CREATE;
+            destroyed |= s.message == WM_DESTROY;
+            ncDestroyed |= s.message == WM_NCDESTROY;
+            shown |= s.message == WM_SHOWWINDOW;
+        }
+        EXPECT_EQ(created, c.refuse == WM_CREATE);
+        EXPECT_FALSE(shown);
+        if (c.cleanUpSeen) {
+            EXPECT_TRUE(destroyed);
+            EXPECT_TRUE(ncDestroyed);
+        }
+    }
+}
+
+TEST_F(ApiWindowTree, ChildCreationFailsWithoutAParent) {
+    EXPECT_EQ(make(WS_CHILD, 0, 0, 10, 10, nullptr), nullptr);
+    EXPECT_EQ(make(WS_CHILD, 0, 0, 10, 10, reinterpret_cast<HWND>(0x7777)), nullptr);
+}
+
+// ---- Destruction -------------------------------------------------------------------------------
+
+// WM_DESTROY goes to the parent first and then down the tree, while every child still exists;
+// WM_NCDESTROY comes back up, the deepest window first.
+TEST_F(ApiWindowTree, DestroyOrderRunsDownThenUp) {
+    HWND parent = popup();
+    HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent, 1);
+    HWND grandchild = make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, child, 2);
+    ASSERT_NE(grandchild, nullptr);
+    bool childrenAliveDuringDestroy = true;
+    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_DESTROY && hwnd == parent)
+            childrenAliveDuringDestroy =
+                IsWindow(child) && IsWindow(grandchild) && GetParent(grandchild) == child;
+        return std::nullopt;
+    };
+    msgtest::log().take();
+    EXPECT_TRUE(DestroyWindow(parent));
+    expectOnly({WM_DESTROY, WM_NCDESTROY},
+               {
+                   {parent, WM_DESTROY, kSent},
+                   {child, WM_DESTROY, kSent},
+                   {grandchild, WM_DESTROY, kSent},
+                   {grandchild, WM_NCDESTROY, kSent},
+                   {child, WM_NCDESTROY, kSent},
+                   {parent, WM_NCDESTROY, kSent},
+               },
+               "destroying a three-level tree");
+    EXPECT_TRUE(childrenAliveDuringDestroy);
+    for (HWND hwnd : {parent, child, grandchild})
+        EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(ApiWindowTree, DestroyingAChildTellsTheParentFirst) {
+    HWND parent = popup();
+    HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, 5);
+    msgtest::log().take();
+    EXPECT_TRUE(DestroyWindow(child));
+    expectOnly({WM_PARENTNOTIFY, WM_DESTROY, WM_NCDESTROY},
+               {
+                   {parent, WM_PARENTNOTIFY, kSent | kWParam | kLParam, MAKEWPARAM(WM_DESTROY, 5),
+                    reinterpret_cast<LPARAM>(child)},
+                   {child, WM_DESTROY, kSent},
+                   {child, WM_NCDESTROY, kSent},
+               },
+               "destroying one child");
+    EXPECT_TRUE(IsWindow(parent));
+    EXPECT_EQ(GetWindow(parent, GW_CHILD), nullptr);
+}
+
+TEST_F(ApiWindowTree, DestroyingAnOwnerDestroysItsOwnedPopups) {
+    HWND owner = popup();
+    HWND owned = make(WS_POPUP | WS_VISIBLE, 60, 60, 30, 30, owner);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(GetWindow(owned, GW_OWNER), owner);
+    EXPECT_TRUE(DestroyWindow(owner));
+    EXPECT_FALSE(IsWindow(owned));
+}
+
+// Every call refuses a destroyed or made-up handle cleanly and leaves the real state alone.
+TEST_F(ApiWindowTree, DestroyedOrUnknownHandlesAreRefused) {
+    HWND dead = popup();
+    ASSERT_TRUE(DestroyWindow(dead));
+    HWND live = popup();
+    HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, live, 1);
+    SetActiveWindow(live);
+    SetFocus(child);
+    for (HWND bad : {dead, reinterpret_cast<HWND>(0x7777), reinterpret_cast<HWND>(-5)}) {
+        SCOPED_TRACE(reinterpret_cast<uintptr_t>(bad));
+        RECT rect = {1, 2, 3, 4};
+        POINT point = {5, 6};
+        PAINTSTRUCT ps{};
+        EXPECT_FALSE(DestroyWindow(bad));
+        EXPECT_FALSE(IsWindow(bad));
+        EXPECT_FALSE(GetWindowRect(bad, &rect));
+        EXPECT_FALSE(GetClientRect(bad, &rect));
+        EXPECT_FALSE(ClientToScreen(bad, &point));
+        EXPECT_FALSE(ScreenToClient(bad, &point));
+        EXPECT_FALSE(ShowWindow(bad, SW_SHOW));
+        EXPECT_FALSE(IsWindowVisible(bad));
+        EXPECT_FALSE(IsWindowEnabled(bad));
+        EXPECT_FALSE(EnableWindow(bad, FALSE));
+        EXPECT_FALSE(SetWindowPos(bad, nullptr, 0, 0, 10, 10, SWP_NOZORDER));
+        EXPECT_FALSE(MoveWindow(bad, 0, 0, 10, 10, TRUE));
+        EXPECT_FALSE(InvalidateRect(bad, nullptr, TRUE));
+        EXPECT_FALSE(UpdateWindow(bad));
+        EXPECT_FALSE(GetUpdateRect(bad, &rect, FALSE));
+        EXPECT_EQ(BeginPaint(bad, &ps), nullptr);
+        EXPECT_EQ(GetDC(bad), nullptr);
+        EXPECT_FALSE(SetWindowText(bad, "x"));
+        EXPECT_EQ(GetParent(bad), nullptr);
+        EXPECT_EQ(GetWindow(bad, GW_CHILD), nullptr);
+        EXPECT_FALSE(IsChild(live, bad));
+        EXPECT_EQ(SetParent(child, bad), nullptr);
+        EXPECT_EQ(SetFocus(bad), nullptr);
+        EXPECT_EQ(SetCapture(bad), nullptr);
+        EXPECT_EQ(SetActiveWindow(bad), nullptr);
+        EXPECT_EQ(SetWindowRgn(bad, nullptr, TRUE), 0);
+        EXPECT_EQ(PostMessage(bad, WM_USER, 0, 0), FALSE);
+        EXPECT_EQ(SendMessage(bad, WM_USER, 0, 0), 0);
+    }
+    EXPECT_EQ(GetFocus(), child);
+    EXPECT_EQ(GetActiveWindow(), live);
+    EXPECT_EQ(GetParent(child), live);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// ---- Relations ---------------------------------------------------------------------------------
+
+class ApiSiblingOrder : public ApiWindowTree {
+protected:
+    void SetUp() override {
+        ApiWindowTree::SetUp();
+        parent = popup();
+        for (int i = 0; i < 3; ++i)
+            c[i] = make(WS_CHILD | WS_VISIBLE, i * 10, 0, 10, 10, parent, i);
+    }
+    std::vector<HWND> order() {
+        std::vector<HWND> out;
+        for (HWND h = GetWindow(parent, GW_CHILD); h && out.size() < 10;
+             h = GetWindow(h, GW_HWNDNEXT))
+            out.push_back(h);
+        return out;
+    }
+    std::vector<HWND> reverseOrder() {
+        std::vector<HWND> out;
+        HWND first = GetWindow(parent, GW_CHILD);
+        for (HWND h = first ? GetWindow(first, GW_HWNDLAST) : nullptr; h && out.size() < 10;
+             h = GetWindow(h, GW_HWNDPREV))
+            out.insert(out.begin(), h);
+        return out;
+    }
+    HWND parent = nullptr;
+    HWND c[3] = {};
+};
+
+// Children join their siblings at the bottom, so the first created leads (as dialog tab order
+// relies on); every walk over the siblings agrees.
+TEST_F(ApiSiblingOrder, NewChildrenGoToTheBottom) {
+    std::vector<HWND> expected = {c[0], c[1], c[2]};
+    EXPECT_EQ(order(), expected);
+    EXPECT_EQ(reverseOrder(), expected);
+    EXPECT_EQ(GetTopWindow(parent), c[0]);
+    EXPECT_EQ(GetWindow(c[1], GW_HWNDFIRST), c[0]);
+    EXPECT_EQ(GetWindow(c[1], GW_HWNDLAST), c[2]);
+    EXPECT_EQ(GetWindow(c[0], GW_HWNDPREV), nullptr);
+    EXPECT_EQ(GetWindow(c[2], GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetNextWindow(c[0], GW_HWNDNEXT), c[1]);
+    EXPECT_EQ(GetWindow(c[0], GW_CHILD), nullptr);
+}
+
+TEST_F(ApiSiblingOrder, SetWindowPosReordersSiblings) {
+    struct Case {
+        const char* name;
+        int moved;
+        int after; // index into c, or -1 for HWND_TOP, -2 for HWND_BOTTOM
+        UINT extraFlags;
+        int expected[3];
+    };
+    const Case cases[] = {
+        {"last to top", 2, -1, 0, {2, 0, 1}},
+        {"first to bottom", 0, -2, 0, {1, 2, 0}},
+        {"last behind first", 2, 0, 0, {0, 2, 1}},
+        {"first behind last", 0, 2, 0, {1, 2, 0}},
+        {"SWP_NOZORDER ignores the order", 2, -1, SWP_NOZORDER, {0, 1, 2}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // Start each case from the creation order.
+        for (int i = 2; i >= 0; --i)
+            SetWindowPos(c[i], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ASSERT_EQ(order(), (std::vector<HWND>{c[0], c[1], c[2]}));
+        HWND after = k.after == -1 ? HWND_TOP : k.after == -2 ? HWND_BOTTOM : c[k.after];
+        EXPECT_TRUE(SetWindowPos(c[k.moved], after, 0, 0, 0, 0,
+                                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | k.extraFlags));
+        std::vector<HWND> expected = {c[k.expected[0]], c[k.expected[1]], c[k.expected[2]]};
+        EXPECT_EQ(order(), expected);
+        EXPECT_EQ(reverseOrder(), expected);
+    }
+}
+
+TEST_F(ApiSiblingOrder, BringWindowToTopRaisesAChild) {
+    EXPECT_TRUE(BringWindowToTop(c[1]));
+    EXPECT_EQ(order(), (std::vector<HWND>{c[1], c[0], c[2]}));
+}
+
+TEST_F(ApiSiblingOrder, DestroyedChildLeavesTheChain) {
+    DestroyWindow(c[1]);
+    EXPECT_EQ(order(), (std::vector<HWND>{c[0], c[2]}));
+    EXPECT_EQ(reverseOrder(), (std::vector<HWND>{c[0], c[2]}));
+}
+
+// Top-level windows: each new one goes on top, topmost ones stay ahead of the rest.
+TEST_F(ApiWindowTree, TopLevelOrder) {
+    HWND w[3];
+    for (int i = 0; i < 3; ++i)
+        w[i] = make(WS_POPUP | WS_VISIBLE, 10 + 20 * i, 10, 50, 50);
+    auto order = [&] {
+        std::vector<HWND> out;
+        for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+            for (HWND mine : w) {
+                if (h == mine) out.push_back(h);
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(order(), (std::vector<HWND>{w[2], w[1], w[0]}));
+    SetWindowPos(w[0], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), (std::vector<HWND>{w[0], w[2], w[1]}));
+    SetWindowPos(w[1], HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(w[2], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), (std::vector<HWND>{w[1], w[2], w[0]}));
+    SetWindowPos(w[0], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order().back(), w[0]);
+}
+
+// An owned window always stays above its owner, and hides while the owner is minimised.
+TEST_F(ApiWindowTree, OwnedWindowsStayAboveAndFollowTheOwner) {
+    HWND owner = make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 100, 100, 200, 200);
+    HWND owned = make(WS_POPUP | WS_VISIBLE, 150, 150, 50, 50, owner);
+    ASSERT_NE(owned, nullptr);
+    POINT overlap = {160, 160};
+    EXPECT_EQ(WindowFromPoint(overlap), owned);
+    SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(WindowFromPoint(overlap), owned);
+    SetActiveWindow(owner);
+    EXPECT_EQ(WindowFromPoint(overlap), owned);
+
+    msgtest::log().take();
+    ShowWindow(owner, SW_MINIMIZE);
+    msgtest::pumpMessages();
+    EXPECT_FALSE(IsWindowVisible(owned));
+    ShowWindow(owner, SW_RESTORE);
+    msgtest::pumpMessages();
+    EXPECT_TRUE(IsWindowVisible(owned));
+    expectOnly({WM_SHOWWINDOW},
+               {{owned, WM_SHOWWINDOW, kSent | kWParam | kLParam, FALSE, 1 /* SW_PARENTCLOSING */},
+                {owned, WM_SHOWWINDOW, kSent | kWParam | kLParam, TRUE, 3 /* SW_PARENTOPENING */}},
+               "owner minimised and restored");
+}
+
+TEST_F(ApiWindowTree, ParentsOwnersAndAncestors) {
+    HWND top = popup();
+    HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, 1);
+    HWND grandchild = make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, child, 2);
+    HWND owned = make(WS_POPUP, 0, 0, 20, 20, top);
+    HWND desktop = GetDesktopWindow();
+    ASSERT_NE(desktop, nullptr);
+    struct Case {
+        const char* name;
+        HWND actual;
+        HWND expected;
+    };
+    const Case cases[] = {
+        {"GetParent of a child", GetParent(grandchild), child},
+        {"GetParent of an owned pop-up is its owner", GetParent(owned), top},
+        {"GetParent of an unowned pop-up", GetParent(top), nullptr},
+        {"GW_OWNER of an owned pop-up", GetWindow(owned, GW_OWNER), top},
+        {"GW_OWNER of a child", GetWindow(child, GW_OWNER), nullptr},
+        {"GA_PARENT of a child", GetAncestor(grandchild, GA_PARENT), child},
+        {"GA_PARENT of a top-level window", GetAncestor(top, GA_PARENT), desktop},
+        {"GA_PARENT of an owned pop-up", GetAncestor(owned, GA_PARENT), desktop},
+        {"GA_ROOT of a grandchild", GetAncestor(grandchild, GA_ROOT), top},
+        {"GA_ROOT of a top-level window", GetAncestor(top, GA_ROOT), top},
+        {"GA_ROOTOWNER of an owned pop-up", GetAncestor(owned, GA_ROOTOWNER), top},
+        {"GA_ROOTOWNER of a grandchild", GetAncestor(grandchild, GA_ROOTOWNER), top},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(k.actual, k.expected) << k.name;
+    EXPECT_TRUE(IsChild(top, grandchild));
+    EXPECT_TRUE(IsChild(child, grandchild));
+    EXPECT_FALSE(IsChild(grandchild, child));
+    EXPECT_FALSE(IsChild(top, owned));
+    EXPECT_FALSE(IsChild(top, top));
+}
+
+TEST_F(ApiWindowTree, SetParentMovesAChildBetweenParents) {
+    HWND first = popup();
+    HWND second = make(WS_POPUP | WS_VISIBLE, 300, 200, 100, 100);
+    HWND child = make(WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, first, 1);
+    EXPECT_EQ(SetParent(child, second), first);
+    EXPECT_EQ(GetParent(child), second);
+    EXPECT_TRUE(IsChild(second, child));
+    EXPECT_EQ(GetWindow(first, GW_CHILD), nullptr);
+    EXPECT_EQ(GetWindow(second, GW_CHILD), child);
+    RECT rect;
+    GetWindowRect(child, &rect);
+    EXPECT_EQ(rect.left, 305);
+    EXPECT_EQ(rect.top, 205);
+    // Destroying the new parent takes the child with it, the old one no longer does.
+    DestroyWindow(second);
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_TRUE(IsWindow(first));
+}
+
+} // namespace
