@@ -11,6 +11,16 @@ namespace {
 std::condition_variable gKernelChanged;
 thread_local WaitPump tPump;
 std::function<void()> gPumpWaker; // set once by the GUI half, before its thread waits
+int gBlockedWaiters = 0;          // guarded by the kernel lock
+
+// Counts the calling thread as blocked for as long as it sleeps inside one wait.
+class BlockedWaiter {
+public:
+    BlockedWaiter() { ++gBlockedWaiters; }
+    ~BlockedWaiter() { --gBlockedWaiters; }
+    BlockedWaiter(const BlockedWaiter&) = delete;
+    BlockedWaiter& operator=(const BlockedWaiter&) = delete;
+};
 
 } // namespace
 
@@ -34,6 +44,7 @@ bool waitUntil(KernelLock& lock, Deadline deadline, const std::function<bool()>&
         if (ready()) return true;
         uint64_t now = clockNowMs();
         if (deadline != kNoDeadline && now >= deadline) return false;
+        BlockedWaiter blocked;
         if (tPump) {
             tPump(lock, deadline);
         } else if (deadline == kNoDeadline || clockIsManual()) {
@@ -43,6 +54,10 @@ bool waitUntil(KernelLock& lock, Deadline deadline, const std::function<bool()>&
             gKernelChanged.wait_for(lock, std::chrono::milliseconds(deadline - now));
         }
     }
+}
+
+int blockedWaiters(const KernelLock&) {
+    return gBlockedWaiters;
 }
 
 void waitBriefly(KernelLock& lock, uint32_t realMs) {

@@ -30,6 +30,11 @@ void wakeWaiters();
 // ready() runs with the lock held. Returns the last value of ready().
 bool waitUntil(KernelLock& lock, Deadline deadline, const std::function<bool()>& ready);
 
+// How many threads are blocked in waitUntil right now. Read with the kernel lock held, a count of n
+// means n threads have released the lock inside their wait and will re-check their condition at the
+// next wake-up: what a test needs to know before it moves the manual clock.
+int blockedWaiters(const KernelLock& lock);
+
 // Waits on the kernel condition for at most `realMs` of real time, whatever the layer clock does:
 // for waits that must also notice changes made by other processes, which wake no one here.
 void waitBriefly(KernelLock& lock, uint32_t realMs);

@@ -9,6 +9,11 @@ VEK_BEGIN_DECLS
 void VekTestClockManual(BOOL manual);
 // Advances manual time; sleeps, timers and timed waits that fall due run as if that much time passed.
 void VekTestClockAdvance(DWORD ms);
+// Blocks (in real time, for at most `realTimeoutMs`) until at least `threads` threads are asleep in
+// the layer's waits (object waits, Sleep, GetMessage, sent messages). A test calls it before it
+// moves the manual clock, so the clock cannot pass a deadline that a late waiter has not yet set.
+// FALSE when the time-out passed first.
+BOOL VekTestAwaitBlockedThreads(int threads, DWORD realTimeoutMs);
 
 // Message boxes: a test's own policy answers every MessageBox (its answer is what MessageBox
 // returns) and hears every MessageBeep; passing NULL for `box` restores the usual policy.

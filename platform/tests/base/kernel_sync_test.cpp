@@ -387,14 +387,11 @@ protected:
 TEST_F(ManualClockWaits, TimeOutExactlyWhenTheClockReachesTheDeadline) {
     HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     std::atomic<DWORD> result{0xDEAD};
-    std::atomic<bool> started{false};
-    std::thread waiter([&] {
-        started = true;
-        result = WaitForSingleObject(event, 30'000);
-    });
-    spinUntil(started);
+    std::thread waiter([&] { result = WaitForSingleObject(event, 30'000); });
+    // The deadline is set inside the wait: move the clock only once the waiter sleeps.
+    ASSERT_TRUE(VekTestAwaitBlockedThreads(1, 60'000));
     VekTestClockAdvance(29'999);
-    std::this_thread::yield();
+    ASSERT_TRUE(VekTestAwaitBlockedThreads(1, 60'000)) << "the waiter went back to sleep";
     EXPECT_EQ(result, 0xDEADu);
     VekTestClockAdvance(1);
     waiter.join();

@@ -47,10 +47,9 @@ TEST_F(ManualTime, SleepReturnsOnlyWhenItsTimeHasPassed) {
         Sleep(5000);
         stage = 2;
     });
-    while (stage == 0)
-        std::this_thread::yield();
+    ASSERT_TRUE(VekTestAwaitBlockedThreads(1, 60'000));
     VekTestClockAdvance(4999);
-    std::this_thread::yield();
+    ASSERT_TRUE(VekTestAwaitBlockedThreads(1, 60'000)) << "the sleeper went back to sleep";
     EXPECT_EQ(stage, 1);
     VekTestClockAdvance(1);
     sleeper.join();
