@@ -2,7 +2,7 @@
 // acknowledgements, duplicate suppression and retransmission.
 #include "sock_internal.h"
 
-#include "../../protocol/reliable.h"
+#include "reliable.h"
 #include "vekutil.h"
 
 #include <string.h>
@@ -11,6 +11,11 @@
 
 using namespace vek::sock;
 using vekproto::frameGet16;
+
+// The public header repeats the wire constants for callers that speak only C; they must agree.
+static_assert(VEK_PACKET_CLOSE == vekproto::kFrameRemoteClose, "close frame identifier");
+static_assert(VEK_PACKET_ACK == vekproto::kFrameAck, "acknowledgement frame identifier");
+static_assert(VEK_PACKET_MAX == vekproto::kFrameMaxPayload, "largest payload");
 
 namespace {
 
