@@ -80,6 +80,31 @@ struct Packet {
     Bytes data;
 };
 
+// A client that writes and reads the server's datagrams by hand, so a test can repeat, reorder or
+// leave unacknowledged what the socket layer would never get wrong.
+class RawClient {
+public:
+    explicit RawClient(int serverPort);
+    ~RawClient();
+    bool sendSequenced(uint16_t id, uint16_t sequence, const Bytes& payload);
+    bool sendAck(uint16_t sequence);
+    // The next datagram (empty after timeoutMs of real time, a safety net) and its parts.
+    struct Frame {
+        uint16_t id = 0, sequence = 0;
+        Bytes payload; // after the sequence number; for an acknowledgement, the two bytes
+        bool ok = false;
+    };
+    Frame receive(int timeoutMs = 10000);
+    // The next frame that is not an acknowledgement, acknowledged unless told otherwise.
+    Frame receivePacket(bool acknowledge = true);
+    // Version check and log-in with acknowledgements both ways.
+    bool login(uint32_t uid, const std::string& password);
+
+private:
+    int fd_ = -1;
+    uint16_t next_ = 1;
+};
+
 // One client: a datagram socket of the framework in packet mode, connected to the server; every
 // packet it receives is queued for the test.
 class TestClient {

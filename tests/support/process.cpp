@@ -191,3 +191,73 @@ std::vector<std::string> MailSink::messages() {
 bool MailSink::waitMessages(size_t n, int timeoutMs) {
     return pollUntil([&] { return messages().size() >= n; }, timeoutMs);
 }
+
+RawClient::RawClient(int serverPort) {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((uint16_t)serverPort);
+    if (connect(fd_, (sockaddr*)&a, sizeof a) != 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+RawClient::~RawClient() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool RawClient::sendSequenced(uint16_t id, uint16_t sequence, const Bytes& payload) {
+    Bytes frame(6 + payload.size());
+    frame[0] = (uint8_t)id;
+    frame[1] = (uint8_t)(id >> 8);
+    frame[2] = (uint8_t)(payload.size() + 2);
+    frame[3] = (uint8_t)((payload.size() + 2) >> 8);
+    frame[4] = (uint8_t)sequence;
+    frame[5] = (uint8_t)(sequence >> 8);
+    if (!payload.empty()) memcpy(frame.data() + 6, payload.data(), payload.size());
+    return fd_ >= 0 && ::send(fd_, frame.data(), frame.size(), 0) == (ssize_t)frame.size();
+}
+
+bool RawClient::sendAck(uint16_t sequence) {
+    uint8_t frame[6] = {0x54, 0x06, 2, 0, (uint8_t)sequence, (uint8_t)(sequence >> 8)};
+    return fd_ >= 0 && ::send(fd_, frame, 6, 0) == 6;
+}
+
+RawClient::Frame RawClient::receive(int timeoutMs) {
+    Frame f;
+    timeval tv = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    uint8_t buf[4096];
+    ssize_t n = recv(fd_, buf, sizeof buf, 0);
+    if (n < 6) return f;
+    f.id = (uint16_t)(buf[0] | buf[1] << 8);
+    f.sequence = (uint16_t)(buf[4] | buf[5] << 8);
+    f.payload.assign(buf + (f.id == 1620 ? 4 : 6), buf + n);
+    f.ok = true;
+    return f;
+}
+
+RawClient::Frame RawClient::receivePacket(bool acknowledge) {
+    for (;;) {
+        Frame f = receive();
+        if (!f.ok || f.id != 1620) {
+            if (f.ok && acknowledge) sendAck(f.sequence);
+            return f;
+        }
+    }
+}
+
+bool RawClient::login(uint32_t uid, const std::string& password) {
+    VEK_VERSION v = {VEK_CURRENT_BUILD};
+    if (!sendSequenced(P_VERSION, next_++, Bytes((uint8_t*)&v, (uint8_t*)&v + sizeof v)) ||
+        receivePacket().id != P_VERSION_OK)
+        return false;
+    VEK_LOGIN login = {};
+    login.uid = uid;
+    snprintf(login.pw, sizeof login.pw, "%s", password.c_str());
+    login.wStatus = VEK_STATUS_ONLINE;
+    return sendSequenced(P_LOGIN, next_++, Bytes((uint8_t*)&login, (uint8_t*)&login + sizeof login)) &&
+           receivePacket().id == P_LOGIN_OK;
+}
