@@ -24,9 +24,15 @@ constexpr size_t kSequencedHeader = sizeof(FrameSeqHeader);
 // limit (the sequence counts in the length, so its payload is at most kFrameMaxPayload - 2).
 constexpr size_t kMaxDatagram = kFrameMaxPayload + kPlainHeader;
 
-// One process-wide counter hands out sequence numbers: it starts at 1000 and wraps after 65535.
+// A client hands out sequence numbers from one counter for the whole process: it starts at 1000
+// and wraps after 65535. A server, which talks to thousands of peers, keeps one counter per peer:
+// from a shared counter each peer would see numbers thousands apart, the counter would wrap within
+// seconds, and a fresh datagram would now and then match one of the peer's last 21 and be dropped
+// as a duplicate.
 class SequenceCounter {
 public:
+    SequenceCounter() = default;
+    explicit SequenceCounter(uint16_t start) : value_(start) {}
     uint16_t next() { return value_++; }
     uint16_t peek() const { return value_; }
 

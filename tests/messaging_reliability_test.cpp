@@ -74,3 +74,27 @@ TEST_F(Reliability, UnacknowledgedClientIsGivenUpAndItsMessageWaits) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Reliability, EachClientGetsConsecutiveNumbersWhateverOthersReceive) {
+    uint32_t alice = account("alice");
+    auto bob = online("bob");
+    auto carol = online("carol");
+    carol->notify({bob->uid()});
+    RawClient raw(server->port());
+    ASSERT_TRUE(raw.login(alice, "secret"));
+    uint32_t bobUid = bob->uid();
+    ASSERT_TRUE(raw.sendSequenced(P_USER_ADD, 100, Bytes((uint8_t*)&bobUid, (uint8_t*)&bobUid + 4)));
+    RawClient::Frame first = raw.receivePacket();
+    ASSERT_EQ(first.id, P_USER_STATUS);
+    // Carol is sent something in between; Alice's numbering does not skip.
+    uint16_t away = VEK_STATUS_AFK;
+    ASSERT_TRUE(bob->send(P_STATUS, &away, 2));
+    ASSERT_TRUE(carol->wait(P_USER_STATUS));
+    RawClient::Frame second = raw.receivePacket();
+    ASSERT_EQ(second.id, P_USER_STATUS);
+    EXPECT_EQ(second.sequence, (uint16_t)(first.sequence + 1));
+}
+
+} // namespace

@@ -82,6 +82,12 @@ TEST(SequenceCounterTest, StartsAt1000AndWraps) {
     EXPECT_EQ(counter.next(), 0);
 }
 
+TEST(SequenceCounterTest, StartsWhereAServerPutsIt) {
+    SequenceCounter counter(65535);
+    EXPECT_EQ(counter.next(), 65535);
+    EXPECT_EQ(counter.next(), 0);
+}
+
 TEST(RecentWindowTest, RemembersTheLast21) {
     RecentWindow recent;
     for (uint16_t s = 0; s < 21; s++) EXPECT_FALSE(recentSeenOrRemember(recent, s));

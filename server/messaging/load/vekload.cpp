@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <random>
@@ -50,6 +53,7 @@ struct Stats {
 };
 
 class Sim;
+double cpuSeconds(int pid);
 
 class Client {
 public:
@@ -73,6 +77,8 @@ private:
     Sim& sim_;
     uint8_t buffer_[vekproto::kMaxDatagram + 16];
     vekproto::RecentWindow recent_;
+    // Every simulated client is a process of its own, with its own counter.
+    vekproto::SequenceCounter sequence_;
     std::vector<Pending> pending_;
     Clock::time_point loginStart_;
 };
@@ -91,11 +97,11 @@ public:
     asio::steady_timer timer;
     Clock::time_point start = Clock::now();
     std::vector<std::unique_ptr<Client>> clients;
-    vekproto::SequenceCounter sequence;
     Stats stats;
     uint32_t nextLogin = 0, inFlight = 0;
     Clock::time_point allIn, steadyEnd;
     bool steady = false, done = false;
+    double steadyCpu = 0; // the server's CPU seconds over the steady phase
     // When each user's current status went out, to time its arrival at the listeners.
     std::map<std::pair<uint32_t, uint16_t>, Clock::time_point> statusSentAt;
     std::mt19937 rng{12345};
@@ -117,7 +123,7 @@ void Client::start() {
 
 void Client::send(uint16_t id, const void* data, size_t size) {
     Pending p{std::vector<uint8_t>(vekproto::frameSize(size, true)), sim_.nowMs(), 0};
-    vekproto::frameWrite(p.frame.data(), id, data, size, true, sim_.sequence.next());
+    vekproto::frameWrite(p.frame.data(), id, data, size, true, sequence_.next());
     asio::error_code error;
     socket_.send(asio::buffer(p.frame), 0, error);
     // A P_CLOSE is never acknowledged.
@@ -231,6 +237,7 @@ void Sim::onLoggedIn(Client& c) {
         allIn = Clock::now();
         steady = true;
         steadyEnd = allIn + std::chrono::seconds(opt.seconds);
+        steadyCpu = cpuSeconds(opt.serverPid);
     }
     loginMore();
 }
@@ -273,7 +280,9 @@ void Sim::step() {
     } else if (steady && !done) {
         done = true;
         // Let the last packets settle, then log everyone off.
-        auto settle = std::make_shared<asio::steady_timer>(io, std::chrono::seconds(7));
+        // Long enough for a datagram lost once to be retransmitted and relayed.
+        steadyCpu = cpuSeconds(opt.serverPid) - steadyCpu;
+        auto settle = std::make_shared<asio::steady_timer>(io, std::chrono::seconds(12));
         settle->async_wait([this, settle](const asio::error_code&) {
             for (auto& c : clients)
                 if (c->online) c->send(P_CLOSE, nullptr, 0);
@@ -284,6 +293,23 @@ void Sim::step() {
     timer.async_wait([this](const asio::error_code& e) {
         if (!e) step();
     });
+}
+
+// CPU seconds the process has used so far (user and system).
+double cpuSeconds(int pid) {
+    if (!pid) return 0;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; i++) {
+        if (i == 14) utime = std::stoull(f);
+        if (i == 15) stime = std::stoull(f);
+    }
+    return (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);
 }
 
 long rssKb(int pid) {
@@ -335,6 +361,9 @@ void Sim::run() {
            (long long)stats.messagesSent - (long long)stats.messagesHeard);
     printf("retransmissions      %llu, duplicates suppressed %llu\n",
            (unsigned long long)stats.retransmits, (unsigned long long)stats.duplicates);
+    if (opt.serverPid)
+        printf("server CPU           %.0f%% of one core over the %u s steady phase\n",
+               100.0 * steadyCpu / opt.seconds, opt.seconds);
     if (opt.serverPid)
         printf("server memory        %ld KiB before, %ld KiB online: %.2f KiB per online user\n",
                rssBefore, rssOnline,

@@ -119,8 +119,9 @@ int main(int argc, char** argv) {
             server.shutdown();
         });
         server.start();
-        LOG_INFO("listening on %s:%u, store %s", config.listenHost.c_str(), server.port(),
-                 config.dbPath.c_str());
+        // Always written: scripts wait for this line to learn the port.
+        fprintf(stderr, "vekserverd: listening on %s:%u, store %s\n", config.listenHost.c_str(),
+                server.port(), config.dbPath.c_str());
         io.run();
         LOG_INFO("stopped");
     } catch (const StoreError& e) {

@@ -4,8 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -122,8 +125,21 @@ public:
             Statement first(db_, "INSERT INTO sqlite_sequence(name, seq) VALUES('users', ?)");
             first.bind(1, kFirstUid - 1).step();
         }
+        // Commits only append to the log; copying it into the database, with its syncs, is done
+        // by a thread of its own so that a slow disk never stalls the server's event loop.
+        exec("PRAGMA wal_autocheckpoint=0");
+        checkpointer_ = std::thread([this, path]() { checkpointLoop(path); });
     }
-    ~SqliteStore() override { sqlite3_close(db_); }
+    ~SqliteStore() override {
+        {
+            std::lock_guard<std::mutex> lock(stopMutex_);
+            stop_ = true;
+        }
+        stopChanged_.notify_all();
+        if (checkpointer_.joinable()) checkpointer_.join();
+        // The last connection to close checkpoints what is left.
+        sqlite3_close(db_);
+    }
 
     uint32_t createUser(const USER_INFO_STRUCT& u, const std::string& hash, uint32_t now) override {
         Statement s(db_, "INSERT INTO users(email, nick, first_name, last_name, zip, area_code, city,"
@@ -295,6 +311,22 @@ public:
     }
 
 private:
+    void checkpointLoop(const std::string& path) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return;
+        }
+        sqlite3_busy_timeout(db, 1000);
+        std::unique_lock<std::mutex> lock(stopMutex_);
+        while (!stop_) {
+            stopChanged_.wait_for(lock, std::chrono::seconds(1));
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        sqlite3_close(db);
+    }
     void exec(const char* sql) {
         char* err = nullptr;
         if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
@@ -321,6 +353,10 @@ private:
             .bind(14, fieldText(u.szInfo));
     }
     sqlite3* db_ = nullptr;
+    std::thread checkpointer_;
+    std::mutex stopMutex_;
+    std::condition_variable stopChanged_;
+    bool stop_ = false;
 };
 
 } // namespace

@@ -22,7 +22,8 @@ uint32_t peerIPv4(const asio::ip::udp::endpoint& e) {
 
 Transport::Transport(asio::io_context& io, const asio::ip::udp::endpoint& listen,
                      ServerClock& clock, Handler& handler, Counters& counters)
-    : socket_(io), clock_(clock), handler_(handler), counters_(counters) {
+    : socket_(io), clock_(clock), handler_(handler), counters_(counters),
+      random_((unsigned)std::random_device()()) {
     socket_.open(listen.protocol());
     socket_.set_option(asio::socket_base::receive_buffer_size(8 << 20));
     socket_.set_option(asio::socket_base::send_buffer_size(8 << 20));
@@ -75,6 +76,9 @@ void Transport::onDatagram(size_t size) {
         auto created = std::make_unique<Peer>();
         created->endpoint = from_;
         created->key = key;
+        // A random start, so a client that kept its socket across a server restart does not
+        // take our first datagrams for ones it has seen.
+        created->sequence = vekproto::SequenceCounter((uint16_t)random_());
         peer = created.get();
         peers_.emplace(key, std::move(created));
     }
@@ -135,7 +139,7 @@ void Transport::send(Peer& peer, uint16_t id, const void* data, size_t size, int
         return;
     }
     Pending pending{std::vector<uint8_t>(total), clock_.nowMs(), 0, mailboxId};
-    vekproto::frameWrite(pending.frame.data(), id, data, size, true, sequence_.next());
+    vekproto::frameWrite(pending.frame.data(), id, data, size, true, peer.sequence.next());
     sendRaw(peer, pending.frame.data(), total);
     peer.pending.push_back(std::move(pending));
     waiting_[peer.key] = true;

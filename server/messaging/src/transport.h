@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Peer {
     asio::ip::udp::endpoint endpoint;
     uint64_t key = 0;
     vekproto::RecentWindow recent;
+    vekproto::SequenceCounter sequence; // ours towards this peer
     std::deque<Pending> pending;
     uint32_t lastHeard = 0;
     uint32_t uid = 0; // the session's user, 0 before log-in
@@ -79,7 +81,7 @@ private:
     ServerClock& clock_;
     Handler& handler_;
     Counters& counters_;
-    vekproto::SequenceCounter sequence_;
+    std::minstd_rand random_;
     asio::ip::udp::endpoint from_;
     uint8_t buffer_[vekproto::kMaxDatagram + 64];
     std::unordered_map<uint64_t, std::unique_ptr<Peer>> peers_;
