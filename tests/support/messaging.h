@@ -49,6 +49,9 @@ public:
     // A counter from "stats".
     long stat(const std::string& name);
     std::string log() const;
+    // Runs "vekserverd admin ARGS... --db <this server's store>"; its standard output, and its
+    // exit status in *status.
+    std::string admin(const std::vector<std::string>& args, int* status = nullptr);
 
 private:
     std::string dir_;

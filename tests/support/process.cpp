@@ -261,3 +261,17 @@ bool RawClient::login(uint32_t uid, const std::string& password) {
     return sendSequenced(P_LOGIN, next_++, Bytes((uint8_t*)&login, (uint8_t*)&login + sizeof login)) &&
            receivePacket().id == P_LOGIN_OK;
 }
+
+std::string ServerProcess::admin(const std::vector<std::string>& args, int* status) {
+    std::string command = "'" + std::string(VEK_BIN_DIR) + "/vekserverd' admin";
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " --db '" + dir_ + "/vekserver.db' --hash-cost min 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    std::string out;
+    char buf[512];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int rc = p ? pclose(p) : -1;
+    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}

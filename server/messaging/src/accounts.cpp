@@ -16,6 +16,7 @@ uint64_t accountKey(uint32_t uid) { return uid; }
 uint64_t addressKey(const Peer& peer) { return peer.key >> 16; }
 
 constexpr size_t kPasswordMin = 4;
+constexpr size_t kMaxHashing = 64;
 constexpr size_t kPasswordMax = sizeof(USER_INFO_STRUCT::pw) - 1;
 
 // Every text field of a record a client sent, cut at its last byte; reserved bytes cleared.
@@ -65,13 +66,19 @@ void MessagingServer::checkPassword(Peer& peer, uint32_t uid, const std::string&
         done(peer, false);
         return;
     }
+    if (hashing_ >= kMaxHashing) {
+        counters_.rateLimited++;
+        return;
+    }
     std::optional<StoredUser> user = store_.user(uid);
     std::string hash = user ? user->passwordHash : "";
     peer.loginBusy = true;
+    hashing_++;
     uint64_t key = peer.key;
     runWorker([this, key, hash, password, done]() {
         bool ok = !hash.empty() && passwordVerify(hash, password);
         asio::post(io_, [this, key, ok, done]() {
+            hashing_--;
             Peer* p = transport_.find(key);
             if (!p || stopping_) return;
             p->loginBusy = false;
@@ -133,11 +140,17 @@ void MessagingServer::onAccountCreate(Peer& peer, uint16_t id, const uint8_t* da
         return;
     }
     memset(uis.pw, 0, sizeof uis.pw);
+    if (hashing_ >= kMaxHashing) {
+        counters_.rateLimited++;
+        return;
+    }
     peer.loginBusy = true;
+    hashing_++;
     uint64_t key = peer.key;
     runWorker([this, key, uis, password]() {
         std::string hash = passwordHash(password);
         asio::post(io_, [this, key, uis, hash]() {
+            hashing_--;
             Peer* p = transport_.find(key);
             if (!p || stopping_) return;
             p->loginBusy = false;

@@ -115,5 +115,8 @@ private:
     LoginThrottle accountThrottle_{3}, addressThrottle_{10};
     RateLimiter searchLimit_, inviteLimit_, createLimit_;
     uint32_t lastSweep_ = 0;
+    // Password hashes queued or running; beyond a bound new log-ins are dropped, so a flood from
+    // many ports cannot queue hours of hashing (a dropped client times out and tries again).
+    size_t hashing_ = 0;
     bool stopping_ = false;
 };

@@ -5,8 +5,8 @@
 namespace {
 // A peer without a session and without traffic is forgotten after this long.
 constexpr uint32_t kIdlePeerMs = 120000;
-// Peers without a session are capped, so that made-up addresses cannot fill memory.
-constexpr size_t kMaxPeers = 1000000;
+// Peers are capped, so that made-up source addresses cannot fill memory (about 200 bytes each).
+constexpr size_t kMaxPeers = 250000;
 } // namespace
 
 uint64_t peerKey(const asio::ip::udp::endpoint& e) {
