@@ -7,5 +7,8 @@
 #include "vekutil.h"
 #include "vekreg.h"
 #include "../gui/vekscript.h"
+#include "../gui/vekgui.h"
+#include "../gui/vekobj.h"
+#include "../gui/vektheme.h"
 #include "../net/veksock.h"
 #include "../net/vekproxy.h"
