@@ -182,9 +182,9 @@ void reskin(PVEK_WINDOW window, Plan& plan, WNDPROC proc) {
     vekFree(window->szActivate);
     vekFree(window->szEscape);
     window->szActivate = window->szEscape = NULL;
-    PVEK_LIST old = window->pObjects;
+    vekgui::destroyControls(window);
+    vekListClose(window->pObjects);
     window->pObjects = vekgui::newObjectList();
-    vekListClose(old);
     SetClassLongPtr(window->hWnd, GCLP_WNDPROC, (LONG_PTR)proc);
     SetWindowLongPtr(window->hWnd, GWLP_WNDPROC, (LONG_PTR)proc);
     RECT stored;

@@ -19,6 +19,7 @@ void destroyed(PVEK_WINDOW window) {
     HWND hWnd = window->hWnd;
     vekGUISavePos(hWnd);
     SendMessage(hWnd, WM_VEKCLOSE, 0, 0);
+    vekgui::destroyControls(window);
     bool tray = (window->dwFlags & VEK_SYSTRAY) != 0;
     window->hWnd = NULL;
     if (tray) {

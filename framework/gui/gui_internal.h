@@ -84,6 +84,9 @@ bool controlsLoad();
 void controlsFree();
 // Unloads the modules of the module cache.
 void modulesFree();
+// Destroys a window's control windows while their objects can still be found, so that each
+// control's own destroy handling frees its data and removes its object.
+void destroyControls(PVEK_WINDOW window);
 // The object list's clean-up: the control window and the object's strings.
 void freeObjectRecord(LPVOID record);
 // Creates the controls of lines [from, the first szEnd line) and returns the next identifier.

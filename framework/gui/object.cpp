@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 namespace {
 
 constexpr int kSetTextMax = 3000;
@@ -53,6 +55,19 @@ void freeObjectRecord(LPVOID record) {
     vekFree(object->szAlignY);
 }
 
+void destroyControls(PVEK_WINDOW window) {
+    PVEK_LIST objects = window->pObjects;
+    if (!objects || !vekListLock(objects)) return;
+    std::vector<HWND> controls;
+    for (DWORD i = 0; i < objects->count; i++) {
+        PVEK_OBJECT object = (PVEK_OBJECT)objects->items[i];
+        if (object && object->hWnd) controls.push_back(object->hWnd);
+    }
+    vekListUnlock(objects);
+    for (HWND control : controls)
+        if (IsWindow(control)) DestroyWindow(control);
+}
+
 } // namespace vekgui
 
 BOOL vekObjRegister(HINSTANCE hInstance, LPCSTR szClass, WNDPROC pfnProc) {
@@ -63,7 +78,12 @@ BOOL vekObjRegister(HINSTANCE hInstance, LPCSTR szClass, WNDPROC pfnProc) {
     wc.hInstance = hInstance;
     wc.hCursor = LoadCursor(NULL, IDC_ARROW);
     wc.lpszClassName = szClass;
-    RegisterClass(&wc); // an already registered class is fine
+    // A class left behind by a module that was unloaded and loaded again names a procedure that
+    // no longer exists: it is replaced. One registered with this procedure is fine as it is.
+    WNDCLASS existing;
+    if (GetClassInfo(hInstance, szClass, &existing) && existing.lpfnWndProc != pfnProc)
+        UnregisterClass(szClass, hInstance);
+    RegisterClass(&wc);
     return TRUE;
 }
 

@@ -77,9 +77,12 @@ LRESULT CALLBACK boxProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK: {
+        // The object may be gone once the window has answered: its name is kept here.
+        char name[64];
+        snprintf(name, sizeof name, "%s", object && object->ObjName ? object->ObjName : "?");
         int id = GetWindowLong(hWnd, GWL_ID);
         LRESULT answer = SendMessage(GetParent(hWnd), WM_VEKCOMMAND, MAKEWPARAM(id, 0), msg);
-        note("command %s %s", object ? object->ObjName : "?", answer == VEK_GONE ? "gone" : "kept");
+        note("command %s %s", name, answer == VEK_GONE ? "gone" : "kept");
         return 0;
     }
     case WM_VEKACTIVATE: {
