@@ -129,13 +129,14 @@ VEK_CONTROL_CREATE controlFunction(LPCSTR typeName, bool laterAdd) {
     CachedModule* module = gModules ? (CachedModule*)vekListFind(gModules, matchModule,
                                                                  (LPARAM)type->module)
                                     : NULL;
-    if (!module) {
+    // A module the cache names but could not load counts as not cached.
+    if (!module || !module->handle) {
         vekInfo(laterAdd ? "DLL Module: %s was not specified in cache script."
                          : "DLL Module: %s wasnot specified in cache script.",
                 type->module);
         return NULL;
     }
-    FARPROC function = module->handle ? GetProcAddress(module->handle, type->function) : NULL;
+    FARPROC function = GetProcAddress(module->handle, type->function);
     if (!function) {
         vekError("Could not find Func Entry %s in Module %s", type->function, type->module);
         return NULL;

@@ -128,12 +128,14 @@ bool maximised(HWND hWnd) {
     return button && GetWindowText(button, state, sizeof state) && strcmp(state, "-") == 0;
 }
 
-void buttonDown(PVEK_WINDOW window) {
+void buttonDown(PVEK_WINDOW window, LPARAM lParam) {
     bool noSize = (window->dwFlags & VEK_NOSIZE) != 0;
     if ((!noSize && !window->pSkin) || maximised(window->hWnd)) return;
-    UINT edges = noSize || !window->pSkin ? 0 : window->pSkin->uEdge;
-    if (edges) vekgui::dragResize(window, edges);
-    else vekgui::dragMove(window);
+    POINT grab = {(SHORT)LOWORD(lParam), (SHORT)HIWORD(lParam)};
+    UINT edges = noSize ? 0 : vekgui::skinEdgeAt(window, grab);
+    ClientToScreen(window->hWnd, &grab);
+    if (edges) vekgui::dragResize(window, edges, grab);
+    else vekgui::dragMove(window, grab);
 }
 
 } // namespace
@@ -190,7 +192,7 @@ LRESULT CALLBACK vekDefWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
         if (window->pSkin && window->pSkin->uEdge) return TRUE;
         break;
     case WM_LBUTTONDOWN:
-        buttonDown(window);
+        buttonDown(window, lParam);
         return 0;
     case WM_SHOWWINDOW:
         if (window->uDock) {

@@ -66,11 +66,10 @@ BOOL liveDrag() {
     return full;
 }
 
-void dragMove(PVEK_WINDOW window) {
+void dragMove(PVEK_WINDOW window, POINT grab) {
     HWND hWnd = window->hWnd;
-    POINT grab;
     RECT start;
-    if (!GetCursorPos(&grab) || !GetWindowRect(hWnd, &start)) return;
+    if (!GetWindowRect(hWnd, &start)) return;
     RECT work = workArea();
     bool live = liveDrag();
     if (window->pSkin) window->pSkin->bDragging = TRUE;
@@ -95,7 +94,7 @@ void dragMove(PVEK_WINDOW window) {
     Outline outline(!live);
     SetCapture(hWnd);
     DWORD began = GetTickCount();
-    while (buttonHeld() && vekInfi(&began, 0, "vekGUIMove")) {
+    for (;;) {
         POINT cursor;
         GetCursorPos(&cursor);
         RECT follow = {cursor.x - dx, cursor.y - dy, cursor.x - dx + w, cursor.y - dy + h};
@@ -109,6 +108,7 @@ void dragMove(PVEK_WINDOW window) {
                          SWP_NOZORDER | SWP_NOACTIVATE);
         else
             outline.show(rect);
+        if (!buttonHeld() || !vekInfi(&began, 0, "vekGUIMove")) break;
         pump();
         if (!IsWindow(hWnd)) return;
     }
@@ -122,11 +122,10 @@ void dragMove(PVEK_WINDOW window) {
     else vekGUIDockSize(window);
 }
 
-void dragResize(PVEK_WINDOW window, UINT edges) {
+void dragResize(PVEK_WINDOW window, UINT edges, POINT grab) {
     HWND hWnd = window->hWnd;
-    POINT grab;
     RECT rect;
-    if (!GetCursorPos(&grab) || !GetWindowRect(hWnd, &rect)) return;
+    if (!GetWindowRect(hWnd, &rect)) return;
     bool live = liveDrag();
     PVEK_SKIN skin = window->pSkin;
     if (skin) skin->bDragging = TRUE;
@@ -137,7 +136,7 @@ void dragResize(PVEK_WINDOW window, UINT edges) {
     Outline outline(!live);
     SetCapture(hWnd);
     DWORD began = GetTickCount();
-    while (buttonHeld() && vekInfi(&began, 0, "vekGUISize")) {
+    for (;;) {
         POINT cursor;
         GetCursorPos(&cursor);
         RECT next = rect;
@@ -155,6 +154,7 @@ void dragResize(PVEK_WINDOW window, UINT edges) {
             if (live) resizeWindow(window, width(rect), height(rect), edges & 1, edges & 8);
             else outline.show(rect);
         }
+        if (!buttonHeld() || !vekInfi(&began, 0, "vekGUISize")) break;
         pump();
         if (!IsWindow(hWnd)) return;
     }

@@ -72,8 +72,10 @@ UINT skinEdgeAt(PVEK_WINDOW window, POINT point);
 
 // ---- Mouse loops -------------------------------------------------------------------------------
 
-void dragMove(PVEK_WINDOW window);
-void dragResize(PVEK_WINDOW window, UINT edges);
+// Both start from the screen point where the button went down and follow the cursor until the
+// button is up (at least one step, so a release already waiting still moves the window).
+void dragMove(PVEK_WINDOW window, POINT grab);
+void dragResize(PVEK_WINDOW window, UINT edges, POINT grab);
 // Live dragging as the user's "WindowDrag" setting or, without it, the desktop says.
 BOOL liveDrag();
 

@@ -75,8 +75,12 @@ BOOL VekTestSaveWindowImage(HWND hwnd, LPCSTR path) {
         if (!w) return FALSE;
         fitBacking(*w);
         picture = QImage(std::max<int>(1, w->clientRect.right),
-                         std::max<int>(1, w->clientRect.bottom), QImage::Format_RGB32);
+                         std::max<int>(1, w->clientRect.bottom), QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
         QPainter painter(&picture);
+        // A shaped window shows only what its region holds; the rest of the picture stays clear.
+        WindowUi* ui = w->ui ? uiOf(*w) : nullptr;
+        if (ui && ui->shape) painter.setClipRegion(*ui->shape);
         compose(painter, hwnd, QPoint(0, 0));
     }
     return picture.save(QString::fromLocal8Bit(path), "PNG");

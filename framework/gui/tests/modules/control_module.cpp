@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <stdio.h>
+#include <strings.h>
 #include <string>
 
 namespace {
@@ -144,7 +145,12 @@ DECLSPEC_EXPORT int CreateTestBox(HWND hParent, PVEK_SCRIPT pScript, int iLine, 
 
 DECLSPEC_EXPORT int CreateTestEdit(HWND hParent, PVEK_SCRIPT pScript, int iLine, int nID,
                                    PVEK_WINDOW pWindow) {
-    return create(hParent, pScript, iLine, nID, "EDIT", WS_VISIBLE);
+    // MultiLine asks for an edit field that keeps Enter for itself.
+    DWORD style = WS_VISIBLE;
+    PVEK_SCRIPT_LINE line = pScript->lines[iLine];
+    for (int i = 0; i < line->keyCount; i++)
+        if (strcasecmp(line->keys[i], "MultiLine") == 0) style |= 0x0004L | 0x1000L; // ES_MULTILINE | ES_WANTRETURN
+    return create(hParent, pScript, iLine, nID, "EDIT", style);
 }
 
 // The log since the last call, one line per event; the log is then cleared.

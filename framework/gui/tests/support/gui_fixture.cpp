@@ -78,7 +78,7 @@ void GuiTest::TearDown() {
 }
 
 PVEK_WINDOW GuiTest::createFrom(const std::string& script, const char* name, HWND parent) {
-    writeSandboxFile("Themes/Test/case.vek", script);
+    writeSandboxFile(std::string("Themes/") + vekGUIWD(NULL, TRUE) + "/case.vek", script);
     return create("case.vek", name, parent);
 }
 

@@ -22,7 +22,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Creates a window from a script written into the current theme for this test.
+    // Creates a window from a script written into the current theme (as case.vek) for this test.
     PVEK_WINDOW createFrom(const std::string& script, const char* name, HWND parent = NULL);
     // Creates a window of a script already in the theme.
     PVEK_WINDOW create(const char* file, const char* name, HWND parent = NULL);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdlib.h>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +21,9 @@ public:
         previous_ = previous;
         fs::remove_all(root());
         fs::create_directories(root() + "/Themes/Default");
+        fs::create_directories(root() + "/home");
+        // Settings the framework keeps (window positions) go to a store of the sandbox's own.
+        setenv("VEK2_HOME", (root() + "/home").c_str(), 1);
         ASSERT_TRUE(SetCurrentDirectory(root().c_str()));
         VekTestMessageBoxRecord(0);
         ASSERT_TRUE(vekScriptInit());

@@ -1,6 +1,7 @@
 // Every skin-script test program runs in a sandbox: a fresh folder made the current directory
 // before the first test (the theme code takes its base folder from it once), holding
-// Themes/Default, with the script list created and message boxes recorded instead of shown.
+// Themes/Default and a settings store of its own (VEK2_HOME), with the script list created and
+// message boxes recorded instead of shown.
 #pragma once
 
 #include "vekscript.h"
