@@ -81,6 +81,29 @@ TEST_F(WindowClose, TheBuiltInObjectsActWhenClicked) {
     EXPECT_EQ(log.back(), "command VEK_EXIT gone") << "the control is told not to touch itself";
 }
 
+TEST_F(WindowClose, AMenuItemNamingABuiltInObjectActsLikeIt) {
+    HWND hWnd = make("Menu")->hWnd;
+    PTHEME_DEFINE exit = vekThemeAddDefine("VEK_EXIT", NULL, NULL, "Exit", 0, NULL, 0, 0, 0, NULL,
+                                           NULL);
+    PTHEME_DEFINE other = vekThemeAddDefine("MM_OTHER", NULL, NULL, "Other", 0, NULL, 0, 0, 0,
+                                            NULL, NULL);
+    SendMessage(hWnd, WM_VEKMENU, (WPARAM)other, 0);
+    EXPECT_TRUE(IsWindow(hWnd));
+    SendMessage(hWnd, WM_VEKMENU, (WPARAM)exit, 0);
+    EXPECT_FALSE(IsWindow(hWnd));
+}
+
+TEST_F(WindowClose, ADoubleClickOnTheTrayIconBringsTheWindowBack) {
+    HWND hWnd = make("Tray", NULL, "SysTray")->hWnd;
+    ShowWindow(hWnd, SW_MINIMIZE);
+    ShowWindow(hWnd, SW_HIDE);
+    SendMessage(hWnd, WM_VEKTRAY, VEK_TRAY_ID, WM_LBUTTONDOWN);
+    EXPECT_FALSE(IsWindowVisible(hWnd)) << "only a double click restores";
+    SendMessage(hWnd, WM_VEKTRAY, VEK_TRAY_ID, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(IsWindowVisible(hWnd));
+    EXPECT_FALSE(IsIconic(hWnd));
+}
+
 TEST_F(WindowClose, HideMinimisesAndHidesAToolWindow) {
     HWND plain = make("Plain")->hWnd;
     HWND tool = make("Tool", NULL, "Ex_ToolWindow")->hWnd;

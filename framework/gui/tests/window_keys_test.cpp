@@ -67,4 +67,24 @@ TEST_F(WindowKeys, TabMovesToTheNextEnabledTabStopAndWraps) {
     EXPECT_EQ(GetFocus(), object("edLine")) << "after the last comes the first";
 }
 
+TEST_F(WindowKeys, TheOldWheelMessageReachesTheWindowUnderTheCursor) {
+    static WPARAM turned = 0;
+    turned = 0;
+    WNDPROC proc = [](HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (msg == WM_MOUSEWHEEL) turned = wParam;
+        return vekDefWndProc(hWnd, msg, wParam, lParam);
+    };
+    writeSandboxFile("Themes/Test/wheel.vek",
+                     "[BeginWindowCreate name=Wheel x1=200 y1=200 width=100 height=80]");
+    PVEK_WINDOW wheel = vekGUICreate("wheel.vek", "Wheel", proc, GetModuleHandle(NULL), NULL,
+                                     NULL, SW_SHOW);
+    ASSERT_TRUE(wheel);
+    RECT at;
+    GetWindowRect(wheel->hWnd, &at);
+    SetCursorPos(at.left + 50, at.top + 40);
+    PostMessage(window_->hWnd, RegisterWindowMessage("MSWHEEL_ROLLMSG"), (WPARAM)-120, 0);
+    pump();
+    EXPECT_EQ(turned, (WPARAM)-120);
+}
+
 } // namespace
