@@ -203,4 +203,20 @@ TEST_F(ThemeAssets, BitmapStripsAreCutIntoImageLists) {
     EXPECT_EQ(vekThemeGetList("Main"), nullptr);
 }
 
+TEST_F(ThemeAssets, ThePaletteFileStoresBlueGreenRed) {
+    ASSERT_TRUE(vekGUILoadMainPal("palette.pal"));
+    HPALETTE palette = vekGUIGetPalette();
+    ASSERT_TRUE(palette);
+    PALETTEENTRY entry = {};
+    ASSERT_EQ(GetPaletteEntries(palette, 10, 1, &entry), 1u);
+    EXPECT_EQ(entry.peRed, 5);
+    EXPECT_EQ(entry.peGreen, 245);
+    EXPECT_EQ(entry.peBlue, 10);
+
+    writeSandboxFile("Themes/Test/short.pal", std::string(24 + 100, '\0'));
+    EXPECT_FALSE(vekGUILoadMainPal("short.pal"));
+    EXPECT_FALSE(vekGUILoadMainPal("nothing.pal"));
+    EXPECT_EQ(vekGUIGetPalette(), palette) << "a file that can't be read leaves the palette";
+}
+
 } // namespace

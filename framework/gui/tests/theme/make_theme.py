@@ -10,7 +10,8 @@ Each picture is a canvas filled with one colour and then painted with shapes, in
     glyphs <file> <cell width>x<cell height> <key>   a bitmap-font sheet of 3 rows of 31 cells:
                                                      cell i holds a square of colour (i, 100, 200)
                                                      inset by one pixel on the key colour
-    palette <file>                                   a 256-entry palette file (grey ramp)
+    palette <file>                                   a 256-entry palette file: entry i is red i / 2,
+                                                     green 255 - i, blue i
       rect <x0>,<y0>-<x1>,<y1> <colour>              filled, right and bottom edges excluded
       round <x0>,<y0>-<x1>,<y1> <radius> <colour>    rectangle with rounded corners
       ellipse <x0>,<y0>-<x1>,<y1> <colour>
@@ -115,7 +116,7 @@ def write_palette(path):
     with open(path, "wb") as out:
         out.write(b"RIFF" + b"\0" * 20)
         for i in range(256):
-            out.write(bytes((i, i, i, 0)))
+            out.write(bytes((i, 255 - i, i // 2, 0)))  # blue, green, red, spare
 
 
 def glyph_sheet(cell_w, cell_h, key):
