@@ -123,6 +123,33 @@ TEST_F(WindowCreate, WhatCantBeCreatedIsToldAndLeavesNoRecord) {
     EXPECT_EQ(FindWindow(NULL, "B"), nullptr) << "the window without its bitmap is gone";
 }
 
+TEST_F(WindowCreate, OddKeysStillGiveAWorkingWindow) {
+    struct Case {
+        const char* what;
+        const char* keys;
+    } cases[] = {
+        {"negative size", "width=-40 height=-1"},
+        {"huge size", "width=99999 height=99999"},
+        {"stretch point past the bitmap", "BitmapWindow background=small.bmp xMid=500 yMid=-7"},
+        {"tiles of zero and less", "BitmapWindow background=small.bmp xTile=0 yTile=-3"},
+        {"tiles wider than the bitmap", "BitmapWindow background=small.bmp xTile=90 yTile=90"},
+        {"a template naming itself twice", "Template=Dialog Template=Dialog"},
+        {"keys without values", "width height title class Activate Escape Focus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PVEK_WINDOW window = createFrom(std::string("[BeginWindowCreate name=Odd ") + c.keys + "]",
+                                        "Odd");
+        ASSERT_TRUE(window);
+        HWND hWnd = window->hWnd;
+        RECT at;
+        GetWindowRect(hWnd, &at);
+        vekGUIPos(hWnd, at.left, at.top, 300, 200, TRUE);
+        UpdateWindow(hWnd);
+        EXPECT_EQ(vekGUIDestroy(hWnd, TRUE), VEK_GONE);
+    }
+}
+
 TEST_F(WindowCreate, ReskinningKeepsTheWindowAndReplacesItsObjects) {
     writeSandboxFile("Themes/Test/case.vek",
                      "[BeginWindowCreate name=First Activate=a]\n[TestBox name=a]\n[TestBox name=b]\n"
