@@ -5,6 +5,7 @@
 
 #include "vekutil.h"
 
+#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -54,13 +55,16 @@ LRESULT builtIn(HWND hWnd, const char* name, LPARAM cause) {
 LRESULT activate(HWND hWnd, PVEK_OBJECT clicked, LPARAM cause) {
     LRESULT handled = builtIn(hWnd, clicked->ObjName, cause);
     if (handled >= 0) return handled;
-    const char* target = clicked->szActivate;
-    if (!target) return 0;
+    if (!clicked->szActivate) return 0;
+    // The plug-in may close the window, and the object's strings with it.
+    char target[256];
+    snprintf(target, sizeof target, "%s", clicked->szActivate);
     PTHEME_DEFINE define = vekThemeGetDefine(target);
     if (define && vekgui::sameText(define->szCommand, "Notify") && define->pOwner &&
         define->pOwner->pfnF4)
         define->pOwner->pfnF4(vekMainGet(), NM_PLUG_NOTIFY, (WPARAM)define, 0);
-    HWND other = IsWindow(hWnd) ? vekObjGetWnd(hWnd, target) : NULL;
+    if (!vekGUIGetWindow(hWnd)) return VEK_GONE;
+    HWND other = vekObjGetWnd(hWnd, target);
     if (other) SendMessage(other, WM_VEKACTIVATE, (WPARAM)clicked, 0);
     return 0;
 }
