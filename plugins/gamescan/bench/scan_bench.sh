@@ -30,7 +30,7 @@ ours=$(python3 -c "print($(now) - $start)")
 
 start=$(now)
 # shellcheck disable=SC2086
-quakestat -qws -f "$WORK/list.txt" -maxsim 128 -P -json $QSTAT_OPTIONS > "$WORK/qstat.json"
+quakestat -default qws -f "$WORK/list.txt" -maxsim 128 -P -json $QSTAT_OPTIONS > "$WORK/qstat.json"
 theirs=$(python3 -c "print($(now) - $start)")
 
 python3 - "$WORK/ours.json" "$WORK/qstat.json" "$ours" "$theirs" "$QSTAT_OPTIONS" <<'PY'
