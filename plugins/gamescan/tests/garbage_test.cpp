@@ -95,7 +95,7 @@ TEST_F(Hostile, RulesAndPlayersStayBoundedOverManyDatagrams) {
     });
     CGameQuery query("127.0.0.1", (WORD)server.port(), GQ_UNREAL);
     ASSERT_TRUE(query.Start());
-    ASSERT_TRUE(waitUntil([&] { return query.PlayersReceived() >= 256; }));
+    ASSERT_TRUE(waitFor([&] { return query.PlayersReceived() >= 256; }));
     VekTestClockAdvance(GQ_STEP_MS);
     query.TimeOut();
     VekTestClockAdvance(GQ_STEP_MS);

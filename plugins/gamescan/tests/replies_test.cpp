@@ -212,10 +212,10 @@ TEST_F(Status, UnrealStaysOpenUntilTheDatagramWithFinal) {
     StandIn server({{kBackslashStatus, {B("\\hostname\\U\\numplayers\\1\\player_0\\Ann")}}});
     CGameQuery query("127.0.0.1", (WORD)server.port(), GQ_UNREAL);
     ASSERT_TRUE(query.Start());
-    ASSERT_TRUE(waitUntil([&] { return query.Ping() != GQ_NO_PING; }));
+    ASSERT_TRUE(waitFor([&] { return query.Ping() != GQ_NO_PING; }));
     EXPECT_FALSE(query.IsDone());
     server.sendToLast(B("\\gamename\\ut\\final\\"));
-    ASSERT_TRUE(waitUntil([&] { return query.IsDone() != FALSE; }));
+    ASSERT_TRUE(waitFor([&] { return query.IsDone() != FALSE; }));
     EXPECT_EQ(recordOf(query), "ping=0 name=U map=(none) game=ut players=1/0\n"
                                "rule hostname=U\nrule numplayers=1\nrule gamename=ut\n"
                                "player 0 name=Ann\n");

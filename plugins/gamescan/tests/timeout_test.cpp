@@ -53,7 +53,7 @@ TEST_F(TimeOutStep, SecondStartRequestStillCountsItsPingFromTheRetry) {
     ASSERT_TRUE(server.waitRequests(1));
     VekTestClockAdvance(GQ_STEP_MS);
     query.TimeOut();
-    ASSERT_TRUE(waitUntil([&] { return query.IsDone() != FALSE; }));
+    ASSERT_TRUE(waitFor([&] { return query.IsDone() != FALSE; }));
     EXPECT_EQ(query.Ping(), 0);
 }
 
@@ -61,7 +61,7 @@ TEST_F(TimeOutStep, AnswerWithoutTheEndStillEndsWithPing9999) {
     StandIn server({{B("\\status\\"), {B("\\hostname\\Half\\numplayers\\0")}}});
     CGameQuery query("127.0.0.1", (WORD)server.port(), GQ_UNREAL);
     ASSERT_TRUE(query.Start());
-    ASSERT_TRUE(waitUntil([&] { return query.Ping() != GQ_NO_PING; }));
+    ASSERT_TRUE(waitFor([&] { return query.Ping() != GQ_NO_PING; }));
     pass(query, GQ_STEP_MS);
     EXPECT_FALSE(query.IsDone());
     EXPECT_EQ(server.requests().size(), 1u) << "an answered query is not started again";
@@ -88,9 +88,9 @@ TEST_F(TimeOutStep, ControlServerIsAskedAgainOnlyForWhatIsMissing) {
     CGameQuery query("127.0.0.1", (WORD)server.port(), GQ_QUAKE);
     ASSERT_TRUE(query.Start());
     ASSERT_TRUE(server.waitRequests(4));
-    ASSERT_TRUE(waitUntil([&] { return query.PlayersReceived() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return query.PlayersReceived() == 1; }));
     pass(query, GQ_STEP_MS);
-    ASSERT_TRUE(waitUntil([&] { return query.IsDone() != FALSE; }));
+    ASSERT_TRUE(waitFor([&] { return query.IsDone() != FALSE; }));
     EXPECT_EQ(query.Ping(), 0);
     EXPECT_EQ(query.PlayerCount(), 2);
     std::vector<Bytes> asked = server.requests();
@@ -131,7 +131,7 @@ TEST_F(TimeOutStep, StoppedQueriesIgnoreTheirSocketUntilTheNextQueryIsMade) {
     ASSERT_TRUE(stopped.Start()); // its connection report is ignored: nothing goes out
     CGameQuery next("127.0.0.1", (WORD)server.port(), GQ_QUAKE2);
     ASSERT_TRUE(next.Start());
-    ASSERT_TRUE(waitUntil([&] { return next.IsDone() != FALSE; }));
+    ASSERT_TRUE(waitFor([&] { return next.IsDone() != FALSE; }));
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_FALSE(stopped.IsDone());
 }

@@ -86,7 +86,7 @@ std::string recordOf(CGameQuery& query) {
 std::unique_ptr<CGameQuery> runQuery(int type, int port, const char* output) {
     auto query = std::make_unique<CGameQuery>("127.0.0.1", (WORD)port, type);
     EXPECT_TRUE(query->Start(output));
-    EXPECT_TRUE(waitUntil([&] { return query->IsDone() != FALSE; })) << "the query never finished";
+    EXPECT_TRUE(waitFor([&] { return query->IsDone() != FALSE; })) << "the query never finished";
     return query;
 }
 

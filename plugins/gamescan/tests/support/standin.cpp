@@ -150,7 +150,7 @@ std::vector<Bytes> StandIn::requests() {
 }
 
 bool StandIn::waitRequests(size_t count, int timeoutMs) {
-    return waitUntil([&] { return requests().size() >= count; }, timeoutMs);
+    return waitFor([&] { return requests().size() >= count; }, timeoutMs);
 }
 
 int silentPort() {
@@ -160,7 +160,7 @@ int silentPort() {
     return port;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;

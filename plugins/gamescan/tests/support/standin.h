@@ -72,6 +72,6 @@ private:
 // A port on 127.0.0.1 where nothing answers.
 int silentPort();
 // Waits (real time, at most timeoutMs) until the condition holds.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 // A readable form of bytes for failure messages.
 std::string show(const Bytes& bytes);
