@@ -117,8 +117,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.nType = (int)number;
             i++;
         } else if (arg == "-n") {
-            if (!value || !parseNumber(value, 1, 4096, number))
-                return fail("-n needs a count from 1 to 4096, not %s", value ? value : "nothing");
+            // Each running query holds a port of the socket layer's range of 1000.
+            if (!value || !parseNumber(value, 1, 512, number))
+                return fail("-n needs a count from 1 to 512, not %s", value ? value : "nothing");
             options.nParallel = (int)number;
             i++;
         } else if (arg == "-f") {

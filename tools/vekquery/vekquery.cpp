@@ -8,6 +8,9 @@
 #include <stdio.h>
 
 int main(int argc, char** argv) {
+    // A terminal tool shows no boxes: whatever the layer would show goes to standard error.
+    char mode[16];
+    if (!GetEnvironmentVariable("VEK2_MSGBOX", mode, sizeof mode)) SetEnvironmentVariable("VEK2_MSGBOX", "auto");
     Options options;
     if (!parseOptions(argc, argv, options)) return 2;
     if (!vekSockInit(TRUE)) {
