@@ -14,7 +14,6 @@ constexpr BYTE kReplyPlayer = 0x84;
 constexpr BYTE kReplyRule = 0x85;
 constexpr BYTE kRequestPlayer = 0x03;
 constexpr BYTE kRequestRule = 0x04;
-constexpr int kHeadSize = 5;
 
 void sendPlayerRequest(GQ_STATE* pState, int index) {
     const BYTE request[] = {0x80, 0x00, 0x00, 0x07, kRequestPlayer, (BYTE)index, 0x00};
@@ -61,22 +60,20 @@ void onServer(GQ_STATE* pState, Reader& r) {
 }
 
 void onPlayer(GQ_STATE* pState, Reader& r) {
-    BYTE number, colors;
+    BYTE number;
     std::string_view name, address;
-    int frags, seconds;
-    if (!pState->bInfo || !r.byte(number) || !r.text(name) || !r.byte(colors) || !r.skip(3) ||
-        !r.i32le(frags) || !r.i32le(seconds))
-        return;
+    GQ_CONTROL_PLAYER_TAIL tail;
+    if (!pState->bInfo || !r.byte(number) || !r.text(name) || !r.record(tail)) return;
     if (!r.text(address)) address = std::string_view();
     pState->dwSendTime = GetTickCount();
     if (number >= pState->nPlayers || hasPlayer(pState, number)) return;
     GQ_PLAYER entry = {};
     entry.nNumber = number;
     entry.szName = dupName(name);
-    entry.nColor1 = colors >> 4;
-    entry.nColor2 = colors & 0x0F;
-    entry.nFrags = frags;
-    entry.nTime = seconds;
+    entry.nColor1 = tail.colors[0] >> 4;
+    entry.nColor2 = tail.colors[0] & 0x0F;
+    entry.nFrags = tail.nFrags;
+    entry.nTime = tail.nSeconds;
     entry.szAddress = dupText(address);
     // Only an answer that brings something new keeps the query from giving up.
     if (addPlayer(pState, &entry)) pState->nAttempts = 0;
@@ -112,18 +109,15 @@ void onRule(GQ_STATE* pState, Reader& r) {
 } // namespace
 
 void handleControl(GQ_STATE* pState, const BYTE* pData, int nLen) {
-    Reader head(pData, nLen);
-    WORD length;
-    BYTE command;
-    BYTE b0, b1;
-    if (!head.byte(b0) || !head.byte(b1) || b0 != 0x80 || b1 != 0x00 || !head.u16be(length) ||
-        !head.byte(command))
-        return;
+    Reader whole(pData, nLen);
+    GQ_CONTROL_HEAD head;
+    if (!whole.record(head) || head.bFlag != 0x80 || head.bZero != 0x00) return;
     // The message ends at its own length when that is shorter than the datagram.
+    int length = head.length[0] << 8 | head.length[1];
     int size = length < nLen ? length : nLen;
-    if (size < kHeadSize) return;
-    Reader r(pData, size, kHeadSize);
-    switch (command) {
+    if (size < (int)sizeof head) return;
+    Reader r(pData, size, sizeof head);
+    switch (head.bCommand) {
     case kReplyServer:
         onServer(pState, r);
         break;

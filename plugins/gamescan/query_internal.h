@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gamequery.h"
+#include "game_query_records.h"
 
 #include <string>
 #include <string_view>

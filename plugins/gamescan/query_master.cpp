@@ -15,10 +15,9 @@ namespace {
 
 constexpr int kTribesPacketsMax = 20;
 
-void addLine(std::string& lines, const BYTE* address, WORD port) {
+void addLine(std::string& lines, const uint8_t* ip, WORD port) {
     char line[32];
-    snprintf(line, sizeof line, "%d.%d.%d.%d:%hu\n", address[0], address[1], address[2], address[3],
-             port);
+    snprintf(line, sizeof line, "%d.%d.%d.%d:%hu\n", ip[0], ip[1], ip[2], ip[3], port);
     lines += line;
 }
 
@@ -65,7 +64,9 @@ void handleMaster(GQ_STATE* pState, const BYTE* pData, int nLen) {
         at += 6;
     }
     std::string lines;
-    for (; at + 6 <= (size_t)nLen; at += 6) addLine(lines, pData + at, (WORD)(pData[at + 4] << 8 | pData[at + 5]));
+    Reader records(pData, nLen, (int)at);
+    GQ_MASTER_RECORD record;
+    while (records.record(record)) addLine(lines, record.ip, (WORD)(record.port[0] << 8 | record.port[1]));
     if (!appendAddresses(pState, lines)) {
         complete(pState);
         return;
@@ -75,13 +76,14 @@ void handleMaster(GQ_STATE* pState, const BYTE* pData, int nLen) {
 }
 
 void handleTribesMaster(GQ_STATE* pState, const BYTE* pData, int nLen) {
-    Reader r(pData, nLen, 2);
-    BYTE number, total;
-    if (!r.byte(number) || !r.byte(total) || number < 1 || number > kTribesPacketsMax ||
-        total < 1 || total > kTribesPacketsMax || number > total || pState->packets[number])
+    Reader r(pData, nLen);
+    GQ_TRIBES_MASTER_HEAD head;
+    if (!r.record(head)) return;
+    int number = head.bPacket, total = head.bTotal;
+    if (number < 1 || number > kTribesPacketsMax || total < 1 || total > kTribesPacketsMax ||
+        number > total || pState->packets[number])
         return;
-    WORD master;
-    if (!r.skip(2) || !r.u16be(master)) return;
+    int master = head.master[0] << 8 | head.master[1];
     if (number == 1) {
         std::string_view name, message;
         if (!r.shortText(name) || !r.shortText(message)) return;
@@ -91,11 +93,9 @@ void handleTribesMaster(GQ_STATE* pState, const BYTE* pData, int nLen) {
     WORD count;
     if (!r.u16be(count)) return;
     std::string lines;
-    for (int i = 0; i < count && r.left() >= 7; i++) {
-        size_t at = r.pos();
-        addLine(lines, pData + at + 1, (WORD)(pData[at + 5] | pData[at + 6] << 8));
-        r.skip(7);
-    }
+    GQ_TRIBES_MASTER_RECORD record;
+    for (int i = 0; i < count && r.record(record); i++)
+        addLine(lines, record.ip, (WORD)(record.port[0] | record.port[1] << 8));
     pState->packets[number] = 1;
     if (!appendAddresses(pState, lines)) {
         complete(pState);

@@ -40,23 +40,12 @@ public:
         pos_ += 2;
         return true;
     }
-    bool u32le(DWORD& out) {
-        if (left() < 4) return false;
-        out = (DWORD)p_[pos_] | (DWORD)p_[pos_ + 1] << 8 | (DWORD)p_[pos_ + 2] << 16 |
-              (DWORD)p_[pos_ + 3] << 24;
-        pos_ += 4;
-        return true;
-    }
-    bool i32le(int& out) {
-        DWORD value;
-        if (!u32le(value)) return false;
-        out = (int)value;
-        return true;
-    }
-    bool f32le(float& out) {
-        DWORD value;
-        if (!u32le(value)) return false;
-        memcpy(&out, &value, sizeof out);
+    // A fixed-layout record of the protocol headers, copied out whole.
+    template <class Record>
+    bool record(Record& out) {
+        if (left() < sizeof out) return false;
+        memcpy(&out, p_ + pos_, sizeof out);
+        pos_ += sizeof out;
         return true;
     }
     // A zero-terminated text; one that runs to the end of the datagram unterminated fails.

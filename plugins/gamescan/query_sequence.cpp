@@ -50,14 +50,13 @@ void onPlayers(GQ_STATE* pState, const BYTE* pData, int nLen) {
     BYTE number;
     while (r.byte(number) && number >= 1) {
         std::string_view name;
-        int frags;
-        float seconds;
-        if (!r.text(name) || !r.i32le(frags) || !r.f32le(seconds)) break;
+        GQ_SEQUENCE_PLAYER_TAIL tail;
+        if (!r.text(name) || !r.record(tail)) break;
         GQ_PLAYER entry = {};
         entry.nNumber = number;
         entry.szName = dupName(name);
-        entry.nFrags = frags;
-        entry.nTime = wholeSeconds(seconds);
+        entry.nFrags = tail.nFrags;
+        entry.nTime = wholeSeconds(tail.fSeconds);
         addPlayer(pState, &entry);
     }
     pState->dwSendTime = GetTickCount();
