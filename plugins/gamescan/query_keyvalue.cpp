@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <unordered_map>
 #include <vector>
 
 namespace gq {
@@ -20,6 +21,9 @@ struct Pair {
 struct Status {
     std::string_view text;   // the reply up to its first zero byte
     std::vector<Pair> pairs; // the key/value line
+    // The first value of each name: looking up is then as cheap for a datagram full of pairs as
+    // for a small one.
+    std::unordered_map<std::string_view, std::string_view> first;
     size_t playersAt;        // where the player lines begin
 };
 
@@ -46,19 +50,19 @@ Status parseStatus(const BYTE* pData, int nLen) {
         if (cut == std::string_view::npos) break;
         line.remove_prefix(cut + 1);
     }
-    for (size_t i = 0; i < tokens.size(); i += 2)
-        status.pairs.push_back({tokens[i], i + 1 < tokens.size() ? tokens[i + 1] : std::string_view()});
+    for (size_t i = 0; i < tokens.size(); i += 2) {
+        Pair pair = {tokens[i], i + 1 < tokens.size() ? tokens[i + 1] : std::string_view()};
+        status.pairs.push_back(pair);
+        status.first.emplace(pair.name, pair.value);
+    }
     return status;
 }
 
 bool lookup(const Status& status, std::string_view key, std::string_view& value) {
-    for (const Pair& pair : status.pairs) {
-        if (pair.name == key) {
-            value = pair.value.substr(0, kLookupTextMax);
-            return true;
-        }
-    }
-    return false;
+    auto found = status.first.find(key);
+    if (found == status.first.end()) return false;
+    value = found->second.substr(0, kLookupTextMax);
+    return true;
 }
 
 bool isIndexed(int nType) {
