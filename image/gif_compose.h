@@ -6,7 +6,7 @@
 
 namespace vekimage {
 
-class GifCanvas {
+class VEKIMAGE_API GifCanvas {
 public:
     // Starts filled with the background colour (black without a global table).
     explicit GifCanvas(const GifScreen& screen);

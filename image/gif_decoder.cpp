@@ -160,7 +160,11 @@ GifStatus GifDecoder::next(GifFrame& frame) {
 }
 
 GifStatus GifDecoder::readImage(GifFrame& frame) {
+    // The pixel buffer is kept: an animation's frames then reuse one allocation.
+    std::vector<uint8_t> buffer = std::move(frame.pixels);
     frame = GifFrame{};
+    frame.pixels = std::move(buffer);
+    frame.pixels.clear();
     if (images_ == 1 && !appSeen_) {
         loopInfo_ = true;
         loopCount_ = 1;

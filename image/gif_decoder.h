@@ -66,9 +66,9 @@ enum class GifStatus {
     Stopped,   // the caller asked to stop
 };
 
-const char* gifStatusText(GifStatus status);
+VEKIMAGE_API const char* gifStatusText(GifStatus status);
 
-class GifDecoder {
+class VEKIMAGE_API GifDecoder {
 public:
     GifDecoder(const uint8_t* data, size_t size, GifLimits limits = {});
 
@@ -122,7 +122,7 @@ struct LzwResult {
     bool stopped = false;
     std::string defect;
 };
-LzwResult decodeLzw(int codeSize, const uint8_t* codes, size_t codeBytes, uint8_t* out,
+VEKIMAGE_API LzwResult decodeLzw(int codeSize, const uint8_t* codes, size_t codeBytes, uint8_t* out,
                     size_t outSize, size_t chunkPixels, const std::function<bool()>& chunk);
 
 } // namespace vekimage

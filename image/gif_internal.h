@@ -15,10 +15,10 @@ void resetPicture(PVEK_GIF gif);
 
 // Reads a whole file through the layer's file calls (so paths resolve as everywhere else).
 enum class FileRead { Ok, CannotOpen, Failed };
-FileRead readWholeFile(LPCSTR path, std::vector<uint8_t>& bytes, size_t limit);
+VEKIMAGE_API FileRead readWholeFile(LPCSTR path, std::vector<uint8_t>& bytes, size_t limit);
 
 // Decodes a JPEG file into a 24-bit top-down DIB section; 0, or the VEKJPG_E_* reason.
-int loadJpegBitmap(LPCSTR path, HBITMAP* bitmap);
+VEKIMAGE_API int loadJpegBitmap(LPCSTR path, HBITMAP* bitmap);
 
 // Files larger than this are refused before they are read.
 constexpr size_t kMaxFileBytes = 256u << 20;
