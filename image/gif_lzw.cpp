@@ -4,6 +4,7 @@
 // copying from earlier output instead of walking a prefix chain backwards.
 #include "gif_decoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -24,13 +25,13 @@ public:
     BitReader(const uint8_t* p, size_t n) : p_(p), end_(p + n) {}
 
     // False when fewer than `width` bits are left.
-    bool read(unsigned width, unsigned& code) {
+    inline bool read(unsigned width, unsigned mask, unsigned& code) {
         if (count_ < width) {
             refill();
             if (count_ < width)
                 return false;
         }
-        code = static_cast<unsigned>(bits_) & ((1u << width) - 1);
+        code = static_cast<unsigned>(bits_) & mask;
         bits_ >>= width;
         count_ -= width;
         return true;
@@ -59,11 +60,12 @@ private:
 };
 
 // Copies `len` earlier output bytes from `src` to `dst` (src < dst). Overlap is allowed: bytes are
-// read only after they were written, as the KwKwK case needs.
-inline void copyBack(uint8_t* out, size_t dst, size_t src, size_t len, size_t room) {
+// read only after they were written, as the KwKwK case needs. Whole 8-byte words may run up to 7
+// bytes past dst + len, into output that is written later or into the caller's slack.
+inline void copyBack(uint8_t* out, size_t dst, size_t src, size_t len) {
     uint8_t* d = out + dst;
     const uint8_t* s = out + src;
-    if (dst - src >= 8 && ((len + 7) & ~size_t{7}) <= room - dst) {
+    if (dst - src >= 8) {
         for (size_t i = 0; i < len; i += 8)
             std::memcpy(d + i, s + i, 8);
         return;
@@ -79,73 +81,97 @@ LzwResult decodeLzw(int codeSize, const uint8_t* codes, size_t codeBytes, uint8_
     LzwResult result;
     const unsigned clear = 1u << codeSize;
     const unsigned end = clear + 1;
-    // Room for whole 8-byte copies: writes past outSize land in the slack the caller allows for.
-    const size_t room = outSize + 8;
+    const size_t chunkStep = chunkPixels && chunk ? chunkPixels : outSize;
     Entry table[kMaxCodes];
     unsigned width = codeSize + 1;
+    unsigned mask = (1u << width) - 1;
     unsigned next = end + 1;
-    bool havePrev = false;
     size_t prevPos = 0, prevLen = 0;
     size_t pos = 0;
-    size_t nextChunk = chunkPixels && chunk ? chunkPixels : SIZE_MAX;
     BitReader reader(codes, codeBytes);
-    char text[96];
-
     unsigned code;
-    while (reader.read(width, code)) {
-        size_t len;
-        if (code < clear) {
-            if (pos >= outSize)
+
+    // The code after a clear (and the first of all) must be a pixel value; it makes no entry.
+    auto restart = [&]() -> bool {
+        do {
+            if (!reader.read(width, mask, code))
+                return false;
+        } while (code == clear);
+        if (code >= clear) {
+            result.ended = code == end;
+            if (!result.ended) {
+                char text[96];
+                std::snprintf(text, sizeof text, "%u - %u GIF Code Over?\n", code, next);
+                result.defect = text;
+            }
+            return false;
+        }
+        out[pos] = static_cast<uint8_t>(code);
+        prevPos = pos++;
+        prevLen = 1;
+        return true;
+    };
+
+    bool going = outSize > 0 && restart();
+    while (going) {
+        const size_t stop = std::min(outSize, pos + chunkStep);
+        while (pos < stop) {
+            if (!reader.read(width, mask, code)) {
+                going = false;
                 break;
-            out[pos] = static_cast<uint8_t>(code);
-            len = 1;
-        } else if (code == clear) {
-            width = codeSize + 1;
-            next = end + 1;
-            havePrev = false;
-            continue;
-        } else if (code == end) {
-            result.ended = true;
-            break;
-        } else if (code < next || (code == next && havePrev && next < kMaxCodes)) {
-            if (code == next) {
-                len = prevLen + 1;
-                if (pos + len > outSize)
+            }
+            size_t len;
+            if (code < clear) {
+                out[pos] = static_cast<uint8_t>(code);
+                len = 1;
+            } else if (code > end && code <= next) {
+                // A code one past the table is the previous string and its own first pixel.
+                const bool known = code < next;
+                len = known ? table[code].len : prevLen + 1;
+                if (len > outSize - pos)
                     len = outSize - pos;
-                copyBack(out, pos, prevPos, len, room);
+                copyBack(out, pos, known ? table[code].pos : prevPos, len);
+            } else if (code == clear) {
+                width = codeSize + 1;
+                mask = (1u << width) - 1;
+                next = end + 1;
+                if (!restart()) {
+                    going = false;
+                    break;
+                }
+                continue;
+            } else if (code == end) {
+                result.ended = true;
+                going = false;
+                break;
             } else {
-                len = table[code].len;
-                if (pos + len > outSize)
-                    len = outSize - pos;
-                copyBack(out, pos, table[code].pos, len, room);
-            }
-            if (len == 0)
+                char text[96];
+                std::snprintf(text, sizeof text, "%u - %u GIF Code Over?\n", code, next);
+                result.defect = text;
+                going = false;
                 break;
-        } else {
-            std::snprintf(text, sizeof text, "%u - %u GIF Code Over?\n", code, next);
-            result.defect = text;
+            }
+            if (next < kMaxCodes) {
+                table[next] = Entry{static_cast<uint32_t>(prevPos), static_cast<uint32_t>(prevLen + 1)};
+                // ">=" rather than "==" so that a code size of 1, whose table starts at the
+                // width's limit, still widens instead of running on at 2 bits.
+                if (++next > mask && width < kMaxWidth) {
+                    ++width;
+                    mask = (1u << width) - 1;
+                }
+            }
+            prevPos = pos;
+            prevLen = len;
+            pos += len;
+        }
+        if (!going || pos >= outSize)
             break;
-        }
-        if (havePrev && next < kMaxCodes) {
-            table[next] = Entry{static_cast<uint32_t>(prevPos), static_cast<uint32_t>(prevLen + 1)};
-            // ">=" rather than "==" so that a code size of 1, whose table starts at the width's
-            // limit, still widens instead of running on at 2 bits.
-            if (++next >= (1u << width) && width < kMaxWidth)
-                ++width;
-        }
-        havePrev = true;
-        prevPos = pos;
-        prevLen = len;
-        pos += len;
-        if (pos >= nextChunk) {
-            nextChunk = pos + chunkPixels;
-            if (!chunk()) {
-                result.stopped = true;
-                break;
-            }
+        if (!chunk()) {
+            result.stopped = true;
+            break;
         }
     }
-    result.written = pos < outSize ? pos : outSize;
+    result.written = pos;
     return result;
 }
 
