@@ -12,3 +12,5 @@
 #include "../gui/vektheme.h"
 #include "../net/veksock.h"
 #include "../net/vekproxy.h"
+#include "../net/vekmail.h"
+#include "../net/vekdetect.h"

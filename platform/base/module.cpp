@@ -1,6 +1,6 @@
 // Modules on the dynamic loader. "x.dll" means "x.so" (or "libx.so"), looked for in the program's
 // folder, in "../lib" beside it (where our build puts libraries) and in the current folder before
-// the loader's own search. A module handle is the loader's handle; only handles this layer gave
+// the loader's own search. The system libraries this layer provides itself resolve to the layer. A module handle is the loader's handle; only handles this layer gave
 // out are accepted back, so a stray value fails instead of reaching the loader.
 #include "last_error.h"
 #include "path.h"
@@ -89,7 +89,25 @@ std::vector<std::string> candidates(const std::string& so) {
     return paths;
 }
 
+// System libraries whose calls the layer itself provides.
+const char* const kLayerModules[] = {"rasapi32"};
+
+bool isLayerModule(const std::string& so) {
+    if (so.find('/') != std::string::npos) return false;
+    std::string stem = so.substr(0, so.size() - 3); // without ".so"
+    for (const char* name : kLayerModules)
+        if (strcasecmp(stem.c_str(), name) == 0) return true;
+    return false;
+}
+
+void* openLayer(int flags) {
+    Dl_info info = {};
+    if (!dladdr(reinterpret_cast<void*>(&LoadLibrary), &info) || !info.dli_fname) return nullptr;
+    return dlopen(info.dli_fname, flags);
+}
+
 void* openModule(const std::string& so, int flags) {
+    if (isLayerModule(so)) return openLayer(flags);
     for (const std::string& path : candidates(so)) {
         if (void* handle = dlopen(path.c_str(), flags)) return handle;
         if (std::getenv("VEK2_DEBUG")) std::fprintf(stderr, "LoadLibrary: %s\n", dlerror());
