@@ -70,8 +70,9 @@ bool startsWith(std::string_view line, const char* prefix) {
 
 void send(PVEK_POP_ACCOUNT a, const std::string& command) {
     std::string line = command + "\r\n";
-    vekSockSend(a->pSock, line.data(), (int)line.size());
+    // The wait for the answer starts before the command can reach the server.
     SetTimer(a->hCallback, kTimeoutTimer, VEK_MAIL_TIMEOUT, NULL);
+    vekSockSend(a->pSock, line.data(), (int)line.size());
 }
 
 void progress(PVEK_POP_ACCOUNT a, WPARAM step) {

@@ -157,8 +157,9 @@ private:
 void Session::sendLine(const std::string& line) {
     out_ += line;
     out_ += "\r\n";
-    flush();
+    // The wait for the answer starts before the command can reach the server.
     watch();
+    flush();
 }
 
 void Session::flush() {
