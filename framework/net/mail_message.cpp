@@ -60,7 +60,7 @@ std::string MessageText::header() const {
                       "\nX-Mailer: " + kMailerName + "\nSubject: " + subject + "\n";
     std::string body = smtp_->szText ? smtp_->szText : "";
     bool encoded = bodyNeedsEncoding(body);
-    std::string charset = encoded ? charsetOf(body) : "us-ascii";
+    std::string charset = isSevenBit(body) ? "us-ascii" : charsetOf(body);
     if (attachmentCount() == 0) {
         if (encoded)
             out += "Mime-Version: 1.0\nContent-Type: text/plain; charset=\"" + charset +

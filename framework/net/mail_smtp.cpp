@@ -97,19 +97,30 @@ std::string helloName() {
     return name;
 }
 
-bool hasWord(const std::string& text, const char* word) {
-    std::string upper;
-    for (char c : text)
-        upper += (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
-    size_t at = 0;
-    size_t length = strlen(word);
-    while ((at = upper.find(word, at)) != std::string::npos) {
-        bool before = at == 0 || upper[at - 1] == ' ' || upper[at - 1] == '=';
-        bool after = at + length == upper.size() || upper[at + length] == ' ';
-        if (before && after) return true;
-        at += length;
+// The AUTH mechanisms an EHLO reply offers ("250-AUTH LOGIN PLAIN", or the older "AUTH=LOGIN").
+std::string authMechanisms(const std::string& reply) {
+    std::string found;
+    size_t start = 0;
+    while (start < reply.size()) {
+        size_t end = reply.find('\n', start);
+        if (end == std::string::npos) end = reply.size();
+        std::string line = reply.substr(start, end - start);
+        start = end + 1;
+        if (line.size() < 9) continue;
+        std::string keyword = line.substr(4, 5);
+        for (char& c : keyword)
+            c = (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
+        if (keyword == "AUTH " || keyword == "AUTH=") found += " " + line.substr(9) + " ";
     }
-    return false;
+    for (char& c : found) {
+        if (c >= 'a' && c <= 'z') c = (char)(c - 32);
+        if (c == '\r' || c == '\t') c = ' ';
+    }
+    return found;
+}
+
+bool offers(const std::string& mechanisms, const char* name) {
+    return mechanisms.find(std::string(" ") + name + " ") != std::string::npos;
 }
 
 class Session {
@@ -224,14 +235,14 @@ void Session::sendMail() {
 }
 
 void Session::afterHello() {
-    bool offered = hasWord(features_, "AUTH");
-    if (!smtp_->szPassword || !offered) return sendMail();
+    std::string mechanisms = authMechanisms(features_);
+    if (!smtp_->szPassword || mechanisms.empty()) return sendMail();
     std::string user = smtp_->szUser ? smtp_->szUser : envelopeAddress(smtp_->szSender);
     std::string password = smtp_->szPassword;
-    if (hasWord(features_, "PLAIN")) {
+    if (offers(mechanisms, "PLAIN")) {
         step_ = Step::AuthPlain;
         sendLine("AUTH PLAIN " + base64(std::string(1, '\0') + user + '\0' + password, 0));
-    } else if (hasWord(features_, "LOGIN")) {
+    } else if (offers(mechanisms, "LOGIN")) {
         step_ = Step::AuthLoginUser;
         sendLine("AUTH LOGIN");
     } else {
@@ -511,4 +522,5 @@ void vekSMTPClean(PVEK_SMTP pSmtp) {
         }
     }
     releaseContext(pSmtp);
+    freeText(pSmtp->szReply);
 }

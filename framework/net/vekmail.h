@@ -32,7 +32,7 @@
 #define VEK_POP_ERR_TOP 6 // neither TOP nor RETR gave the headers
 
 // SMTP progress steps and failures. A reply text passed with WM_VEKSMTP_ERROR stays valid until
-// the next vekSMTPSetMessage on the context.
+// the next vekSMTPSetMessage or vekSMTPClean on the context.
 #define VEK_SMTP_STEP_MAIL 0 // the send started, and again when MAIL FROM is sent
 #define VEK_SMTP_STEP_RCPT 1
 #define VEK_SMTP_STEP_DATA 2

@@ -1,6 +1,7 @@
 #include "mail_owner.h"
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -55,7 +56,8 @@ bool MailOwner::pumpUntil(const std::function<bool(const std::vector<MailHeard>&
         pump();
         if (pred(heard)) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
-        MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
+        // Polls: a timed wait of the layer would stand still while a test holds its clock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

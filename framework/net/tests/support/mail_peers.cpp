@@ -25,8 +25,12 @@
 
 namespace {
 
+// This file's folder; the compiler names it relative to the build folder, above build/bin.
 std::string supportFolder() {
-    return std::filesystem::path(__FILE__).parent_path().string();
+    std::filesystem::path here(__FILE__);
+    if (here.is_relative())
+        here = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / here;
+    return here.lexically_normal().parent_path().string();
 }
 
 bool accepts(int port) {
@@ -195,6 +199,10 @@ std::vector<std::string> SmtpSink::messages() const {
         return std::filesystem::last_write_time(a) < std::filesystem::last_write_time(b);
     });
     return paths;
+}
+
+std::string SmtpSink::log() const {
+    return readBytes(log_);
 }
 
 bool DecodedMail::has(const std::string& line) const {

@@ -61,6 +61,7 @@ public:
     int port() const { return port_; }
     // Paths of the stored messages, oldest first.
     std::vector<std::string> messages() const;
+    std::string log() const;
 
 private:
     std::string maildir_;
