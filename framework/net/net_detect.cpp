@@ -12,9 +12,45 @@ namespace {
 typedef DWORD(APIENTRY* EnumConnectionsProc)(LPRASCONNA, LPDWORD, LPDWORD);
 typedef DWORD(APIENTRY* GetConnectStatusProc)(HRASCONN, LPRASCONNSTATUSA);
 
+constexpr const char* kForwarderClass = "vekDetectForward";
+constexpr UINT kForwardMessage = WM_USER + 1;
+
 std::mutex gDetectLock;
 HMODULE gRemoteAccess;     // kept loaded after a call that found a connection
 PVEK_SOCKET gDetectSocket; // the last look-up's socket
+HWND gDetectOwner;         // where its outcome goes
+UINT gDetectMessage;
+HWND gForwarder;           // hears the look-ups on the caller's thread
+
+// A look-up that was under way when the next call began may still answer; only the latest
+// look-up's answer reaches the owner.
+LRESULT CALLBACK forwardProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg != kForwardMessage) return DefWindowProc(hWnd, uMsg, wParam, lParam);
+    const VEK_HANDLE* h = (const VEK_HANDLE*)lParam;
+    HWND owner = NULL;
+    UINT message = 0;
+    {
+        std::lock_guard<std::mutex> lock(gDetectLock);
+        if (h && h->pSock == gDetectSocket) {
+            owner = gDetectOwner;
+            message = gDetectMessage;
+        }
+    }
+    return owner ? SendMessage(owner, message, wParam, lParam) : 0;
+}
+
+HWND forwarder() {
+    if (gForwarder && IsWindow(gForwarder) &&
+        GetWindowThreadProcessId(gForwarder, NULL) == GetCurrentThreadId())
+        return gForwarder;
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = forwardProc;
+    wc.lpszClassName = kForwarderClass;
+    RegisterClass(&wc); // fails harmlessly once the class exists
+    gForwarder = CreateWindow(kForwarderClass, kForwarderClass, 0, 0, 0, 0, 0, HWND_MESSAGE, NULL,
+                              NULL, NULL);
+    return gForwarder;
+}
 
 bool anyConnected(EnumConnectionsProc enumConnections, GetConnectStatusProc getStatus) {
     std::vector<RASCONNA> entries(1);
@@ -62,6 +98,7 @@ int vekDetectDialup(void) {
 }
 
 BOOL vekDetectLAN(HWND hOwner, UINT uMsg, DWORD dwTag, LPCSTR szHost) {
+    HWND hForward = forwarder();
     std::lock_guard<std::mutex> lock(gDetectLock);
     // The new socket is made before the old one goes, so that it cannot take the old record's
     // place and receive the old look-up's answer.
@@ -69,7 +106,9 @@ BOOL vekDetectLAN(HWND hOwner, UINT uMsg, DWORD dwTag, LPCSTR szHost) {
     gDetectSocket = vekSockClose(gDetectSocket);
     if (!pSock) return FALSE;
     gDetectSocket = pSock;
-    vekSockSetWindowHandler(pSock, hOwner, uMsg);
+    gDetectOwner = hOwner;
+    gDetectMessage = uMsg;
+    vekSockSetWindowHandler(pSock, hForward ? hForward : hOwner, hForward ? kForwardMessage : uMsg);
     return vekSockResolveAsync(pSock, dwTag, szHost ? szHost : VEK_DETECT_DEFAULT_HOST, 80);
 }
 
