@@ -111,6 +111,37 @@ TEST(SystemInfo, VersionComesInBothRecordSizes) {
     EXPECT_FALSE(GetVersionEx(&wrong));
 }
 
+TEST(SystemInfo, VersionFollowsTheUsersSetting) {
+    struct Case {
+        const char* setting;
+        DWORD major, minor, platform;
+        bool extended; // the extended record is known
+    };
+    const Case kCases[] = {
+        {"95", 4, 0, VER_PLATFORM_WIN32_WINDOWS, false},
+        {"98", 4, 10, VER_PLATFORM_WIN32_WINDOWS, false},
+        {"ME", 4, 90, VER_PLATFORM_WIN32_WINDOWS, false},
+        {"nt4", 4, 0, VER_PLATFORM_WIN32_NT, false},
+        {"2000", 5, 0, VER_PLATFORM_WIN32_NT, true},
+        {"xp", 5, 1, VER_PLATFORM_WIN32_NT, true},
+        {"unknown", 5, 1, VER_PLATFORM_WIN32_NT, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.setting);
+        setenv("VEK2_WINDOWS", c.setting, 1);
+        OSVERSIONINFO plain{};
+        plain.dwOSVersionInfoSize = sizeof plain;
+        ASSERT_TRUE(GetVersionEx(&plain));
+        EXPECT_EQ(plain.dwMajorVersion, c.major);
+        EXPECT_EQ(plain.dwMinorVersion, c.minor);
+        EXPECT_EQ(plain.dwPlatformId, c.platform);
+        OSVERSIONINFOEX ex{};
+        ex.dwOSVersionInfoSize = sizeof ex;
+        EXPECT_EQ(GetVersionEx(reinterpret_cast<LPOSVERSIONINFO>(&ex)) != FALSE, c.extended);
+    }
+    unsetenv("VEK2_WINDOWS");
+}
+
 TEST(SystemInfo, NamesReportTheirSizes) {
     char name[256];
     DWORD size = sizeof name;

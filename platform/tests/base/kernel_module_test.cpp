@@ -69,6 +69,21 @@ TEST(Modules, FailuresAreReportedNotCrashed) {
     EXPECT_EQ(GetModuleHandle("never-loaded.dll"), nullptr);
 }
 
+TEST(Modules, SystemLibrariesOfTheLayerResolveToTheLayer) {
+    for (const char* name : {"rasapi32.dll", "RASAPI32.DLL", "rasapi32"}) {
+        SCOPED_TRACE(name);
+        HMODULE module = LoadLibrary(name);
+        ASSERT_NE(module, nullptr) << GetLastError();
+        for (const char* call : {"RasEnumConnectionsA", "RasGetConnectStatusA"})
+            EXPECT_NE(GetProcAddress(module, call), nullptr) << call;
+        char path[4096];
+        ASSERT_GT(GetModuleFileName(module, path, sizeof path), 0u);
+        EXPECT_NE(std::string(path).find("libplatform.so"), std::string::npos) << path;
+        EXPECT_TRUE(FreeLibrary(module));
+    }
+    EXPECT_EQ(LoadLibrary("/nowhere/rasapi32.dll"), nullptr) << "a path names a file, not the layer";
+}
+
 TEST(Modules, TheProgramItself) {
     HMODULE self = GetModuleHandle(nullptr);
     EXPECT_NE(self, nullptr);

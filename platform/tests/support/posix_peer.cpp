@@ -1,10 +1,16 @@
 #include "posix_peer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/if_tun.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace peer {
@@ -120,6 +126,28 @@ bool startDenyingNameServer() {
         }
     }).detach();
     return true;
+}
+
+Tunnel::Tunnel(const std::string& name, bool carrier) : name_(name) {
+    if (carrier) {
+        fd_ = open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+        struct ifreq request = {};
+        request.ifr_flags = IFF_TUN | IFF_NO_PI;
+        std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
+        if (fd_ < 0 || ioctl(fd_, TUNSETIFF, &request) != 0) return;
+    } else if (std::system(("ip tuntap add dev " + name + " mode tun").c_str()) != 0) {
+        return;
+    }
+    ok_ = std::system(("ip link set " + name + " up").c_str()) == 0;
+}
+
+Tunnel::~Tunnel() {
+    if (fd_ >= 0) {
+        close(fd_); // the device goes with the last descriptor that holds it
+    } else {
+        int ignored = std::system(("ip link del " + name_ + " 2>/dev/null").c_str());
+        (void)ignored;
+    }
 }
 
 } // namespace peer

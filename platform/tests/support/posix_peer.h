@@ -24,4 +24,19 @@ void setReceiveBuffer(int fd, int bytes);
 // for as long as the process runs. Only for a private network namespace.
 bool startDenyingNameServer();
 
+// A point-to-point link (a tun device), for tests in a network namespace of their own. With
+// carrier a descriptor holds the device, so the link carries traffic; without, it is up but has no
+// carrier yet.
+class Tunnel {
+public:
+    Tunnel(const std::string& name, bool carrier);
+    ~Tunnel();
+    bool ok() const { return ok_; }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
 } // namespace peer
