@@ -165,6 +165,24 @@ TEST_F(PopCheck, SeveralAccountsAreCheckedAtOnce) {
     EXPECT_EQ(owner.of(WM_VEKPOP_ERROR)[0].step, (WPARAM)VEK_POP_ERR_LOGIN);
 }
 
+TEST_F(PopCheck, GoesThroughTheSocksProxyWhenOneIsSet) {
+    ASSERT_TRUE(startDovecot()) << dovecot.log();
+    int proxyPort = peerUnusedPort();
+    PeerProcess proxy;
+    ASSERT_TRUE(proxy.start({"/usr/bin/microsocks", "-i", "127.0.0.1", "-p",
+                             std::to_string(proxyPort), "-b", "127.0.0.1"},
+                            proxyPort, folder.file("socks.log")));
+    vekSockSetProxy(TRUE, "127.0.0.1", (WORD)proxyPort);
+    ASSERT_TRUE(vekPOPAddAccount(server(dovecot.port()).c_str(), "tuser", "tpass", &pop));
+    ASSERT_TRUE(vekPOPCheckAccount(0, &pop));
+    EXPECT_TRUE(account(pop, 0)->pSock->dwFlags & VEK_SOCK_PROXIED);
+    ASSERT_TRUE(owner.pumpUntilPopEnds());
+    vekSockSetProxy(FALSE, NULL, 0);
+    EXPECT_EQ(owner.steps(WM_VEKPOP_PROGRESS), kFullCheck);
+    ASSERT_NE(account(pop, 0)->pMessages, nullptr);
+    EXPECT_EQ(account(pop, 0)->pMessages->count, 2u);
+}
+
 TEST_F(PopCheck, CallsThatCannotStart) {
     VEK_POP none = {};
     EXPECT_FALSE(vekPOPInit(&none, NULL));

@@ -6,7 +6,9 @@
 #include "support/peer.h"
 #include "support/recorder.h"
 
+#include "mail_message.h"
 #include "vekmail.h"
+#include "vekutil.h"
 #include "vektest.h"
 
 #include <stdlib.h>
@@ -290,6 +292,85 @@ TEST_F(SmtpSend, ServerThatRefusesTheConnectionIsANetworkError) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].step, (WPARAM)VEK_SMTP_ERR_NETWORK);
     EXPECT_EQ(errors[0].text, "WSAECONNREFUSED (Connection refused.)");
+}
+
+TEST_F(SmtpSend, GoesThroughTheSocksProxyWhenOneIsSet) {
+    SmtpSink sink(folder, false);
+    ASSERT_TRUE(sink.start()) << sink.log();
+    int proxyPort = peerUnusedPort();
+    PeerProcess proxy;
+    ASSERT_TRUE(proxy.start({"/usr/bin/microsocks", "-i", "127.0.0.1", "-p",
+                             std::to_string(proxyPort), "-b", "127.0.0.1"},
+                            proxyPort, folder.file("socks.log")));
+    struct Case {
+        const char* what;
+        int port;
+        bool delivered;
+    };
+    const Case kCases[] = {{"proxy up", proxyPort, true}, {"proxy down", peerUnusedPort(), false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        owner.heard.clear();
+        vekSockSetProxy(TRUE, "127.0.0.1", (WORD)c.port);
+        ASSERT_TRUE(setMessage("by way of the proxy\n", sink.port()));
+        ASSERT_TRUE(vekSMTPSend(&smtp));
+        ASSERT_TRUE(owner.pumpUntilSmtpEnds());
+        auto errors = owner.of(WM_VEKSMTP_ERROR);
+        if (c.delivered) {
+            EXPECT_TRUE(errors.empty()) << errors[0].text;
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].step, (WPARAM)VEK_SMTP_ERR_NETWORK);
+        }
+    }
+    vekSockSetProxy(FALSE, NULL, 0);
+    EXPECT_EQ(sink.messages().size(), 1u);
+}
+
+// The text as the sender hands it to the socket: pieces of at most 1024 bytes of text, the last
+// one carrying the ending.
+TEST(SmtpPieces, TextIsCutIntoPiecesOfAtMost1024Bytes) {
+    struct Case {
+        const char* what;
+        size_t bodySize;
+        std::vector<size_t> textBytes; // of each piece
+    };
+    const Case kCases[] = {
+        {"empty", 0, {0}},
+        {"short", 10, {10}},
+        {"one byte short of a piece", 1023, {1023}},
+        {"exactly one piece: the ending comes alone", 1024, {1024, 0}},
+        {"two pieces and a bit", 2049, {1024, 1024, 1}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        VEK_SMTP smtp = {};
+        std::string body;
+        while (body.size() < c.bodySize)
+            body += body.size() % 64 == 63 ? '\n' : 'x';
+        smtp.szSender = vekStrDup("s@x.test");
+        smtp.szRecipient = vekStrDup("r@x.test");
+        smtp.szSubject = vekStrDup("pieces");
+        smtp.szText = vekStrDup(body.c_str());
+        vek::mail::MessageText text(&smtp);
+        std::vector<size_t> sizes;
+        std::string wire, all;
+        DWORD before = 0;
+        while (text.nextPiece(wire)) {
+            sizes.push_back(smtp.dwSent - before);
+            before = smtp.dwSent;
+            all += wire;
+            if (!text.finished()) {
+                EXPECT_EQ(wire.find("\r\n.\r\n"), std::string::npos);
+            }
+            wire.clear();
+        }
+        EXPECT_EQ(sizes, c.textBytes);
+        EXPECT_EQ(all.substr(all.size() - 5), "\r\n.\r\n");
+        EXPECT_EQ(all.size() - all.find("\r\n\r\n") - 4, body.size() + body.size() / 64 + 5)
+            << "the body with CR LF line ends, then the ending";
+        vekSMTPClean(&smtp);
+    }
 }
 
 // A server of our own script on a loopback port.
