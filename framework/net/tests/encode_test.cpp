@@ -9,6 +9,8 @@
 
 #include <string>
 
+using namespace mailpeer;
+
 namespace {
 
 std::string encodeWith(LPSTR (*encoder)(LPCSTR), const std::string& path) {

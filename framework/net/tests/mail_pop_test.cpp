@@ -10,6 +10,8 @@
 
 #include <string>
 
+using namespace mailpeer;
+
 namespace {
 
 std::string server(int port) {

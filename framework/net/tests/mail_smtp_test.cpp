@@ -15,6 +15,8 @@
 
 #include <string>
 
+using namespace mailpeer;
+
 namespace {
 
 const std::vector<WPARAM> kAllSteps = {VEK_SMTP_STEP_MAIL, VEK_SMTP_STEP_MAIL, VEK_SMTP_STEP_RCPT,

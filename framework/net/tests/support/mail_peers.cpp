@@ -23,6 +23,8 @@
 #include <sstream>
 #include <thread>
 
+namespace mailpeer {
+
 namespace {
 
 // This file's folder; the compiler names it relative to the build folder, above build/bin.
@@ -230,3 +232,5 @@ DecodedMail decodeMail(const std::string& messagePath, const TempFolder& scratch
         if (!line.empty()) mail.report.push_back(line);
     return mail;
 }
+
+} // namespace mailpeer

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Everything here lives in its own namespace: other modules link this support library too.
+namespace mailpeer {
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
 public:
@@ -80,3 +83,5 @@ struct DecodedMail {
     bool hasDefects() const;
 };
 DecodedMail decodeMail(const std::string& messagePath, const TempFolder& scratch);
+
+} // namespace mailpeer
