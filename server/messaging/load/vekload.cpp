@@ -90,6 +90,7 @@ public:
     void run();
     void loginMore();
     void onLoggedIn(Client& c);
+    void beginSteady();
     void step();
 
     asio::io_context& io;
@@ -233,17 +234,22 @@ void Sim::onLoggedIn(Client& c) {
             n = 0;
         }
     }
-    if (stats.loggedIn + stats.loginFailed == clients.size()) {
-        allIn = Clock::now();
-        steady = true;
-        steadyEnd = allIn + std::chrono::seconds(opt.seconds);
-        steadyCpu = cpuSeconds(opt.serverPid);
-    }
+    if (stats.loggedIn + stats.loginFailed == clients.size()) beginSteady();
     loginMore();
+}
+
+void Sim::beginSteady() {
+    if (steady) return;
+    allIn = Clock::now();
+    steady = true;
+    steadyEnd = allIn + std::chrono::seconds(opt.seconds);
+    steadyCpu = cpuSeconds(opt.serverPid);
 }
 
 void Sim::step() {
     uint32_t now = nowMs();
+    // A client's log-in gives up after 30 seconds; the run goes on with those that made it.
+    if (!steady && now > 60000) beginSteady();
     for (auto& c : clients)
         if (c->online || nextLogin > c->index) c->tick(now);
     if (steady && Clock::now() < steadyEnd) {

@@ -16,7 +16,9 @@ uint64_t accountKey(uint32_t uid) { return uid; }
 uint64_t addressKey(const Peer& peer) { return peer.key >> 16; }
 
 constexpr size_t kPasswordMin = 4;
-constexpr size_t kMaxHashing = 64;
+// A bound on memory and on work nobody waits for any more: at the default cost two workers check
+// only a few passwords a second on a busy machine, and a client gives up after 30 seconds.
+constexpr size_t kMaxHashing = 1024;
 constexpr size_t kPasswordMax = sizeof(USER_INFO_STRUCT::pw) - 1;
 
 // Every text field of a record a client sent, cut at its last byte; reserved bytes cleared.

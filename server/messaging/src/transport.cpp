@@ -2,11 +2,14 @@
 
 #include "log.h"
 
+#include <sys/socket.h>
+
 namespace {
 // A peer without a session and without traffic is forgotten after this long.
 constexpr uint32_t kIdlePeerMs = 120000;
 // Peers are capped, so that made-up source addresses cannot fill memory (about 200 bytes each).
 constexpr size_t kMaxPeers = 250000;
+constexpr int kDrainBatch = 256;
 } // namespace
 
 uint64_t peerKey(const asio::ip::udp::endpoint& e) {
@@ -27,7 +30,12 @@ Transport::Transport(asio::io_context& io, const asio::ip::udp::endpoint& listen
     socket_.open(listen.protocol());
     socket_.set_option(asio::socket_base::receive_buffer_size(8 << 20));
     socket_.set_option(asio::socket_base::send_buffer_size(8 << 20));
+    // Where allowed (a privileged server), a receive buffer beyond the system's default cap rides
+    // out the moments the process is not scheduled; elsewhere the capped size above stays.
+    int force = 32 << 20;
+    setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVBUFFORCE, &force, sizeof force);
     socket_.bind(listen);
+    socket_.non_blocking(true);
 }
 
 void Transport::start() { receive(); }
@@ -41,9 +49,22 @@ void Transport::receive() {
     socket_.async_receive_from(asio::buffer(buffer_), from_,
                                [this](const asio::error_code& error, size_t size) {
                                    if (error == asio::error::operation_aborted) return;
-                                   if (!error) onDatagram(size);
+                                   if (!error) {
+                                       onDatagram(size);
+                                       drain();
+                                   }
                                    receive();
                                });
+}
+
+void Transport::drain() {
+    // What else is queued is read at once, without a trip through the event loop per datagram.
+    for (int i = 0; i < kDrainBatch && socket_.is_open(); i++) {
+        asio::error_code error;
+        size_t size = socket_.receive_from(asio::buffer(buffer_), from_, 0, error);
+        if (error) return;
+        onDatagram(size);
+    }
 }
 
 Peer* Transport::find(uint64_t key) {

@@ -73,6 +73,7 @@ public:
 
 private:
     void receive();
+    void drain();
     void onDatagram(size_t size);
     void sendRaw(Peer& peer, const uint8_t* frame, size_t size);
     void acknowledge(Peer& peer, Pending& pending);
