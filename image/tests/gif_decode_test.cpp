@@ -473,6 +473,23 @@ TEST(GifDecode, OtherApplicationExtensionsAreSkipped) {
     EXPECT_FALSE(ours.loopInfo);
 }
 
+TEST(GifDecode, StrayBytesBetweenBlocksArePassedOver) {
+    const GifSpec s = animation({frame(0, 0, 8, 8, 16, 1), frame(0, 0, 8, 8, 16, 2)});
+    const Bytes clean = buildGif(s);
+    Bytes file = clean;
+    const Bytes stray = {0x00, 0x00, 0x7F};
+    file.insert(file.end() - 1, stray.begin(), stray.end()); // before the trailer
+    const size_t afterLoop = 13 + 3 * 16 + 19;                // after the application extension
+    ASSERT_EQ(file[afterLoop], 0x2C);
+    file.insert(file.begin() + long(afterLoop), stray.begin(), stray.end());
+    const Decoded want = decode(clean);
+    const Decoded ours = decode(file);
+    ASSERT_EQ(ours.frames.size(), 2u);
+    EXPECT_EQ(ours.last, GifStatus::End);
+    EXPECT_TRUE(ours.frames[0].pixels == want.frames[0].pixels);
+    EXPECT_TRUE(ours.frames[1].pixels == want.frames[1].pixels);
+}
+
 TEST(GifDecode, FuzzEntryAnswersForGoodAndBadInput) {
     const Bytes good = buildGif(still(30, 20, 16));
     EXPECT_EQ(vekGifFuzzDecode(good.data(), good.size()), 0);
