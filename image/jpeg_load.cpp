@@ -1,5 +1,6 @@
 // The JPEG load thread: libjpeg decodes the file straight into a 24-bit DIB section, so no
-// temporary file is written and two loads at once cannot meet.
+// temporary file is written and two loads at once cannot meet. The record keeps the thread's
+// handle so that cleaning it waits for the thread instead of freeing what it writes into.
 #include "gif_internal.h"
 
 #include "vekutil.h"
@@ -169,14 +170,29 @@ BOOL vekJPGLoadAsync(LPCSTR szPath, HWND hOwner, PVEK_JPG pJpg, int nPriority) {
         return FALSE;
     }
     SetThreadPriority(thread, nPriority);
+    pJpg->hThread = thread;
     ResumeThread(thread);
-    CloseHandle(thread);
     return TRUE;
 }
 
 BOOL vekJPGClean(PVEK_JPG pJpg) {
     if (!pJpg)
         return FALSE;
+    if (pJpg->hThread) {
+        // The thread writes its bitmap into the record, so the record outlives it. A decode
+        // cannot be interrupted, but it is short; the watchdog guards the wait all the same.
+        DWORD start = GetTickCount();
+        while (WaitForSingleObject(pJpg->hThread, 100) == WAIT_TIMEOUT) {
+            vekIdle();
+            if (!vekInfi(&start, 0, "vekJPGClean"))
+                break;
+        }
+        DWORD code = 0;
+        GetExitCodeThread(pJpg->hThread, &code);
+        if (code == STILL_ACTIVE)
+            TerminateThread(pJpg->hThread, 0);
+        CloseHandle(pJpg->hThread);
+    }
     if (pJpg->hBitmap)
         DeleteObject(pJpg->hBitmap);
     vekFree(pJpg->szPath);

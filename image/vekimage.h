@@ -81,6 +81,7 @@ typedef struct VEK_JPG {
     LPSTR szPath;        // owned copy of the file's path
     volatile LONG bLoaded;
     DWORD dwThreadID;    // load thread
+    HANDLE hThread;      // load thread, kept so that a clean waits for it before freeing
 } VEK_JPG, *PVEK_JPG;
 
 // Starts loading a GIF on a new thread of the given priority; throttle values of 0 load at full
@@ -97,7 +98,8 @@ VEKIMAGE_API BOOL vekGifClean(PVEK_GIF pGif, BOOL bStop);
 
 // Starts loading a JPEG on a new thread of the given priority. 1, or 0 when no thread.
 VEKIMAGE_API BOOL vekJPGLoadAsync(LPCSTR szPath, HWND hOwner, PVEK_JPG pJpg, int nPriority);
-// Deletes the bitmap and frees the path; nothing for a null record.
+// Waits for a load still running in the record, deletes the bitmap and frees the path; nothing
+// for a null record.
 VEKIMAGE_API BOOL vekJPGClean(PVEK_JPG pJpg);
 
 // Copies the source rectangle onto the destination except where the source is crTransparent.

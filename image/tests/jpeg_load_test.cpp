@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace imagetest;
 
 namespace {
@@ -107,6 +109,17 @@ TEST_F(JpegLoad, CleanFreesTheBitmapAndIsSafeOnNull) {
     EXPECT_EQ(jpg.hBitmap, nullptr);
     EXPECT_EQ(jpg.szPath, nullptr);
     EXPECT_FALSE(vekJPGClean(nullptr));
+}
+
+TEST_F(JpegLoad, CleanRightAfterTheStartWaitsForTheLoad) {
+    const std::string path = dir.path("large.jpg");
+    ASSERT_TRUE(imageMagick({"-size", "1200x900", "plasma:fractal", path}));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(vekJPGLoadAsync(path.c_str(), window.hwnd(), &jpg, THREAD_PRIORITY_IDLE));
+        EXPECT_TRUE(vekJPGClean(&jpg));
+        const VEK_JPG zero = {};
+        EXPECT_EQ(std::memcmp(&jpg, &zero, sizeof jpg), 0);
+    }
 }
 
 } // namespace
