@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decoder_state.h"
 
 namespace vek::mp3 {
@@ -134,6 +138,40 @@ inline int32_t ToSample(float x)
     return bits - 0x4B400000;
 }
 
+// The two conversions every frame ends in. With SSE2 (every x86-64) four samples at a time: clamp,
+// convert rounding to nearest even as ToSample does, pack to 16 bits; NaN clamps to the minimum.
+void InterleaveSamples(const float* left, const float* right, int16_t* out, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i l = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(left + i), lo), hi));
+        const __m128i r = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(right + i), lo), hi));
+        const __m128i l16 = _mm_packs_epi32(l, l), r16 = _mm_packs_epi32(r, r);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi16(l16, r16));
+    }
+#endif
+    for (; i < count; ++i) {
+        out[2 * i] = static_cast<int16_t>(ToSample(left[i]));
+        out[2 * i + 1] = static_cast<int16_t>(ToSample(right[i]));
+    }
+}
+
+void ConvertSamples(const float* in, int16_t* out, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i), lo), hi));
+        const __m128i b = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(in + i + 4), lo), hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < count; ++i) out[i] = static_cast<int16_t>(ToSample(in[i]));
+}
+
 void Store16(int32_t s, uint8_t* at)
 {
     at[0] = static_cast<uint8_t>(s & 0xFF);
@@ -161,14 +199,8 @@ size_t MpegDecoder::State::Output(const FrameInfo& f, int slots, uint8_t* out, s
     // The usual case first: 16-bit, every sample, channels as decoded.
     if (!eightBit && step == 1 && mode == kChannelsAsCoded) {
         alignas(16) int16_t buffer[1152 * 2];
-        if (outChannels == 2) {
-            for (int i = 0; i < count; ++i) {
-                buffer[2 * i] = static_cast<int16_t>(ToSample(pcm[0][i]));
-                buffer[2 * i + 1] = static_cast<int16_t>(ToSample(pcm[1][i]));
-            }
-        } else {
-            for (int i = 0; i < count; ++i) buffer[i] = static_cast<int16_t>(ToSample(pcm[0][i]));
-        }
+        if (outChannels == 2) InterleaveSamples(pcm[0], pcm[1], buffer, count);
+        else ConvertSamples(pcm[0], buffer, count);
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(out, buffer, bytes);
         } else {

@@ -69,7 +69,7 @@ const ScaledWindow& Window()
 
 }  // namespace
 
-void Dct32(const float in[32], float out[32]) { Dct<32>(in, out); }
+VEK_MP3_VECTORISED void Dct32(const float in[32], float out[32]) { Dct<32>(in, out); }
 
 void Synthesis::Reset()
 {
