@@ -21,13 +21,20 @@ constexpr int kReadBuffer = 2048;
 constexpr long kControlEvents = VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE;
 constexpr int kCatchAllCode = 9;
 constexpr int kMaxKnownCode = 8;
+// A refused login is reported with the reply code for a user the server does not allow.
+constexpr int kLoginRefusedCode = 2;
 // Where a BIND asks the proxy to listen: the proxy picks the address it really binds.
 constexpr DWORD kBindAddress = 0x7F000001; // 127.0.0.1
 constexpr WORD kBindPort = 5000;
 
 bool inExchange(const VEK_PROXY* p) {
     return p->dwState == VEK_PROXY_START || p->dwState == VEK_PROXY_METHOD_SENT ||
-           p->dwState == VEK_PROXY_COMMAND_SENT;
+           p->dwState == VEK_PROXY_LOGIN_SENT || p->dwState == VEK_PROXY_COMMAND_SENT;
+}
+
+// A login is offered only with both halves stored; a name alone is for SOCKS 4.
+bool hasLogin(const VEK_PROXY* p) {
+    return p->szUser && p->szPassword;
 }
 
 // A listen the proxy has bound, still waiting for the peer's connection (which the proxy reports
@@ -119,7 +126,8 @@ int rejected(PVEK_PROXY p, int nCode, LPCSTR szText) {
 int stepStart(PVEK_PROXY p) {
     BYTE request[kReadBuffer];
     if (p->dwVersion == kVersion5) {
-        if (sendAll(p, request, buildMethodRequest(request))) p->dwState = VEK_PROXY_METHOD_SENT;
+        if (sendAll(p, request, buildMethodRequest(request, hasLogin(p))))
+            p->dwState = VEK_PROXY_METHOD_SENT;
         return VEK_PROXY_STEP_OK;
     }
     if (p->nConnType != VEK_PROXY_CONNECT)
@@ -157,18 +165,7 @@ SOCKADDR_IN commandAddress(const PVEK_PROXY p) {
     return addr;
 }
 
-int stepMethod(PVEK_SOCKET pControl, PVEK_PROXY p) {
-    BYTE reply[kReadBuffer] = {};
-    size_t nRead = readMore(p, reply, 0, kMethodReplySize);
-    MethodReply method = {};
-    Parse parsed = parseMethodReply(reply, nRead, &method);
-    if (parsed == Parse::Short) return failShort(p, nRead);
-    if (parsed == Parse::Garbled) return failGarbled(p);
-    if (method.bMethod != kMethodNone) {
-        p->dwState = VEK_PROXY_REFUSED;
-        closeControl(pControl, p);
-        return VEK_PROXY_STEP_REFUSED;
-    }
+int sendCommand(PVEK_PROXY p) {
     const Command& command = kCommands[p->nConnType - 1];
     BYTE request[kCommandSize];
     buildCommand(request, command.bCommand, commandAddress(p));
@@ -176,6 +173,46 @@ int stepMethod(PVEK_SOCKET pControl, PVEK_PROXY p) {
     p->dwState = VEK_PROXY_COMMAND_SENT;
     vekDebug("%s", command.szDebug);
     return VEK_PROXY_STEP_OK;
+}
+
+int stepMethod(PVEK_SOCKET pControl, PVEK_PROXY p) {
+    BYTE reply[kReadBuffer] = {};
+    size_t nRead = readMore(p, reply, 0, kMethodReplySize);
+    MethodReply method = {};
+    Parse parsed = parseMethodReply(reply, nRead, &method);
+    if (parsed == Parse::Short) return failShort(p, nRead);
+    if (parsed == Parse::Garbled) return failGarbled(p);
+    if (method.bMethod == kMethodLogin && hasLogin(p)) {
+        BYTE request[kLoginRequestMax];
+        size_t nLen = buildLogin(request, p->szUser, p->szPassword);
+        if (!nLen) return fail(p, WSAENAMETOOLONG, "Proxy user name or password too long");
+        if (sendAll(p, request, nLen)) p->dwState = VEK_PROXY_LOGIN_SENT;
+        return VEK_PROXY_STEP_OK;
+    }
+    if (method.bMethod != kMethodNone) {
+        p->dwState = VEK_PROXY_REFUSED;
+        closeControl(pControl, p);
+        return VEK_PROXY_STEP_REFUSED;
+    }
+    return sendCommand(p);
+}
+
+// A refused login ends the exchange as a refused method does, but the owner is told: the user
+// has a password to correct, and the owner must not wait for a connection that cannot come.
+int stepLogin(PVEK_SOCKET pControl, PVEK_PROXY p) {
+    BYTE reply[kReadBuffer] = {};
+    size_t nRead = readMore(p, reply, 0, kLoginReplySize);
+    BYTE bStatus = 0;
+    Parse parsed = parseLoginReply(reply, nRead, &bStatus);
+    if (parsed == Parse::Short) return failShort(p, nRead);
+    if (parsed == Parse::Garbled) return failGarbled(p);
+    if (bStatus == 0) return sendCommand(p);
+    p->dwState = VEK_PROXY_REFUSED;
+    vekDebug("PROXY: login refused (status %d)\n", (int)bStatus);
+    closeControl(pControl, p);
+    vek::sock::routeNamedError(p->pOwner, (DWORD)kLoginRefusedCode,
+                               vekProxyReplyText(kLoginRefusedCode), VEK_PROXY_LOGIN_ERROR);
+    return VEK_PROXY_STEP_REFUSED;
 }
 
 // Reads a whole version 5 reply: the IPv4 size first, then whatever a longer address needs.
@@ -424,6 +461,8 @@ int vekProxyHandle(PVEK_SOCKET pControl, PVEK_PROXY p) {
         return stepStart(p);
     case VEK_PROXY_METHOD_SENT:
         return stepMethod(pControl, p);
+    case VEK_PROXY_LOGIN_SENT:
+        return stepLogin(pControl, p);
     case VEK_PROXY_COMMAND_SENT:
         return withoutNotifications(pControl, p, stepCommand);
     case VEK_PROXY_ESTABLISHED:

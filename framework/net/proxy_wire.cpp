@@ -8,7 +8,6 @@ namespace vek::proxy {
 namespace {
 
 constexpr size_t kAddrOffset = 4; // address field in requests, replies and datagram headers
-constexpr size_t kPortOffset = 8; // port field after an IPv4 address
 constexpr size_t kIPv6Size = 16;
 
 void putAddress(BYTE* pOut, const SOCKADDR_IN& addr) {
@@ -26,11 +25,25 @@ SOCKADDR_IN getAddress(const BYTE* pIn) {
 
 } // namespace
 
-size_t buildMethodRequest(BYTE* pOut) {
+size_t buildMethodRequest(BYTE* pOut, bool bOfferLogin) {
     pOut[0] = kVersion5;
-    pOut[1] = 1;
+    pOut[1] = bOfferLogin ? 2 : 1;
     pOut[2] = kMethodNone;
-    return kMethodRequestSize;
+    if (!bOfferLogin) return kMethodRequestSize;
+    pOut[3] = kMethodLogin;
+    return kMethodRequestSize + 1;
+}
+
+size_t buildLogin(BYTE* pOut, LPCSTR szUser, LPCSTR szPassword) {
+    size_t nUser = szUser ? strlen(szUser) : 0;
+    size_t nPassword = szPassword ? strlen(szPassword) : 0;
+    if (nUser > kLoginFieldMax || nPassword > kLoginFieldMax) return 0;
+    pOut[0] = kLoginVersion;
+    pOut[1] = (BYTE)nUser;
+    if (nUser) memcpy(pOut + 2, szUser, nUser);
+    pOut[2 + nUser] = (BYTE)nPassword;
+    if (nPassword) memcpy(pOut + 3 + nUser, szPassword, nPassword);
+    return 3 + nUser + nPassword;
 }
 
 size_t buildCommand(BYTE* pOut, BYTE bCommand, const SOCKADDR_IN& addr) {
@@ -67,6 +80,13 @@ Parse parseMethodReply(const BYTE* pIn, size_t nLen, MethodReply* pOut) {
     if (nLen < kMethodReplySize) return Parse::Short;
     if (pIn[0] != kVersion5) return Parse::Garbled;
     pOut->bMethod = pIn[1];
+    return Parse::Ok;
+}
+
+Parse parseLoginReply(const BYTE* pIn, size_t nLen, BYTE* pStatus) {
+    if (nLen < kLoginReplySize) return Parse::Short;
+    if (pIn[0] != kLoginVersion) return Parse::Garbled;
+    *pStatus = pIn[1];
     return Parse::Ok;
 }
 

@@ -14,6 +14,8 @@ constexpr BYTE kCmdConnect = 1;
 constexpr BYTE kCmdBind = 2;
 constexpr BYTE kCmdUdpAssociate = 3;
 constexpr BYTE kMethodNone = 0;
+constexpr BYTE kMethodLogin = 2; // user name and password (RFC 1929)
+constexpr BYTE kLoginVersion = 1;
 constexpr BYTE kAddrIPv4 = 1;
 constexpr BYTE kAddrDomain = 3;
 constexpr BYTE kAddrIPv6 = 4;
@@ -26,11 +28,16 @@ constexpr size_t kReply5Min = 10;   // SOCKS 5 reply with an IPv4 address
 constexpr size_t kReply4Size = 8;
 constexpr size_t kUdpHeaderSize = 10; // SOCKS 5 datagram header with an IPv4 address
 constexpr size_t kConnect4Fixed = 9;  // SOCKS 4 request without the user name's bytes
+constexpr size_t kLoginReplySize = 2;
+constexpr size_t kLoginFieldMax = 255; // each of user name and password
+constexpr size_t kLoginRequestMax = 3 + 2 * kLoginFieldMax;
 
 enum class Parse { Ok, Short, Garbled };
 
-// 05 01 00: one method offered, no authentication.
-size_t buildMethodRequest(BYTE* pOut);
+// 05 01 00: one method offered, no authentication; with bOfferLogin 05 02 00 02, the login as well.
+size_t buildMethodRequest(BYTE* pOut, bool bOfferLogin = false);
+// 01 ulen user plen password; 0 when either is longer than its one-byte length allows.
+size_t buildLogin(BYTE* pOut, LPCSTR szUser, LPCSTR szPassword);
 // 05 cmd 00 01, address, port (both as stored: network order).
 size_t buildCommand(BYTE* pOut, BYTE bCommand, const SOCKADDR_IN& addr);
 // 04 01 port address user 00; 0 when it does not fit in nCap.
@@ -42,6 +49,8 @@ struct MethodReply {
     BYTE bMethod;
 };
 Parse parseMethodReply(const BYTE* pIn, size_t nLen, MethodReply* pOut);
+// The login's answer: version 1 and a status, 0 for accepted.
+Parse parseLoginReply(const BYTE* pIn, size_t nLen, BYTE* pStatus);
 
 // A SOCKS 5 reply; the bound address is filled only for an IPv4 reply (bAddrType kAddrIPv4).
 struct Reply5 {

@@ -16,9 +16,10 @@
 #define VEK_PROXY_LISTEN 2
 #define VEK_PROXY_DATAGRAM 3
 
-// Exchange states (2 and 4 are not used).
+// Exchange states (4 is not used).
 #define VEK_PROXY_START 0
 #define VEK_PROXY_METHOD_SENT 1
+#define VEK_PROXY_LOGIN_SENT 2
 #define VEK_PROXY_COMMAND_SENT 3
 #define VEK_PROXY_ESTABLISHED 5
 #define VEK_PROXY_FAILED 6
@@ -38,6 +39,8 @@
 
 // The description an error reply to a command reaches the owner with.
 #define VEK_PROXY_REPLY_ERROR "Proxy Command Error Reply"
+// The description a refused login reaches the owner with.
+#define VEK_PROXY_LOGIN_ERROR "Proxy Login Refused"
 
 VEK_BEGIN_DECLS
 
@@ -52,7 +55,7 @@ typedef struct VEK_PROXY {
     SOCKADDR_IN addrProxy; // the proxy; after BIND or UDP ASSOCIATE the address it bound
     DWORD dwVersion;       // 4 or 5; 0 becomes 5 at the first connection
     LPSTR szUser;          // owned copy, or null
-    LPSTR szPassword;      // owned copy, or null; stored only
+    LPSTR szPassword;      // owned copy, or null; offered with the user name as a login
 } VEK_PROXY, *PVEK_PROXY;
 
 int vekProxyConnect(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDestPort,

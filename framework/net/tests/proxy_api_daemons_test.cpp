@@ -297,22 +297,4 @@ TEST_F(SocksServer, ConnectToAClosedPortEndsInTheProxysErrorReply) {
     VekTestSetMessageBoxPolicy(NULL, NULL, NULL);
 }
 
-// A server that insists on a login refuses the only method offered: the exchange ends quietly.
-TEST_F(SocksServer, AServerThatRequiresALoginRefusesTheMethod) {
-    std::string why;
-    std::unique_ptr<ProxyDaemon> guarded = ProxyDaemon::microsocks(&why, "player", "secret");
-    NEED(guarded, why);
-    PeerListener destination;
-    PVEK_SOCKET sock = proxied(guarded.get(), VEK_SOCK_TCP, VEK_SOCK_NORMAL, 5);
-    ASSERT_NE(sock, nullptr);
-    vekProxySetExt("player", "secret", 5, proxyOf(sock));
-    vekSockNotify(sock, VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE);
-    SOCKADDR_IN to = loopbackAddr(destination.port());
-    ASSERT_TRUE(vekSockConnect(sock, &to));
-    ASSERT_TRUE(waitProxyState(sock, VEK_PROXY_REFUSED));
-    EXPECT_TRUE(heardOn(sock).empty());
-    EXPECT_EQ(destination.accept(0), -1) << "the proxy went on to the destination";
-    vekSockClose(sock);
-}
-
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 using namespace vek::proxy;
@@ -238,4 +239,38 @@ TEST(ProxyRecord, ConnectRejectsBadVersionAndType) {
     EXPECT_EQ(vekProxyConnect("127.0.0.1", 1080, NULL, 0, 4, &record, NULL, NULL),
               VEK_PROXY_BAD_TYPE);
     EXPECT_EQ(record.dwVersion, 5u); // 0 means 5 from the first connection on
+}
+
+TEST(ProxyWire, TheLoginIsOfferedBesideNoAuthenticationAndSentWithItsLengths) {
+    BYTE out[kLoginRequestMax];
+    EXPECT_EQ(built(buildMethodRequest(out, true), out), (Bytes{5, 2, 0, 2}));
+    EXPECT_EQ(built(buildLogin(out, "bob", "pw"), out), (Bytes{1, 3, 'b', 'o', 'b', 2, 'p', 'w'}));
+    EXPECT_EQ(built(buildLogin(out, NULL, NULL), out), (Bytes{1, 0, 0}));
+    // Either half past its one-byte length is refused, not cut.
+    std::string longest(255, 'x'), tooLong(256, 'x');
+    EXPECT_EQ(buildLogin(out, longest.c_str(), longest.c_str()), kLoginRequestMax);
+    EXPECT_EQ(buildLogin(out, tooLong.c_str(), "pw"), 0u);
+    EXPECT_EQ(buildLogin(out, "bob", tooLong.c_str()), 0u);
+}
+
+TEST(ProxyWire, LoginRepliesAreReadAsVersionAndStatus) {
+    struct Case {
+        const char* what;
+        Bytes reply;
+        Parse expected;
+        BYTE bStatus;
+    };
+    const Case kCases[] = {
+        {"accepted", {1, 0}, Parse::Ok, 0},
+        {"refused", {1, 1}, Parse::Ok, 1},
+        {"one byte", {1}, Parse::Short, 0},
+        {"nothing", {}, Parse::Short, 0},
+        {"wrong version", {5, 0}, Parse::Garbled, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        BYTE bStatus = 0;
+        EXPECT_EQ(parseLoginReply(c.reply.data(), c.reply.size(), &bStatus), c.expected);
+        EXPECT_EQ(bStatus, c.bStatus);
+    }
 }
