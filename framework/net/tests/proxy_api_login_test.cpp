@@ -83,6 +83,7 @@ TEST_F(SocksLogin, AWrongOrMissingLoginEndsTheExchange) {
         SOCKADDR_IN to = loopbackAddr(destination.port());
         ASSERT_TRUE(vekSockConnect(sock, &to));
         ASSERT_TRUE(waitProxyState(sock, VEK_PROXY_REFUSED));
+        EXPECT_EQ(sock->pProxyControl, nullptr) << "the control socket was kept";
         if (rc.ownerTold) {
             ASSERT_TRUE(waitError(sock)) << "the owner was left waiting";
             Heard error = heardOn(sock)[0];

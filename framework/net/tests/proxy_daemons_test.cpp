@@ -289,18 +289,6 @@ TEST_F(RealProxy, MicrosocksRefusesBindAndDatagrams) {
     expectCommandError(datagrams, 7);
 }
 
-TEST_F(RealProxy, MicrosocksLoginIsNotOfferedSoTheMethodIsRefused) {
-    if (!startMicrosocks({"-u", "alice", "-P", "secret"}))
-        GTEST_SKIP() << "microsocks is not installed";
-    PVEK_SOCKET sock = owner(VEK_SOCK_TCP, VEK_SOCK_NORMAL);
-    vekProxySetExt("alice", "secret", 5, record(sock));
-    SOCKADDR_IN addr = loopbackAddr(9);
-    ASSERT_TRUE(vekSockConnect(sock, &addr));
-    ASSERT_TRUE(eventually([&] { return record(sock)->dwState == VEK_PROXY_REFUSED; }));
-    EXPECT_EQ(sock->pProxyControl, nullptr);
-    EXPECT_TRUE(Recorder::the().all().empty());
-}
-
 // microsocks answers a version 4 request with two bytes of its own version and hangs up.
 TEST_F(RealProxy, MicrosocksAnswerToVersion4IsReported) {
     if (!startMicrosocks()) GTEST_SKIP() << "microsocks is not installed";
