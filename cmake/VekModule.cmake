@@ -8,7 +8,7 @@ function(vek_add_tests module dir)
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   list(FILTER test_sources EXCLUDE REGEX "/support/")
   file(GLOB support_sources CONFIGURE_DEPENDS ${dir}/support/*.cpp)
-  set(link_libs ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(link_libs ${ARG_LIBS} vektestsupport GTest::gtest GTest::gmock GTest::gtest_main)
   if(support_sources)
     set(support ${module}_test_support)
     add_library(${support} OBJECT ${support_sources})
@@ -25,6 +25,7 @@ function(vek_add_tests module dir)
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEK2_MSGBOX=auto"
-      DISCOVERY_TIMEOUT 60)
+      DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES)
   endforeach()
 endfunction()

@@ -7,9 +7,8 @@
 #include "vekproxy.h"
 #include "vektest.h"
 
-#include <stdlib.h>
+#include <vektest_support.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -19,7 +18,7 @@ const char* kInsideVariable = "VEK2_SOCK_ISOLATED";
 class Isolated : public SockTest {
 protected:
     void SetUp() override {
-        if (!getenv(kInsideVariable)) GTEST_SKIP() << "runs inside its own network namespace only";
+        if (!vektest::hasEnvironment(kInsideVariable)) GTEST_SKIP() << "runs inside its own network namespace only";
         SockTest::SetUp();
     }
 };
@@ -116,18 +115,11 @@ TEST_F(Isolated, NamesThatDoNotResolveReachTheOwnerAndTheSocketCanTryAgain) {
     vekSockSetProxy(FALSE, NULL, 0);
 }
 
-bool namespacesAllowed() {
-    return system("unshare -n true >/dev/null 2>&1") == 0;
-}
-
 TEST(SockIsolated, RunInTheirOwnNetworkNamespace) {
-    if (!namespacesAllowed()) GTEST_SKIP() << "no permission to create a network namespace";
-    std::filesystem::path log = std::filesystem::temp_directory_path() / "vek2-sock-isolated.log";
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string command = std::string("unshare -n sh -c 'ip link set lo up && ") + kInsideVariable +
-                          "=1 exec " + self + " --gtest_filter=Isolated.* >" + log.string() +
-                          " 2>&1'";
-    EXPECT_EQ(system(command.c_str()), 0) << "see " << log.string();
+    if (!vektest::networkNamespacesAllowed())
+        GTEST_SKIP() << "no permission to create a network namespace";
+    vektest::NamespaceRun run = vektest::rerunInNetworkNamespace(kInsideVariable, "1", "Isolated.*");
+    EXPECT_EQ(run.status, 0) << run.log;
 }
 
 } // namespace

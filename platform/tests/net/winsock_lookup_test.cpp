@@ -4,10 +4,8 @@
 // (try again, 11002).
 #include "support/winsock_fixture.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <vektest_support.h>
+
 #include <string>
 
 using namespace wstest;
@@ -20,9 +18,9 @@ using NameLookupInside = WinsockTest;
 
 // Runs inside the namespace only; the outer test below starts it.
 TEST_F(NameLookupInside, FailsWithTheResolversCode) {
-    const char* which = std::getenv(kCaseVariable);
-    if (!which) GTEST_SKIP() << "runs inside its own network namespace only";
-    std::string mode = which;
+    if (!vektest::hasEnvironment(kCaseVariable))
+        GTEST_SKIP() << "runs inside its own network namespace only";
+    std::string mode = vektest::environment(kCaseVariable);
     if (mode == "deny") {
         ASSERT_TRUE(peer::startDenyingNameServer());
     }
@@ -31,31 +29,27 @@ TEST_F(NameLookupInside, FailsWithTheResolversCode) {
     EXPECT_NE(gethostbyname("localhost"), nullptr) << "the hosts file still answers";
 }
 
-int runInNamespace(const std::string& mode) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vek2-ns-" + mode);
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "resolv.conf") << "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n";
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string command = "unshare -n -m sh -c 'ip link set lo up && mount --bind " +
-                          (dir / "resolv.conf").string() + " /etc/resolv.conf && " + kCaseVariable +
-                          "=" + mode + " exec " + self +
-                          " --gtest_filter=NameLookupInside.* >" + (dir / "log").string() +
-                          " 2>&1'";
-    return std::system(command.c_str());
+// The inner run with its own resolver configuration: a name server on 127.0.0.1, asked once.
+vektest::NamespaceRun runInNamespace(const std::string& mode) {
+    return vektest::rerunInNetworkNamespace(
+        kCaseVariable, mode, "NameLookupInside.*",
+        {{"/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n"}});
 }
 
 bool namespacesAllowed() {
-    return std::system("unshare -n -m true >/dev/null 2>&1") == 0;
+    return vektest::networkNamespacesAllowed(true);
 }
 
 TEST(NameLookup, DeniedNameIsHostNotFound) {
     if (!namespacesAllowed()) GTEST_SKIP() << "no permission to create a network namespace";
-    EXPECT_EQ(runInNamespace("deny"), 0) << "see the log in the temp folder vek2-ns-deny";
+    vektest::NamespaceRun run = runInNamespace("deny");
+    EXPECT_EQ(run.status, 0) << run.log;
 }
 
 TEST(NameLookup, SilentResolverIsTryAgain) {
     if (!namespacesAllowed()) GTEST_SKIP() << "no permission to create a network namespace";
-    EXPECT_EQ(runInNamespace("silent"), 0) << "see the log in the temp folder vek2-ns-silent";
+    vektest::NamespaceRun run = runInNamespace("silent");
+    EXPECT_EQ(run.status, 0) << run.log;
 }
 
 } // namespace

@@ -1,0 +1,168 @@
+// The operating-system side of the shared test help: folders, environment, processes, namespaces.
+#include "vektest_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace vektest {
+
+namespace {
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Quoted for sh -c '...' inside double quotes of our own making.
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+} // namespace
+
+std::string testName(const std::string& text) {
+    if (text.empty()) return "empty";
+    std::string name;
+    for (unsigned char c : text)
+        name += (std::isalnum(c) ? static_cast<char>(c) : '_');
+    return name;
+}
+
+TempFolder::TempFolder(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+std::string environment(const char* name) {
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+bool hasEnvironment(const char* name) {
+    return getenv(name) != nullptr;
+}
+
+void setEnvironment(const char* name, const std::string& value) {
+    setenv(name, value.c_str(), 1);
+}
+
+void clearEnvironment(const char* name) {
+    unsetenv(name);
+}
+
+int processId() {
+    return static_cast<int>(getpid());
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& logPath) {
+    if (argv.empty()) return;
+    // Some servers leave helpers that outlive their main process by a moment; as their
+    // subreaper this process can collect them too, instead of leaving them to init.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::vector<std::string> args = argv;
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0); // the child and its helpers form a group of their own
+        int out = open(logPath.empty() ? "/dev/null" : logPath.c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+            close(out);
+        }
+        std::vector<char*> pointers;
+        for (std::string& a : args)
+            pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    if (pid > 0) setpgid(pid, pid);
+    pid_ = pid;
+}
+
+ChildProcess::~ChildProcess() {
+    stop();
+}
+
+bool ChildProcess::running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    return waitpid(pid_, &status, WNOHANG) == 0;
+}
+
+void ChildProcess::stop() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        int status = 0;
+        pid_t ended = waitpid(-pid_, &status, WNOHANG);
+        if (ended < 0) break; // none of the group is left
+        if (ended > 0) continue;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(-pid_, SIGKILL);
+            deadline += std::chrono::seconds(5);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+}
+
+bool isExecutable(const std::string& path) {
+    return access(path.c_str(), X_OK) == 0;
+}
+
+bool networkNamespacesAllowed(bool withMounts) {
+    return system(withMounts ? "unshare -n -m true >/dev/null 2>&1"
+                             : "unshare -n true >/dev/null 2>&1") == 0;
+}
+
+NamespaceRun rerunInNetworkNamespace(const std::string& variable, const std::string& value,
+                                     const std::string& filter,
+                                     const std::vector<std::pair<std::string, std::string>>& files) {
+    NamespaceRun run;
+    TempFolder folder("vek2-ns");
+    std::string inner = "ip link set lo up";
+    int n = 0;
+    for (const auto& [target, contents] : files) {
+        fs::path copy = folder.path() / ("file" + std::to_string(n++));
+        std::ofstream(copy) << contents;
+        inner += " && mount --bind " + copy.string() + " " + target;
+    }
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    inner += " && " + variable + "=" + shellQuoted(value) + " exec " + self +
+             " --gtest_filter=" + shellQuoted(filter);
+    fs::path log = folder.path() / "log";
+    std::string command = std::string("unshare -n") + (files.empty() ? "" : " -m") + " sh -c " +
+                          shellQuoted(inner) + " >" + log.string() + " 2>&1";
+    run.status = system(command.c_str());
+    run.log = readAll(log);
+    return run;
+}
+
+} // namespace vektest

@@ -1,0 +1,78 @@
+// What tests of every module may need from the operating system, in standard C++ terms: a
+// temporary folder of their own, the environment, child processes, and a second run of the test
+// program inside a network namespace of its own.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vektest {
+
+// A test case's name made from `text`: letters and digits kept, every other character an
+// underscore, never empty ("empty" stands for an empty text).
+std::string testName(const std::string& text);
+
+// A new folder under the system's temporary folder, removed with everything in it at the end.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix = "vek2-test");
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // The full name of a file in the folder.
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The value of an environment variable; empty when it is not set.
+std::string environment(const char* name);
+bool hasEnvironment(const char* name);
+void setEnvironment(const char* name, const std::string& value);
+void clearEnvironment(const char* name);
+
+// This process's id, for names that must not clash with another test program's.
+int processId();
+
+// A child process in a process group of its own; the group is ended and collected with the object.
+class ChildProcess {
+public:
+    // Starts `argv[0]` with its output (standard output and error) into `logPath` (or /dev/null
+    // when empty). Check running() afterwards.
+    ChildProcess(const std::vector<std::string>& argv, const std::string& logPath = "");
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool running();
+    // Ends the group (SIGTERM, then SIGKILL after five seconds) and collects every member.
+    void stop();
+
+private:
+    int pid_ = -1;
+};
+
+// True when `path` names a program this process may run.
+bool isExecutable(const std::string& path);
+
+// Whether this process may create network namespaces (and mount namespaces, for `withMounts`).
+bool networkNamespacesAllowed(bool withMounts = false);
+
+struct NamespaceRun {
+    int status = -1; // the shell's exit status; 0 when every test inside passed
+    std::string log; // what the inner run printed
+};
+
+// Runs this test program again inside a new network namespace with only loopback up, with
+// `variable`=`value` in its environment and only the tests matching `filter`. Each of `files`
+// (system path, contents) is mounted over that path inside a mount namespace of its own.
+NamespaceRun rerunInNetworkNamespace(const std::string& variable, const std::string& value,
+                                     const std::string& filter,
+                                     const std::vector<std::pair<std::string, std::string>>& files = {});
+
+} // namespace vektest
