@@ -1,10 +1,359 @@
-// Image lists: masked adding, transparent and background drawing, overlays, icons in and out.
+// Image lists: adding with masks, masked, blended and opaque drawing, overlays, icons in and out.
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include "support/gdi_canvas.h"
+
+#include <functional>
+
+// Image lists: adding strips with masks or a mask colour, masked and opaque drawing with the
+// background colour rules, overlays, icons in and out, and the bookkeeping calls.
+namespace rules {
+
+namespace {
+
+constexpr COLORREF kKey = RGB(255, 0, 255);
+constexpr COLORREF kScreen = RGB(0, 120, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+// A 32-bit top-down DIB section drawn pixel by pixel.
+HBITMAP makeBitmap(int w, int h, const std::function<COLORREF(int, int)>& colour) {
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            SetPixelV(dc, x, y, colour(x, y));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return bitmap;
+}
+
+// A monochrome mask: set bits are transparent.
+HBITMAP makeMask(int w, int h, const std::function<bool(int, int)>& transparent) {
+    HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, mask);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            SetPixelV(dc, x, y, transparent(x, y) ? kWhite : kBlack);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return mask;
+}
+
+// Image i of a strip of 8x8 images: its own colour, with the key colour in a 3x3 top-left corner.
+COLORREF imageColour(int i) {
+    return RGB(40 + i * 60, 10 * i, 200 - i * 30);
+}
+bool cornerAt(int x, int y) {
+    return x < 3 && y < 3;
+}
+COLORREF stripPixel(int x, int y) {
+    return cornerAt(x % 8, y) ? kKey : imageColour(x / 8);
+}
+
+// A 20x12 canvas filled with the screen colour.
+struct Canvas {
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    Canvas() {
+        bitmap = makeBitmap(20, 12, [](int, int) { return kScreen; });
+        dc = CreateCompatibleDC(nullptr);
+        old = SelectObject(dc, bitmap);
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    // The 8x8 block at (x0, y0) against a function of the block position; outside it the screen.
+    void expectBlock(int x0, int y0, const std::function<COLORREF(int, int)>& want, int w = 8,
+                     int h = 8) const {
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 20; ++x) {
+                bool in = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+                ASSERT_EQ(GetPixel(dc, x, y), in ? want(x - x0, y - y0) : kScreen) << x << "," << y;
+            }
+    }
+};
+
+// A masked list holding the three images of the strip, added by mask colour.
+struct List {
+    HIMAGELIST h;
+    explicit List(UINT flags = ILC_COLOR24 | ILC_MASK) {
+        h = ImageList_Create(8, 8, flags, 1, 2);
+        HBITMAP strip = makeBitmap(24, 8, stripPixel);
+        added = ImageList_AddMasked(h, strip, kKey);
+        DeleteObject(strip);
+    }
+    ~List() { ImageList_Destroy(h); }
+    int added;
+};
+
+// ---- Adding ------------------------------------------------------------------------------------
+
+TEST(ApiGdiImageList, StripsAddOneImagePerWidthAndReturnTheFirstIndex) {
+    HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR24 | ILC_MASK, 0, 4);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(list), 0);
+    int cx = 0, cy = 0;
+    EXPECT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
+    EXPECT_EQ(cx, 8);
+    EXPECT_EQ(cy, 8);
+    HBITMAP strip = makeBitmap(24, 8, stripPixel);
+    HBITMAP mask = makeMask(24, 8, [](int x, int y) { return cornerAt(x % 8, y); });
+    EXPECT_EQ(ImageList_Add(list, strip, mask), 0);
+    EXPECT_EQ(ImageList_GetImageCount(list), 3);
+    // A strip that is not a whole number of images wide adds the whole ones; the list grows.
+    HBITMAP odd = makeBitmap(20, 8, stripPixel);
+    EXPECT_EQ(ImageList_Add(list, odd, nullptr), 3);
+    EXPECT_EQ(ImageList_GetImageCount(list), 5);
+    EXPECT_EQ(ImageList_AddMasked(list, strip, kKey), 5);
+    EXPECT_EQ(ImageList_GetImageCount(list), 8);
+    DeleteObject(strip);
+    DeleteObject(mask);
+    DeleteObject(odd);
+    EXPECT_TRUE(ImageList_Destroy(list));
+}
+
+TEST(ApiGdiImageList, ImageInfoGivesEachImageItsOwnPlaceInTheListBitmaps) {
+    List list;
+    ASSERT_EQ(list.added, 0);
+    RECT seen[3];
+    for (int i = 0; i < 3; ++i) {
+        IMAGEINFO info = {};
+        ASSERT_TRUE(ImageList_GetImageInfo(list.h, i, &info));
+        ASSERT_NE(info.hbmImage, nullptr);
+        ASSERT_NE(info.hbmMask, nullptr);
+        EXPECT_EQ(info.rcImage.right - info.rcImage.left, 8);
+        EXPECT_EQ(info.rcImage.bottom - info.rcImage.top, 8);
+        seen[i] = info.rcImage;
+        // The image as stored, with the key colour turned black by AddMasked.
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, info.hbmImage);
+        EXPECT_EQ(GetPixel(dc, info.rcImage.left + 5, info.rcImage.top + 5), imageColour(i));
+        EXPECT_EQ(GetPixel(dc, info.rcImage.left + 1, info.rcImage.top + 1), kBlack);
+        SelectObject(dc, info.hbmMask);
+        EXPECT_EQ(GetPixel(dc, info.rcImage.left + 1, info.rcImage.top + 1), kWhite);
+        EXPECT_EQ(GetPixel(dc, info.rcImage.left + 5, info.rcImage.top + 5), kBlack);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+    EXPECT_FALSE(seen[0].left == seen[1].left && seen[0].top == seen[1].top);
+    EXPECT_FALSE(seen[1].left == seen[2].left && seen[1].top == seen[2].top);
+    IMAGEINFO info;
+    EXPECT_FALSE(ImageList_GetImageInfo(list.h, 3, &info));
+    EXPECT_FALSE(ImageList_GetImageInfo(list.h, -1, &info));
+}
+
+// ---- Drawing -----------------------------------------------------------------------------------
+
+TEST(ApiGdiImageList, DrawStylesAndBackgroundColours) {
+    const COLORREF blue = RGB(0, 0, 220);
+    const COLORREF listBk = RGB(90, 90, 10);
+    struct Case {
+        const char* name;
+        COLORREF listBackground; // set on the list first
+        bool drawEx;
+        COLORREF drawBackground; // for ImageList_DrawEx
+        UINT style;
+        std::function<COLORREF(int, int)> corner; // what the transparent corner shows
+        bool maskOnly;
+    };
+    auto screen = [](int, int) { return kScreen; };
+    const Case cases[] = {
+        {"transparent", CLR_NONE, false, 0, ILD_TRANSPARENT, screen, false},
+        {"normal without a background colour", CLR_NONE, false, 0, ILD_NORMAL, screen, false},
+        {"normal over the list's background", listBk, false, 0, ILD_NORMAL,
+         [&](int, int) { return listBk; }, false},
+        {"transparent ignores the list's background", listBk, false, 0, ILD_TRANSPARENT, screen,
+         false},
+        {"DrawEx with its own background", listBk, true, blue, ILD_NORMAL,
+         [&](int, int) { return blue; }, false},
+        {"DrawEx with the default background", listBk, true, CLR_DEFAULT, ILD_NORMAL,
+         [&](int, int) { return listBk; }, false},
+        {"DrawEx with no background", listBk, true, CLR_NONE, ILD_NORMAL, screen, false},
+        {"mask", CLR_NONE, false, 0, ILD_MASK, [](int, int) { return kWhite; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List list;
+        ImageList_SetBkColor(list.h, c.listBackground);
+        EXPECT_EQ(ImageList_GetBkColor(list.h), c.listBackground);
+        Canvas canvas;
+        BOOL ok = c.drawEx ? ImageList_DrawEx(list.h, 1, canvas.dc, 4, 2, 0, 0, c.drawBackground,
+                                              CLR_NONE, c.style)
+                           : ImageList_Draw(list.h, 1, canvas.dc, 4, 2, c.style);
+        EXPECT_TRUE(ok);
+        canvas.expectBlock(4, 2, [&](int x, int y) {
+            if (cornerAt(x, y)) return c.corner(x, y);
+            return c.maskOnly ? kBlack : imageColour(1);
+        });
+    }
+}
+
+TEST(ApiGdiImageList, BlendStylesMixTheImageWithTheForegroundColour) {
+    // Image 0's colour against a blend colour, 25 or 50 percent of the way; the masked corner is
+    // left alone.
+    const COLORREF image = imageColour(0);
+    auto mix = [&](COLORREF blend, int percent) {
+        auto channel = [&](int a, int b) { return a + (b - a) * percent / 100; };
+        return RGB(channel(GetRValue(image), GetRValue(blend)),
+                   channel(GetGValue(image), GetGValue(blend)),
+                   channel(GetBValue(image), GetBValue(blend)));
+    };
+    const COLORREF white = kWhite;
+    struct Case {
+        const char* name;
+        UINT style;
+        COLORREF foreground;
+        COLORREF want;
+    };
+    const Case cases[] = {
+        {"50 percent", ILD_BLEND50, white, mix(white, 50)},
+        {"25 percent", ILD_BLEND25, white, mix(white, 25)},
+        {"selected is 50 percent", ILD_SELECTED, white, mix(white, 50)},
+        {"default is the highlight colour", ILD_BLEND50, CLR_DEFAULT,
+         mix(GetSysColor(COLOR_HIGHLIGHT) & 0xFFFFFF, 50)},
+        {"no colour blends with what is underneath", ILD_BLEND50, CLR_NONE, mix(kScreen, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List list;
+        Canvas canvas;
+        EXPECT_TRUE(ImageList_DrawEx(list.h, 0, canvas.dc, 0, 0, 0, 0, CLR_NONE, c.foreground,
+                                     ILD_TRANSPARENT | c.style));
+        COLORREF got = GetPixel(canvas.dc, 5, 5);
+        EXPECT_NEAR(GetRValue(got), GetRValue(c.want), 8) << std::hex << got;
+        EXPECT_NEAR(GetGValue(got), GetGValue(c.want), 8) << std::hex << got;
+        EXPECT_NEAR(GetBValue(got), GetBValue(c.want), 8) << std::hex << got;
+        EXPECT_EQ(GetPixel(canvas.dc, 1, 1), kScreen);
+    }
+}
+
+TEST(ApiGdiImageList, ListsWithoutAMaskDrawTheWholeImage) {
+    HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR32, 1, 1);
+    HBITMAP strip = makeBitmap(8, 8, stripPixel);
+    EXPECT_EQ(ImageList_Add(list, strip, nullptr), 0);
+    DeleteObject(strip);
+    Canvas canvas;
+    EXPECT_TRUE(ImageList_Draw(list, 0, canvas.dc, 0, 0, ILD_TRANSPARENT));
+    canvas.expectBlock(0, 0, stripPixel);
+    ImageList_Destroy(list);
+}
+
+TEST(ApiGdiImageList, DrawExDrawsOnlyThePartAsked) {
+    List list;
+    Canvas canvas;
+    EXPECT_TRUE(ImageList_DrawEx(list.h, 2, canvas.dc, 1, 1, 5, 4, CLR_NONE, CLR_NONE, ILD_NORMAL));
+    canvas.expectBlock(
+        1, 1, [](int x, int y) { return cornerAt(x, y) ? kScreen : imageColour(2); }, 5, 4);
+}
+
+TEST(ApiGdiImageList, OverlaysDrawTransparentlyOverTheImage) {
+    // Image 3 is an overlay: a 2x2 dot at (5,5), transparent elsewhere.
+    const COLORREF dot = RGB(250, 250, 0);
+    List list;
+    HBITMAP overlay = makeBitmap(
+        8, 8, [&](int x, int y) { return x >= 5 && x < 7 && y >= 5 && y < 7 ? dot : kKey; });
+    ASSERT_EQ(ImageList_AddMasked(list.h, overlay, kKey), 3);
+    DeleteObject(overlay);
+    EXPECT_TRUE(ImageList_SetOverlayImage(list.h, 3, 1));
+    EXPECT_FALSE(ImageList_SetOverlayImage(list.h, 3, 0));
+    EXPECT_FALSE(ImageList_SetOverlayImage(list.h, 3, 16));
+    Canvas canvas;
+    EXPECT_TRUE(
+        ImageList_Draw(list.h, 0, canvas.dc, 2, 2, ILD_TRANSPARENT | INDEXTOOVERLAYMASK(1)));
+    canvas.expectBlock(2, 2, [&](int x, int y) {
+        if (x >= 5 && x < 7 && y >= 5 && y < 7) return dot;
+        return cornerAt(x, y) ? kScreen : imageColour(0);
+    });
+}
+
+TEST(ApiGdiImageList, BadIndexesAndHandlesFail) {
+    List list;
+    Canvas canvas;
+    EXPECT_FALSE(ImageList_Draw(list.h, 3, canvas.dc, 0, 0, ILD_NORMAL));
+    EXPECT_FALSE(ImageList_Draw(list.h, -2, canvas.dc, 0, 0, ILD_NORMAL));
+    EXPECT_EQ(ImageList_GetIcon(list.h, 7, ILD_NORMAL), nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(nullptr), 0);
+    EXPECT_FALSE(ImageList_Destroy(nullptr));
+    canvas.expectBlock(
+        0, 0, [](int, int) { return kScreen; }, 0, 0);
+}
+
+TEST(ApiGdiImageList, RemoveOneOrAll) {
+    List list;
+    EXPECT_TRUE(ImageList_Remove(list.h, 0));
+    EXPECT_EQ(ImageList_GetImageCount(list.h), 2);
+    // The images after it move up.
+    Canvas canvas;
+    ImageList_Draw(list.h, 0, canvas.dc, 0, 0, ILD_TRANSPARENT);
+    EXPECT_EQ(GetPixel(canvas.dc, 5, 5), imageColour(1));
+    EXPECT_FALSE(ImageList_Remove(list.h, 5));
+    EXPECT_TRUE(ImageList_RemoveAll(list.h));
+    EXPECT_EQ(ImageList_GetImageCount(list.h), 0);
+}
+
+// ---- Icons -------------------------------------------------------------------------------------
+
+HICON iconOf(COLORREF colour) {
+    HBITMAP mask = makeMask(8, 8, [](int x, int y) { return cornerAt(x, y); });
+    HBITMAP image =
+        makeBitmap(8, 8, [&](int x, int y) { return cornerAt(x, y) ? kBlack : colour; });
+    ICONINFO info = {TRUE, 0, 0, mask, image};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(image);
+    return icon;
+}
+
+TEST(ApiGdiImageList, ReplaceIconAddsOrReplacesAndGetIconGivesItBack) {
+    List list;
+    const COLORREF teal = RGB(0, 128, 128), olive = RGB(128, 128, 0);
+    HICON a = iconOf(teal), b = iconOf(olive);
+    EXPECT_EQ(ImageList_AddIcon(list.h, a), 3);
+    EXPECT_EQ(ImageList_GetImageCount(list.h), 4);
+    EXPECT_EQ(ImageList_ReplaceIcon(list.h, 1, b), 1);
+    EXPECT_EQ(ImageList_GetImageCount(list.h), 4);
+    EXPECT_EQ(ImageList_ReplaceIcon(list.h, 9, b), -1);
+    DestroyIcon(a);
+    DestroyIcon(b);
+
+    struct Case {
+        int index;
+        COLORREF colour;
+    };
+    for (Case c : {Case{3, teal}, Case{1, olive}, Case{2, imageColour(2)}}) {
+        SCOPED_TRACE(c.index);
+        Canvas drawn;
+        ImageList_Draw(list.h, c.index, drawn.dc, 0, 0, ILD_TRANSPARENT);
+        drawn.expectBlock(0, 0, [&](int x, int y) { return cornerAt(x, y) ? kScreen : c.colour; });
+        HICON icon = ImageList_GetIcon(list.h, c.index, ILD_NORMAL);
+        ASSERT_NE(icon, nullptr);
+        Canvas viaIcon;
+        EXPECT_TRUE(DrawIconEx(viaIcon.dc, 0, 0, icon, 8, 8, 0, nullptr, DI_NORMAL));
+        viaIcon.expectBlock(0, 0,
+                            [&](int x, int y) { return cornerAt(x, y) ? kScreen : c.colour; });
+        DestroyIcon(icon);
+    }
+}
+
+} // namespace
+
+} // namespace rules
+
+// Image lists: masked adding, transparent and background drawing, overlays, icons in and out.
+namespace uses {
 
 namespace {
 
@@ -252,3 +601,5 @@ TEST(GdiImageListPlain, UnmaskedListsCopyWholeImagesAndRefuseBadHandles) {
 }
 
 } // namespace
+
+} // namespace uses

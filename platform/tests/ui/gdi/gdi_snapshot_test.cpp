@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 #include <vektest.h>
 
 #include <cstdint>
@@ -40,13 +41,14 @@ TEST(ApiGdiSnapshot, SavesWhatADcAndABitmapHold) {
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(dc, bitmap);
     PatBlt(dc, 0, 0, 7, 5, WHITENESS);
-    std::string dcPath = ::testing::TempDir() + "api_gdi_snapshot_dc.png";
+    vektest::TempFolder folder("vek2-snapshot");
+    std::string dcPath = folder.file("dc.png");
     EXPECT_TRUE(VekTestSaveDCImage(dc, dcPath.c_str()));
     expectPng(dcPath, 7, 5);
     SelectObject(dc, old);
 
     HBITMAP mono = CreateBitmap(9, 3, 1, 1, nullptr);
-    std::string bitmapPath = ::testing::TempDir() + "api_gdi_snapshot_bitmap.png";
+    std::string bitmapPath = folder.file("bitmap.png");
     EXPECT_TRUE(VekTestSaveBitmapImage(mono, bitmapPath.c_str()));
     expectPng(bitmapPath, 9, 3);
     EXPECT_TRUE(VekTestSaveBitmapImage(bitmap, bitmapPath.c_str()));
@@ -58,14 +60,15 @@ TEST(ApiGdiSnapshot, SavesWhatADcAndABitmapHold) {
 }
 
 TEST(ApiGdiSnapshot, RefusesBadHandlesAndUnwritablePaths) {
-    std::string path = ::testing::TempDir() + "api_gdi_snapshot_bad.png";
+    vektest::TempFolder folder("vek2-snapshot");
+    std::string path = folder.file("bad.png");
     HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
     EXPECT_FALSE(VekTestSaveBitmapImage(brush, path.c_str()));
     EXPECT_FALSE(VekTestSaveBitmapImage(nullptr, path.c_str()));
     EXPECT_FALSE(VekTestSaveDCImage(nullptr, path.c_str()));
     DeleteObject(brush);
     HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, nullptr);
-    std::string nowhere = ::testing::TempDir() + "no/such/folder/x.png";
+    std::string nowhere = folder.file("no/such/folder/x.png");
     EXPECT_FALSE(VekTestSaveBitmapImage(bitmap, nowhere.c_str()));
     DeleteObject(bitmap);
 }

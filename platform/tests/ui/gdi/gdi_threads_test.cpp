@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <fstream>
 #include <string>
@@ -14,7 +15,8 @@ namespace {
 // A 4x2 24-bit BMP file for the threads to load.
 std::string bitmapFile() {
     static const std::string path = [] {
-        std::string p = ::testing::TempDir() + "api_gdi_threads.bmp";
+        static vektest::TempFolder folder("vek2-gdi-threads");
+        std::string p = folder.file("picture.bmp");
         const unsigned char file[] = {
             'B', 'M', 78, 0, 0,   0, 0, 0, 0,   0,  54, 0,  0, 0,                    // file header
             40,  0,   0,  0, 4,   0, 0, 0, 2,   0,  0,  0,  1, 0, 24, 0, 0, 0, 0, 0, // info header
