@@ -1,11 +1,957 @@
-// Mouse and keyboard input reaching windows as messages: targets, client coordinates, MK_ flags,
-// capture, double clicks, virtual keys, WM_CHAR, the key-state calls and cursors.
-#include <vektest.h>
+// Mouse and keyboard input as window messages: targets, parameters, capture, activation by click,
+// keys, the wheel, double clicks.
 #include <windows.h>
+
+#include <vektest.h>
 
 #include <gtest/gtest.h>
 
+#include "support/message_recorder.h"
+
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
+
+using namespace msgtest;
+
+// Mouse and keyboard input as window messages: where clicks go and with which parameters, what
+// capture, disabled windows and click activation change, key messages with their lParam bits,
+// WM_CHAR from TranslateMessage, the key-state calls, the wheel and double clicks (timed on the
+// manual clock).
+namespace rules {
+
+namespace {
+
+using msgtest::Expected;
+using msgtest::kLParam;
+using msgtest::kPosted;
+using msgtest::kSent;
+using msgtest::kWParam;
+
+msgtest::Reply gReply;
+
+// Key and button state as the procedure saw it while handling a message.
+struct StateSeen {
+    HWND hwnd;
+    UINT message;
+    SHORT key;   // GetKeyState of the key the message is about
+    SHORT async; // GetAsyncKeyState of the same key
+    BYTE board;  // GetKeyboardState's byte for it
+};
+std::vector<StateSeen> gStates;
+
+int keyOf(UINT message, WPARAM wParam) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+        return VK_LBUTTON;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        return VK_RBUTTON;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        return static_cast<int>(wParam);
+    default:
+        return 0;
+    }
+}
+
+LRESULT CALLBACK inputProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    msgtest::record(hwnd, message, wParam, lParam);
+    if (int key = keyOf(message, wParam)) {
+        BYTE board[256] = {};
+        GetKeyboardState(board);
+        gStates.push_back({hwnd, message, GetKeyState(key), GetAsyncKeyState(key), board[key]});
+    }
+    return msgtest::answer(gReply, hwnd, message, wParam, lParam);
+}
+
+const char* inputClass(UINT style, const char* name) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = inputProc;
+    wc.lpszClassName = name;
+    wc.style = style;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RegisterClass(&wc);
+    return name;
+}
+const char* plainClass() {
+    static const char* name = inputClass(0, "ApiInputPlain");
+    return name;
+}
+const char* dblClass() {
+    static const char* name = inputClass(CS_DBLCLKS, "ApiInputDblClks");
+    return name;
+}
+
+// Dispatches everything waiting, translating keys as an ordinary message loop does.
+void pump(bool translate = true) {
+    MSG msg;
+    for (int round = 0; round < 3; ++round) {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (translate) TranslateMessage(&msg);
+            msgtest::dispatch(msg);
+        }
+    }
+}
+
+bool isInput(UINT m) {
+    return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST);
+}
+
+// The input messages (keys, characters, mouse) the log holds, in order.
+std::vector<msgtest::Seen> takeInput() {
+    std::vector<msgtest::Seen> out;
+    for (const msgtest::Seen& s : msgtest::log().take()) {
+        if (isInput(s.message)) out.push_back(s);
+    }
+    return out;
+}
+
+void expectInput(const std::vector<Expected>& expected, const char* context) {
+    msgtest::expectFiltered(isInput, expected, context);
+}
+
+LPARAM at(int x, int y) {
+    return MAKELPARAM(x, y);
+}
+
+// lParam of a key message: repeat count 1, the scan code left out, bit 29 for Alt, bit 30 for
+// "was down before", bit 31 for "is being released".
+constexpr LPARAM kRepeatMask = 0xFFFF;
+constexpr LPARAM kAltBit = 1 << 29;
+constexpr LPARAM kWasDownBit = 1 << 30;
+constexpr LPARAM kReleasingBit = static_cast<LPARAM>(1u << 31);
+
+class ApiInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VekTestClockManual(TRUE);
+        gReply = nullptr;
+        top = make(plainClass(), WS_POPUP | WS_VISIBLE, 100, 100, 300, 200);
+        a = make(plainClass(), WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
+        b = make(plainClass(), WS_CHILD | WS_VISIBLE, 70, 10, 50, 50, top);
+        SetActiveWindow(top);
+        forget();
+    }
+    void TearDown() override {
+        gReply = nullptr;
+        ReleaseCapture();
+        for (HWND hwnd : windows_) {
+            if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        }
+        forget();
+        VekTestClockManual(FALSE);
+    }
+    HWND make(const char* cls, DWORD style, int x, int y, int w, int h, HWND parent = nullptr) {
+        HWND hwnd =
+            CreateWindowEx(0, cls, "input", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+        if (hwnd) windows_.push_back(hwnd);
+        return hwnd;
+    }
+    void forget() {
+        pump();
+        msgtest::log().take();
+        gStates.clear();
+    }
+    void mouse(HWND hwnd, UINT message, int x, int y) {
+        ASSERT_TRUE(VekTestInjectMouse(hwnd, message, x, y));
+        pump();
+    }
+    void key(HWND hwnd, int vk, bool down, const char* text = nullptr, bool translate = true) {
+        ASSERT_TRUE(VekTestInjectKey(hwnd, vk, down ? TRUE : FALSE, text));
+        pump(translate);
+    }
+    // A press and release a little later, as a hand makes it.
+    void click(HWND hwnd, int x, int y) {
+        mouse(hwnd, WM_LBUTTONDOWN, x, y);
+        VekTestClockAdvance(30);
+        mouse(hwnd, WM_LBUTTONUP, x, y);
+    }
+    std::vector<HWND> windows_;
+    HWND top = nullptr, a = nullptr, b = nullptr;
+};
+
+// ---- Mouse -------------------------------------------------------------------------------------
+
+TEST_F(ApiInput, ButtonsArriveQueuedInClientCoordinatesWithTheirKeyFlags) {
+    struct Case {
+        UINT down, up;
+        WPARAM held;
+    };
+    const Case cases[] = {
+        {WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON},
+        {WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON},
+        {WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(msgtest::messageName(c.down));
+        mouse(a, c.down, 5, 6);
+        mouse(a, c.up, 7, 8);
+        std::vector<msgtest::Seen> seen = takeInput();
+        std::vector<msgtest::Seen> buttons;
+        for (const msgtest::Seen& s : seen) {
+            if (s.message != WM_MOUSEMOVE) buttons.push_back(s);
+        }
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_TRUE(msgtest::matches(buttons[0],
+                                     {a, c.down, kPosted | kWParam | kLParam, c.held, at(5, 6)}))
+            << msgtest::describe(buttons[0]);
+        EXPECT_TRUE(
+            msgtest::matches(buttons[1], {a, c.up, kPosted | kWParam | kLParam, 0, at(7, 8)}))
+            << msgtest::describe(buttons[1]);
+        for (const msgtest::Seen& s : seen)
+            EXPECT_EQ(s.hwnd, a);
+        VekTestClockAdvance(1000);
+    }
+}
+
+TEST_F(ApiInput, MouseMoveIsPrecededBySetCursorUpThroughTheParents) {
+    mouse(a, WM_MOUSEMOVE, 12, 13);
+    std::vector<msgtest::Seen> seen;
+    for (const msgtest::Seen& s : msgtest::log().take()) {
+        if (s.message == WM_SETCURSOR || s.message == WM_MOUSEMOVE) seen.push_back(s);
+    }
+    const std::vector<Expected> expected = {
+        {a, WM_SETCURSOR, kSent | kWParam | kLParam, reinterpret_cast<WPARAM>(a),
+         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)},
+        {top, WM_SETCURSOR, kSent | kWParam | kLParam, reinterpret_cast<WPARAM>(a),
+         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)},
+        {a, WM_MOUSEMOVE, kPosted | kWParam | kLParam, 0, at(12, 13)},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_TRUE(msgtest::matches(seen[i], expected[i])) << i << msgtest::describe(seen[i]);
+}
+
+// Drag loops poll the cursor position while a button is held.
+TEST_F(ApiInput, CursorPositionFollowsTheMouse) {
+    SetCapture(a);
+    mouse(a, WM_LBUTTONDOWN, 1, 1);
+    mouse(a, WM_MOUSEMOVE, 12, 13);
+    POINT cursor{};
+    EXPECT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, 100 + 10 + 12);
+    EXPECT_EQ(cursor.y, 100 + 10 + 13);
+    mouse(a, WM_MOUSEMOVE, -40, 200);
+    EXPECT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, 100 + 10 - 40);
+    EXPECT_EQ(cursor.y, 100 + 10 + 200);
+    mouse(a, WM_LBUTTONUP, -40, 200);
+}
+
+// Input messages carry the layer clock's time, as GetMessageTime reports while they are handled.
+TEST_F(ApiInput, InputMessagesCarryTheClockTime) {
+    LONG time = 0;
+    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == b && (message == WM_LBUTTONDOWN || message == WM_KEYDOWN))
+            time = GetMessageTime();
+        return std::nullopt;
+    };
+    VekTestClockAdvance(12345);
+    DWORD now = GetTickCount();
+    mouse(b, WM_LBUTTONDOWN, 7, 9);
+    EXPECT_EQ(static_cast<DWORD>(time), now);
+    mouse(b, WM_LBUTTONUP, 7, 9);
+    SetFocus(b);
+    VekTestClockAdvance(2000);
+    now = GetTickCount();
+    key(b, 'T', true, "t");
+    key(b, 'T', false);
+    gReply = nullptr;
+    EXPECT_EQ(static_cast<DWORD>(time), now);
+}
+
+// GetMessagePos gives the screen point of the mouse message being handled.
+TEST_F(ApiInput, MessagePosIsTheScreenPoint) {
+    DWORD pos = 0;
+    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == b && message == WM_LBUTTONDOWN) pos = GetMessagePos();
+        return std::nullopt;
+    };
+    mouse(b, WM_LBUTTONDOWN, 7, 9);
+    mouse(b, WM_LBUTTONUP, 7, 9);
+    gReply = nullptr;
+    EXPECT_EQ(static_cast<short>(LOWORD(pos)), 100 + 70 + 7);
+    EXPECT_EQ(static_cast<short>(HIWORD(pos)), 100 + 10 + 9);
+}
+
+// A press over a child is announced to its parent with the point in the parent's client terms.
+TEST_F(ApiInput, PressesOnChildrenNotifyTheParent) {
+    struct Case {
+        UINT down;
+        int x, y;
+    };
+    const Case cases[] = {{WM_LBUTTONDOWN, 3, 4}, {WM_RBUTTONDOWN, 5, 6}, {WM_MBUTTONDOWN, 7, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(msgtest::messageName(c.down));
+        forget();
+        mouse(b, c.down, c.x, c.y);
+        mouse(b, c.down + 1, c.x, c.y);
+        std::vector<msgtest::Seen> notes;
+        for (const msgtest::Seen& s : msgtest::log().take()) {
+            if (s.message == WM_PARENTNOTIFY) notes.push_back(s);
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].hwnd, top);
+        EXPECT_EQ(LOWORD(notes[0].wParam), c.down);
+        EXPECT_EQ(notes[0].lParam, at(70 + c.x, 10 + c.y));
+        VekTestClockAdvance(1000);
+    }
+}
+
+// The hit test comes first, with the point in screen coordinates.
+TEST_F(ApiInput, HitTestPrecedesMouseMessages) {
+    mouse(b, WM_MOUSEMOVE, 4, 5);
+    std::vector<msgtest::Seen> seen;
+    for (const msgtest::Seen& s : msgtest::log().take()) {
+        if (s.hwnd == b &&
+            (s.message == WM_NCHITTEST || s.message == WM_SETCURSOR || s.message == WM_MOUSEMOVE))
+            seen.push_back(s);
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_NCHITTEST));
+    EXPECT_EQ(seen[0].lParam, at(100 + 70 + 4, 100 + 10 + 5));
+    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_SETCURSOR));
+    EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_MOUSEMOVE));
+}
+
+// A child that answers HTTRANSPARENT lets the mouse through to its parent.
+TEST_F(ApiInput, TransparentHitTestPassesThrough) {
+    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == b && message == WM_NCHITTEST) return static_cast<LRESULT>(-1);
+        return std::nullopt;
+    };
+    forget();
+    mouse(b, WM_LBUTTONDOWN, 4, 5);
+    mouse(b, WM_LBUTTONUP, 4, 5);
+    gReply = nullptr;
+    expectInput({{top, WM_LBUTTONDOWN, kPosted | kLParam, 0, at(74, 15)},
+                 {top, WM_LBUTTONUP, kPosted | kLParam, 0, at(74, 15)}},
+                "press through an HTTRANSPARENT child");
+}
+
+// While a window holds the capture it gets all mouse input, in its own client coordinates.
+TEST_F(ApiInput, CaptureRedirectsMouseInput) {
+    SetCapture(a);
+    forget();
+    mouse(b, WM_MOUSEMOVE, 1, 2);
+    mouse(b, WM_LBUTTONDOWN, 1, 2);
+    // b's client (1, 2) is (71, 12) in the parent, (61, 2) in a.
+    expectInput({{a, WM_MOUSEMOVE, kPosted | kLParam, 0, at(61, 2)},
+                 {a, WM_LBUTTONDOWN, kPosted | kLParam, 0, at(61, 2)}},
+                "input over b while a holds the capture");
+    ReleaseCapture();
+    forget();
+    mouse(b, WM_LBUTTONUP, 1, 2);
+    expectInput({{b, WM_LBUTTONUP, kPosted | kLParam, 0, at(1, 2)}}, "after release");
+}
+
+TEST_F(ApiInput, CapturedPointsLeftOfTheWindowAreNegative) {
+    SetCapture(b);
+    forget();
+    mouse(a, WM_MOUSEMOVE, 2, 3);
+    std::vector<msgtest::Seen> seen = takeInput();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].hwnd, b);
+    EXPECT_EQ(static_cast<short>(LOWORD(seen[0].lParam)), 12 - 70);
+    EXPECT_EQ(static_cast<short>(HIWORD(seen[0].lParam)), 3);
+}
+
+// A close button destroys its whole window from inside its own click; what was still queued
+// for the dead windows is dropped, and input keeps flowing to the living ones.
+TEST_F(ApiInput, WindowsDestroyedInsideTheirClickHandler) {
+    HWND other = make(plainClass(), WS_POPUP | WS_VISIBLE, 500, 100, 100, 100);
+    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == a && message == WM_LBUTTONDOWN) {
+            PostMessage(a, WM_USER + 5, 0, 0);
+            PostMessage(top, WM_USER + 6, 0, 0);
+            DestroyWindow(top);
+            return 0;
+        }
+        return std::nullopt;
+    };
+    forget();
+    mouse(a, WM_LBUTTONDOWN, 5, 5);
+    gReply = nullptr;
+    EXPECT_FALSE(IsWindow(top));
+    EXPECT_FALSE(IsWindow(a));
+    EXPECT_FALSE(VekTestInjectMouse(a, WM_LBUTTONUP, 5, 5));
+    pump();
+    mouse(other, WM_LBUTTONDOWN, 1, 1);
+    mouse(other, WM_LBUTTONUP, 1, 1);
+    std::vector<UINT> afterDeath;
+    int otherPresses = 0;
+    for (const msgtest::Seen& s : msgtest::log().take()) {
+        if (s.hwnd == other) {
+            otherPresses += s.message == WM_LBUTTONDOWN;
+            continue;
+        }
+        if (s.message == WM_USER + 5 || s.message == WM_USER + 6 ||
+            (isInput(s.message) && s.message != WM_LBUTTONDOWN))
+            afterDeath.push_back(s.message);
+    }
+    EXPECT_TRUE(afterDeath.empty());
+    EXPECT_EQ(otherPresses, 1);
+    VekTestClockAdvance(1000);
+}
+
+// Disabled windows, and children of disabled windows, receive no mouse input.
+TEST_F(ApiInput, DisabledWindowsGetNoMouseInput) {
+    struct Case {
+        const char* name;
+        HWND disable;
+        HWND target;
+    };
+    HWND inner = make(plainClass(), WS_CHILD | WS_VISIBLE, 2, 2, 20, 20, b);
+    const Case cases[] = {
+        {"disabled child", a, a},
+        {"child of a disabled child", b, inner},
+        {"disabled top-level window", top, a},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnableWindow(c.disable, FALSE);
+        forget();
+        mouse(c.target, WM_MOUSEMOVE, 3, 3);
+        mouse(c.target, WM_LBUTTONDOWN, 3, 3);
+        mouse(c.target, WM_LBUTTONUP, 3, 3);
+        for (const msgtest::Seen& s : takeInput()) {
+            EXPECT_NE(s.hwnd, c.target) << msgtest::describe(s);
+            EXPECT_NE(s.hwnd, c.disable) << msgtest::describe(s);
+        }
+        EnableWindow(c.disable, TRUE);
+        VekTestClockAdvance(1000);
+    }
+}
+
+TEST_F(ApiInput, ButtonStateIsVisibleWhileHandlingTheButton) {
+    mouse(a, WM_LBUTTONDOWN, 5, 5);
+    mouse(a, WM_LBUTTONUP, 5, 5);
+    ASSERT_EQ(gStates.size(), 2u);
+    EXPECT_EQ(gStates[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_LT(gStates[0].key, 0);
+    EXPECT_TRUE(gStates[0].board & 0x80);
+    EXPECT_EQ(gStates[1].message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_GE(gStates[1].key, 0);
+    EXPECT_FALSE(gStates[1].board & 0x80);
+    EXPECT_GE(GetAsyncKeyState(VK_LBUTTON), 0);
+}
+
+TEST_F(ApiInput, HeldModifiersShowInButtonFlags) {
+    SetFocus(a);
+    key(a, VK_SHIFT, true);
+    key(a, VK_CONTROL, true);
+    forget();
+    mouse(a, WM_LBUTTONDOWN, 5, 5);
+    mouse(a, WM_LBUTTONUP, 5, 5);
+    key(a, VK_CONTROL, false);
+    key(a, VK_SHIFT, false);
+    std::vector<msgtest::Seen> seen = takeInput();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(seen[0].wParam, static_cast<WPARAM>(MK_LBUTTON | MK_SHIFT | MK_CONTROL));
+    EXPECT_EQ(seen[1].wParam, static_cast<WPARAM>(MK_SHIFT | MK_CONTROL));
+}
+
+// ---- Wheel -------------------------------------------------------------------------------------
+
+// The wheel speaks to the window with the keyboard focus, with the turn and the key flags in
+// wParam and the pointer in screen coordinates; a child that leaves it to DefWindowProc passes it
+// to its parent unchanged.
+TEST_F(ApiInput, WheelGoesToTheFocusAndUpTheParents) {
+    struct Case {
+        const char* name;
+        int delta;
+        bool childHandles;
+        bool shiftHeld;
+    };
+    const Case cases[] = {
+        {"one notch away", WHEEL_DELTA, false, false},
+        {"two notches back", -2 * WHEEL_DELTA, false, false},
+        {"handled by the child", WHEEL_DELTA, true, false},
+        {"with Shift held", WHEEL_DELTA, false, true},
+    };
+    SetFocus(a);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.shiftHeld) key(a, VK_SHIFT, true);
+        forget();
+        gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (c.childHandles && hwnd == a && message == WM_MOUSEWHEEL) return 0;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(VekTestInjectWheel(b, 3, 4, c.delta));
+        pump();
+        gReply = nullptr;
+        if (c.shiftHeld) key(a, VK_SHIFT, false);
+        std::vector<msgtest::Seen> wheels;
+        for (const msgtest::Seen& s : msgtest::log().take()) {
+            if (s.message == WM_MOUSEWHEEL) wheels.push_back(s);
+        }
+        ASSERT_EQ(wheels.size(), c.childHandles ? 1u : 2u);
+        EXPECT_EQ(wheels[0].hwnd, a);
+        if (!c.childHandles) {
+            EXPECT_EQ(wheels[1].hwnd, top);
+        }
+        for (const msgtest::Seen& w : wheels) {
+            EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(w.wParam), c.delta);
+            EXPECT_EQ(LOWORD(w.wParam), c.shiftHeld ? MK_SHIFT : 0);
+            EXPECT_EQ(w.lParam, at(100 + 70 + 3, 100 + 10 + 4));
+        }
+    }
+}
+
+// ---- Click activation --------------------------------------------------------------------------
+
+// A click on an inactive window first asks it with WM_MOUSEACTIVATE; the answer decides whether
+// the window is activated and whether the click itself is delivered.
+TEST_F(ApiInput, MouseActivateAnswersDecideActivationAndTheClick) {
+    struct Case {
+        const char* name;
+        LRESULT answer; // 0: leave it to DefWindowProc
+        bool activated, clickDelivered;
+    };
+    const Case cases[] = {
+        {"default", 0, true, true},
+        {"MA_ACTIVATE", MA_ACTIVATE, true, true},
+        {"MA_ACTIVATEANDEAT", MA_ACTIVATEANDEAT, true, false},
+        {"MA_NOACTIVATE", MA_NOACTIVATE, false, true},
+        {"MA_NOACTIVATEANDEAT", MA_NOACTIVATEANDEAT, false, false},
+    };
+    HWND other = make(plainClass(), WS_POPUP | WS_VISIBLE, 500, 100, 100, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetActiveWindow(top);
+        forget();
+        gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (hwnd == other && message == WM_MOUSEACTIVATE && c.answer) return c.answer;
+            return std::nullopt;
+        };
+        mouse(other, WM_LBUTTONDOWN, 5, 5);
+        mouse(other, WM_LBUTTONUP, 5, 5);
+        gReply = nullptr;
+        bool asked = false, clickActivated = false, down = false, up = false;
+        for (const msgtest::Seen& s : msgtest::log().take()) {
+            if (s.hwnd != other) continue;
+            if (s.message == WM_MOUSEACTIVATE) {
+                asked = true;
+                EXPECT_EQ(s.wParam, reinterpret_cast<WPARAM>(other));
+                EXPECT_EQ(s.lParam, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+            }
+            if (s.message == WM_ACTIVATE && LOWORD(s.wParam) == WA_CLICKACTIVE)
+                clickActivated = true;
+            down |= s.message == WM_LBUTTONDOWN;
+            up |= s.message == WM_LBUTTONUP;
+        }
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(clickActivated, c.activated);
+        EXPECT_EQ(GetActiveWindow() == other, c.activated);
+        EXPECT_EQ(down, c.clickDelivered);
+        EXPECT_TRUE(up); // only the press is eaten
+        VekTestClockAdvance(1000);
+    }
+}
+
+// WM_MOUSEACTIVATE starts at the child under the mouse; DefWindowProc hands it up to the parent.
+// Both are told the top-level window that would be activated.
+TEST_F(ApiInput, MouseActivateTravelsUpFromTheChild) {
+    HWND other = make(plainClass(), WS_POPUP | WS_VISIBLE, 500, 100, 100, 100);
+    SetActiveWindow(other);
+    forget();
+    mouse(b, WM_LBUTTONDOWN, 5, 5);
+    mouse(b, WM_LBUTTONUP, 5, 5);
+    std::vector<msgtest::Seen> asks;
+    for (const msgtest::Seen& s : msgtest::log().take()) {
+        if (s.message == WM_MOUSEACTIVATE) asks.push_back(s);
+    }
+    ASSERT_EQ(asks.size(), 2u);
+    EXPECT_EQ(asks[0].hwnd, b);
+    EXPECT_EQ(asks[1].hwnd, top);
+    for (const msgtest::Seen& s : asks) {
+        EXPECT_EQ(s.wParam, reinterpret_cast<WPARAM>(top));
+        EXPECT_EQ(s.lParam, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    }
+    EXPECT_EQ(GetActiveWindow(), top);
+}
+
+// Clicking does not move the keyboard focus by itself: a click that activates a window gives
+// the focus to that top-level window, and a click in an active window leaves the focus alone.
+TEST_F(ApiInput, ClicksDoNotFocusChildren) {
+    SetFocus(a);
+    click(b, 5, 5);
+    EXPECT_EQ(GetFocus(), a);
+    HWND other = make(plainClass(), WS_POPUP | WS_VISIBLE, 500, 100, 100, 100);
+    SetActiveWindow(other);
+    VekTestClockAdvance(1000);
+    click(b, 5, 5);
+    EXPECT_EQ(GetActiveWindow(), top);
+    EXPECT_EQ(GetFocus(), top);
+}
+
+// ---- Keyboard ----------------------------------------------------------------------------------
+
+// Each key gives WM_KEYDOWN and WM_KEYUP with its virtual-key code; TranslateMessage adds
+// WM_CHAR for keys that type something, with the key-down's lParam.
+TEST_F(ApiInput, KeysAndTheCharactersTheyType) {
+    struct Case {
+        const char* name;
+        int vk;
+        const char* text;
+        int character; // -1: none
+    };
+    const Case cases[] = {
+        {"letter", 'A', "a", 'a'},
+        {"capital letter", 'A', "A", 'A'},
+        {"digit", '7', "7", '7'},
+        {"space", VK_SPACE, " ", ' '},
+        {"return", VK_RETURN, "\r", 0x0D},
+        {"backspace", VK_BACK, "\b", 0x08},
+        {"tab", VK_TAB, "\t", 0x09},
+        {"escape", VK_ESCAPE, "\x1b", 0x1B},
+        {"left arrow", VK_LEFT, nullptr, -1},
+        {"delete", VK_DELETE, nullptr, -1},
+        {"home", VK_HOME, nullptr, -1},
+        {"F1", VK_F1, nullptr, -1},
+        {"page down", VK_NEXT, nullptr, -1},
+    };
+    SetFocus(a);
+    forget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        key(a, c.vk, true, c.text);
+        key(a, c.vk, false);
+        std::vector<msgtest::Seen> seen = takeInput();
+        std::vector<UINT> kinds;
+        for (const msgtest::Seen& s : seen)
+            kinds.push_back(s.message);
+        std::vector<UINT> expected = {WM_KEYDOWN, WM_KEYUP};
+        if (c.character >= 0) expected = {WM_KEYDOWN, WM_CHAR, WM_KEYUP};
+        ASSERT_EQ(kinds, expected);
+        const msgtest::Seen& down = seen.front();
+        const msgtest::Seen& up = seen.back();
+        EXPECT_EQ(down.hwnd, a);
+        EXPECT_EQ(down.wParam, static_cast<WPARAM>(c.vk));
+        EXPECT_EQ(down.how, static_cast<unsigned>(kPosted));
+        EXPECT_EQ(down.lParam & kRepeatMask, 1);
+        EXPECT_EQ(down.lParam & (kAltBit | kWasDownBit | kReleasingBit), 0);
+        EXPECT_EQ(up.wParam, static_cast<WPARAM>(c.vk));
+        EXPECT_EQ(up.lParam & kRepeatMask, 1);
+        EXPECT_EQ(up.lParam & (kWasDownBit | kReleasingBit), kWasDownBit | kReleasingBit);
+        if (c.character >= 0) {
+            const msgtest::Seen& ch = seen[1];
+            EXPECT_EQ(ch.hwnd, a);
+            EXPECT_EQ(ch.wParam, static_cast<WPARAM>(c.character));
+            EXPECT_EQ(ch.how, static_cast<unsigned>(kPosted));
+            EXPECT_EQ(ch.lParam, down.lParam);
+        }
+    }
+}
+
+TEST_F(ApiInput, KeypadDigitsHaveTheirOwnCodes) {
+    SetFocus(a);
+    forget();
+    key(a, VK_NUMPAD0 + 3, true, "3");
+    key(a, VK_NUMPAD0 + 3, false);
+    expectInput({{a, WM_KEYDOWN, kPosted | kWParam, VK_NUMPAD0 + 3},
+                 {a, WM_CHAR, kPosted | kWParam, '3'},
+                 {a, WM_KEYUP, kPosted | kWParam, VK_NUMPAD0 + 3}},
+                "keypad 3");
+}
+
+// Keys go to the window with the keyboard focus, whichever window of it the toolkit reports.
+TEST_F(ApiInput, KeysGoToTheFocusWindow) {
+    SetFocus(b);
+    forget();
+    key(top, 'Z', true, "z");
+    key(top, 'Z', false);
+    expectInput({{b, WM_KEYDOWN, kPosted | kWParam, 'Z'},
+                 {b, WM_CHAR, kPosted | kWParam, 'z'},
+                 {b, WM_KEYUP, kPosted | kWParam, 'Z'}},
+                "keys with the focus on b");
+}
+
+// With no focus anywhere, keys still reach the active window, as system keys.
+TEST_F(ApiInput, KeysWithoutFocusGoToTheActiveWindowAsSystemKeys) {
+    SetFocus(nullptr);
+    forget();
+    key(top, 'Q', true, "q");
+    key(top, 'Q', false);
+    expectInput({{top, WM_SYSKEYDOWN, kPosted | kWParam, 'Q'},
+                 {top, WM_SYSCHAR, kPosted | kWParam, 'q'},
+                 {top, WM_SYSKEYUP, kPosted | kWParam, 'Q'}},
+                "keys with no focus, translated as system characters");
+}
+
+TEST_F(ApiInput, NoCharactersWithoutTranslateMessage) {
+    SetFocus(a);
+    forget();
+    key(a, 'Q', true, "q", false);
+    key(a, 'Q', false, nullptr, false);
+    std::vector<UINT> kinds;
+    for (const msgtest::Seen& s : takeInput())
+        kinds.push_back(s.message);
+    EXPECT_EQ(kinds, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
+}
+
+TEST_F(ApiInput, AutoRepeatSetsThePreviousStateBit) {
+    SetFocus(a);
+    forget();
+    key(a, VK_RIGHT, true);
+    key(a, VK_RIGHT, true);
+    key(a, VK_RIGHT, false);
+    std::vector<msgtest::Seen> seen = takeInput();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].lParam & kWasDownBit, 0);
+    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(seen[1].lParam & kWasDownBit, kWasDownBit);
+    EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_KEYUP));
+}
+
+// With Alt held, keys become system keys carrying the context bit.
+TEST_F(ApiInput, AltMakesSystemKeys) {
+    struct Step {
+        const char* name;
+        int vk;
+        bool down;
+        UINT message;
+        bool alt;
+    };
+    const Step steps[] = {
+        {"Alt down", VK_MENU, true, WM_SYSKEYDOWN, true},
+        {"X with Alt", 'X', true, WM_SYSKEYDOWN, true},
+        {"X up with Alt", 'X', false, WM_SYSKEYUP, true},
+        {"Alt up", VK_MENU, false, WM_SYSKEYUP, false},
+        {"Ctrl down is an ordinary key", VK_CONTROL, true, WM_KEYDOWN, false},
+        {"Ctrl up", VK_CONTROL, false, WM_KEYUP, false},
+    };
+    SetFocus(a);
+    forget();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        key(a, s.vk, s.down);
+        std::vector<msgtest::Seen> seen = takeInput();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].message, s.message);
+        EXPECT_EQ(seen[0].wParam, static_cast<WPARAM>(s.vk));
+        EXPECT_EQ((seen[0].lParam & kAltBit) != 0, s.alt);
+        // Leave DefWindowProc's menu handling out of the next step.
+        pump();
+        msgtest::log().take();
+    }
+}
+
+// F10 is a system key on its own, without the Alt context bit.
+TEST_F(ApiInput, F10IsASystemKey) {
+    SetFocus(a);
+    forget();
+    key(a, VK_F1 + 9, true);
+    key(a, VK_F1 + 9, false);
+    expectInput({{a, WM_SYSKEYDOWN, kPosted | kWParam, VK_F1 + 9},
+                 {a, WM_SYSKEYUP, kPosted | kWParam, VK_F1 + 9}},
+                "F10");
+}
+
+TEST_F(ApiInput, KeyStateFollowsTheKeyMessages) {
+    SetFocus(a);
+    forget();
+    key(a, 'K', true, "k");
+    ASSERT_FALSE(gStates.empty());
+    EXPECT_EQ(gStates[0].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_LT(gStates[0].key, 0);
+    EXPECT_LT(gStates[0].async, 0);
+    EXPECT_TRUE(gStates[0].board & 0x80);
+    EXPECT_LT(GetKeyState('K'), 0);
+    key(a, 'K', false);
+    EXPECT_GE(GetKeyState('K'), 0);
+    EXPECT_GE(GetAsyncKeyState('K'), 0);
+    BYTE board[256] = {};
+    EXPECT_TRUE(GetKeyboardState(board));
+    EXPECT_FALSE(board['K'] & 0x80);
+}
+
+// GetKeyState follows the messages the thread has read, not the keyboard: while the first of two
+// queued key presses is handled, the second key is still up for it.
+TEST_F(ApiInput, KeyStateIsInStepWithTheQueue) {
+    SetFocus(a);
+    forget();
+    ASSERT_TRUE(VekTestInjectKey(a, 'G', TRUE, "g"));
+    ASSERT_TRUE(VekTestInjectKey(a, 'H', TRUE, "h"));
+    SHORT hWhileG = 0, gWhileH = 0;
+    gReply = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_KEYDOWN && wParam == 'G') hWhileG = GetKeyState('H');
+        if (message == WM_KEYDOWN && wParam == 'H') gWhileH = GetKeyState('G');
+        return std::nullopt;
+    };
+    pump();
+    gReply = nullptr;
+    EXPECT_GE(hWhileG, 0);
+    EXPECT_LT(gWhileH, 0);
+    key(a, 'G', false);
+    key(a, 'H', false);
+}
+
+// Each press of Caps Lock flips the low-order (toggled) bit of its state.
+TEST_F(ApiInput, CapsLockToggleBit) {
+    SetFocus(a);
+    forget();
+    SHORT initial = GetKeyState(VK_CAPITAL) & 1;
+    for (int press = 1; press <= 3; ++press) {
+        SCOPED_TRACE(press);
+        key(a, VK_CAPITAL, true);
+        EXPECT_LT(GetKeyState(VK_CAPITAL), 0);
+        key(a, VK_CAPITAL, false);
+        SHORT state = GetKeyState(VK_CAPITAL);
+        EXPECT_GE(state, 0);
+        EXPECT_EQ(state & 1, initial ^ (press & 1));
+        BYTE board[256] = {};
+        GetKeyboardState(board);
+        EXPECT_EQ(board[VK_CAPITAL] & 1, initial ^ (press & 1));
+    }
+}
+
+// ---- Double clicks -----------------------------------------------------------------------------
+
+// Two presses close in time and place become a double click, for classes that ask for it.
+TEST_F(ApiInput, DoubleClicksNeedTheClassStyleTimeAndPlace) {
+    const int far = GetSystemMetrics(SM_CXDOUBLECLK) + 2;
+    const DWORD slow = GetDoubleClickTime() + 1;
+    ASSERT_GT(far, 2);
+    ASSERT_GT(slow, 1u);
+    struct Case {
+        const char* name;
+        bool dblClass;
+        DWORD pause; // between the first release and the second press
+        int dx;      // how far the second press lands from the first
+        UINT second; // what the second press becomes
+    };
+    const Case cases[] = {
+        {"quick pair, CS_DBLCLKS", true, 50, 0, WM_LBUTTONDBLCLK},
+        {"quick pair, a little apart", true, 50, 1, WM_LBUTTONDBLCLK},
+        {"quick pair, no CS_DBLCLKS", false, 50, 0, WM_LBUTTONDOWN},
+        {"too slow", true, slow, 0, WM_LBUTTONDOWN},
+        {"too far apart", true, 50, far, WM_LBUTTONDOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND target = make(c.dblClass ? dblClass() : plainClass(), WS_CHILD | WS_VISIBLE, 150, 10,
+                           100, 100, top);
+        forget();
+        click(target, 20, 20);
+        VekTestClockAdvance(c.pause);
+        click(target, 20 + c.dx, 20);
+        std::vector<UINT> kinds;
+        for (const msgtest::Seen& s : takeInput()) {
+            if (s.message != WM_MOUSEMOVE) kinds.push_back(s.message);
+        }
+        EXPECT_EQ(kinds, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, c.second, WM_LBUTTONUP}));
+        DestroyWindow(target);
+        VekTestClockAdvance(slow);
+    }
+}
+
+// The toolkit's own double click becomes a double-click message only for classes with
+// CS_DBLCLKS; other windows see a second press.
+class ApiToolkitDoubleClick : public ApiInput {
+protected:
+    struct Case {
+        const char* name;
+        bool dblClass;
+        UINT down, dbl, up;
+        UINT expected;
+        WPARAM held;
+    };
+    void check(const Case& c) {
+        SCOPED_TRACE(c.name);
+        HWND target = make(c.dblClass ? dblClass() : plainClass(), WS_CHILD | WS_VISIBLE, 150, 10,
+                           100, 100, top);
+        forget();
+        mouse(target, c.down, 20, 20);
+        mouse(target, c.up, 20, 20);
+        VekTestClockAdvance(50);
+        mouse(target, c.dbl, 20, 20);
+        mouse(target, c.up, 20, 20);
+        std::vector<msgtest::Seen> seen;
+        for (const msgtest::Seen& s : takeInput()) {
+            if (s.message != WM_MOUSEMOVE) seen.push_back(s);
+        }
+        ASSERT_EQ(seen.size(), 4u);
+        EXPECT_TRUE(msgtest::matches(
+            seen[2], {target, c.expected, kPosted | kWParam | kLParam, c.held, at(20, 20)}))
+            << msgtest::describe(seen[2]);
+        DestroyWindow(target);
+        VekTestClockAdvance(GetDoubleClickTime() + 1);
+    }
+};
+
+TEST_F(ApiToolkitDoubleClick, LeftButtonFollowsTheClassStyle) {
+    const Case cases[] = {
+        {"CS_DBLCLKS", true, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+         MK_LBUTTON},
+        {"no CS_DBLCLKS", false, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN,
+         MK_LBUTTON},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST_F(ApiToolkitDoubleClick, RightButtonFollowsTheClassStyle) {
+    const Case cases[] = {
+        {"CS_DBLCLKS", true, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, WM_RBUTTONUP, WM_RBUTTONDBLCLK,
+         MK_RBUTTON},
+        {"no CS_DBLCLKS", false, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, WM_RBUTTONUP, WM_RBUTTONDOWN,
+         MK_RBUTTON},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+// A third quick press starts a new click rather than a second double click.
+TEST_F(ApiInput, TripleClickIsDoubleThenSingle) {
+    HWND target = make(dblClass(), WS_CHILD | WS_VISIBLE, 150, 10, 100, 100, top);
+    forget();
+    for (int i = 0; i < 3; ++i) {
+        click(target, 20, 20);
+        VekTestClockAdvance(40);
+    }
+    std::vector<UINT> kinds;
+    for (const msgtest::Seen& s : takeInput()) {
+        if (s.message != WM_MOUSEMOVE) kinds.push_back(s.message);
+    }
+    EXPECT_EQ(kinds, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                                        WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
+// Presses on two different windows never pair up.
+TEST_F(ApiInput, PressesOnDifferentWindowsAreNoDoubleClick) {
+    HWND left = make(dblClass(), WS_CHILD | WS_VISIBLE, 130, 10, 20, 20, top);
+    HWND right = make(dblClass(), WS_CHILD | WS_VISIBLE, 150, 10, 20, 20, top);
+    forget();
+    click(left, 19, 5);
+    VekTestClockAdvance(40);
+    click(right, 0, 5);
+    expectInput({{left, WM_LBUTTONDOWN, kPosted},
+                 {left, WM_LBUTTONUP, kPosted},
+                 {right, WM_LBUTTONDOWN, kPosted},
+                 {right, WM_LBUTTONUP, kPosted}},
+                "presses on neighbours");
+}
+
+} // namespace
+
+} // namespace rules
+
+// Mouse and keyboard input reaching windows as messages: targets, client coordinates, MK_ flags,
+// capture, double clicks, virtual keys, WM_CHAR, the key-state calls and cursors.
+namespace uses {
 
 namespace {
 
@@ -345,3 +1291,332 @@ TEST(CursorTest, StandardCursorsLoadAndSetCursorReturnsThePrevious) {
 }
 
 } // namespace
+
+} // namespace uses
+
+// What a click and a mouse move bring besides the mouse message itself, sent at the moment the
+// thread takes the message off its queue: WM_NCHITTEST, WM_MOUSEACTIVATE (child first, then its
+// parent) with the activation it asks for, and WM_SETCURSOR choosing the cursor.
+namespace clicks {
+
+namespace {
+
+// Answers a test sets for one window and message; everything else goes to DefWindowProc.
+std::map<std::pair<HWND, UINT>, LRESULT>& answers() {
+    static std::map<std::pair<HWND, UINT>, LRESULT> table;
+    return table;
+}
+
+LRESULT CALLBACK answeringProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    record(hwnd, message, wParam, lParam);
+    auto found = answers().find({hwnd, message});
+    if (found != answers().end()) return found->second;
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+const char* answeringClass() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = answeringProc;
+    wc.lpszClassName = "WinClickAnswering";
+    RegisterClass(&wc);
+    return wc.lpszClassName;
+}
+
+const char* handCursorClass() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = answeringProc;
+    wc.lpszClassName = "WinClickHand";
+    wc.hCursor = LoadCursor(nullptr, IDC_HAND);
+    RegisterClass(&wc);
+    return wc.lpszClassName;
+}
+
+LPARAM point(int x, int y) {
+    return MAKELPARAM(x, y);
+}
+
+class WindowClickTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        answers().clear();
+        other_ = make(0, answeringClass(), WS_POPUP | WS_VISIBLE, 300, 0, 100, 100, nullptr);
+        top_ = make(0, answeringClass(), WS_POPUP | WS_VISIBLE, 100, 100, 200, 200, nullptr);
+        child_ = make(0, handCursorClass(), WS_CHILD | WS_VISIBLE, 30, 40, 50, 50, top_);
+        SetActiveWindow(other_);
+        settle();
+    }
+    void TearDown() override {
+        ReleaseCapture();
+        for (HWND hwnd : windows_) {
+            if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        }
+        settle();
+        answers().clear();
+    }
+
+    HWND make(DWORD exStyle, const char* cls, DWORD style, int x, int y, int w, int h,
+              HWND parent) {
+        HWND hwnd =
+            CreateWindowEx(exStyle, cls, "", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+        windows_.push_back(hwnd);
+        return hwnd;
+    }
+    // Runs what is queued (paints included) and forgets what was seen.
+    void settle() {
+        pumpMessages();
+        log().take();
+    }
+    // The messages a window saw, in order, without the rest.
+    static std::vector<UINT> messagesOf(const std::vector<Seen>& seen, HWND hwnd) {
+        std::vector<UINT> out;
+        for (const Seen& s : seen) {
+            if (s.hwnd == hwnd) out.push_back(s.message);
+        }
+        return out;
+    }
+    static bool saw(const std::vector<Seen>& seen, HWND hwnd, UINT message) {
+        for (const Seen& s : seen) {
+            if (s.hwnd == hwnd && s.message == message) return true;
+        }
+        return false;
+    }
+
+    HWND other_ = nullptr; // active before each click
+    HWND top_ = nullptr;   // an inactive pop-up
+    HWND child_ = nullptr; // its child, with the hand as class cursor
+    std::vector<HWND> windows_;
+};
+
+TEST_F(WindowClickTest, ClickOnInactiveWindowSendsItsMessagesAsItLeavesTheQueue) {
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 5, 7));
+    expectSequence({}, "nothing is sent while the click waits in the queue");
+    MSG peeked;
+    ASSERT_TRUE(PeekMessage(&peeked, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(peeked.message, static_cast<UINT>(WM_LBUTTONDOWN));
+    expectSequence({}, "looking without removing sends nothing either");
+
+    pumpMessages();
+    const LPARAM hitInfo = MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN);
+    expectSequence(
+        {{child_, WM_NCHITTEST, kSent | kLParam, 0, point(135, 147)},
+         {top_, WM_PARENTNOTIFY, kSent | kWParam | kLParam, WM_LBUTTONDOWN, point(35, 47)},
+         {child_, WM_MOUSEACTIVATE, kSent | kWParam | kLParam, (WPARAM)top_, hitInfo},
+         {top_, WM_MOUSEACTIVATE, kSent | kWParam | kLParam, (WPARAM)top_, hitInfo},
+         {other_, WM_NCACTIVATE, kSent | kWParam, FALSE},
+         {other_, WM_ACTIVATE, kSent | kWParam | kLParam, WA_INACTIVE, (LPARAM)top_},
+         {top_, WM_NCACTIVATE, kSent | kWParam, TRUE},
+         {top_, WM_ACTIVATE, kSent | kWParam | kLParam, WA_CLICKACTIVE, (LPARAM)other_},
+         {other_, WM_KILLFOCUS, kSent | kWParam, (WPARAM)top_},
+         {top_, WM_SETFOCUS, kSent | kWParam, (WPARAM)other_},
+         {child_, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)child_, hitInfo},
+         {top_, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)child_, hitInfo},
+         {child_, WM_LBUTTONDOWN, kPosted | kLParam, 0, point(5, 7)}},
+        "click on the child of an inactive window");
+    EXPECT_EQ(GetActiveWindow(), top_);
+    EXPECT_EQ(GetTopWindow(nullptr), top_) << "the clicked window comes to the front";
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND)) << "the child's class cursor";
+    VekTestInjectMouse(child_, WM_LBUTTONUP, 5, 7);
+    settle();
+}
+
+TEST_F(WindowClickTest, MouseActivateAnswerDecidesActivationAndDelivery) {
+    struct Case {
+        const char* what;
+        bool parentAnswers; // the child leaves WM_MOUSEACTIVATE to DefWindowProc
+        LRESULT answer;
+        bool activates;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"activate", false, MA_ACTIVATE, true, true},
+        {"activate and eat", false, MA_ACTIVATEANDEAT, true, false},
+        {"no activate", false, MA_NOACTIVATE, false, true},
+        {"no activate and eat", false, MA_NOACTIVATEANDEAT, false, false},
+        {"parent: no activate", true, MA_NOACTIVATE, false, true},
+        {"parent: activate and eat", true, MA_ACTIVATEANDEAT, true, false},
+    };
+    for (const Case& c : cases) {
+        SetActiveWindow(other_);
+        settle();
+        answers().clear();
+        answers()[{c.parentAnswers ? top_ : child_, WM_MOUSEACTIVATE}] = c.answer;
+        ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 1, 1));
+        VekTestInjectMouse(child_, WM_LBUTTONUP, 1, 1);
+        pumpMessages();
+        auto seen = log().take();
+        EXPECT_EQ(GetActiveWindow() == top_, c.activates) << c.what;
+        EXPECT_EQ(saw(seen, child_, WM_LBUTTONDOWN), c.delivered) << c.what;
+        EXPECT_TRUE(saw(seen, child_, WM_LBUTTONUP)) << c.what << ": only the press is eaten";
+        EXPECT_TRUE(saw(seen, child_, WM_SETCURSOR)) << c.what << ": the cursor is set anyway";
+        EXPECT_EQ(saw(seen, top_, WM_MOUSEACTIVATE), c.parentAnswers) << c.what;
+    }
+}
+
+TEST_F(WindowClickTest, GetMessageLooksAgainAfterASwallowedClick) {
+    answers()[{child_, WM_MOUSEACTIVATE}] = MA_NOACTIVATEANDEAT;
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_RBUTTONDOWN, 2, 2));
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_RBUTTONUP, 2, 2));
+    MSG msg;
+    ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_RBUTTONUP)) << "the eaten click is never returned";
+    auto seen = log().take();
+    EXPECT_TRUE(saw(seen, child_, WM_MOUSEACTIVATE));
+    EXPECT_NE(GetActiveWindow(), top_);
+}
+
+TEST_F(WindowClickTest, ClickInTheActiveWindowActivatesNothingNew) {
+    SetActiveWindow(top_);
+    settle();
+    ASSERT_TRUE(VekTestInjectMouse(top_, WM_LBUTTONDOWN, 1, 1));
+    pumpMessages();
+    EXPECT_EQ(messagesOf(log().take(), top_),
+              (std::vector<UINT>{WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN}))
+        << "the active window itself is not asked about activation";
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 1, 1));
+    pumpMessages();
+    auto seen = log().take();
+    EXPECT_TRUE(saw(seen, child_, WM_MOUSEACTIVATE)) << "a child of the active window is asked";
+    EXPECT_FALSE(saw(seen, top_, WM_ACTIVATE)) << "its top-level window is already active";
+    VekTestInjectMouse(child_, WM_LBUTTONUP, 1, 1);
+    settle();
+}
+
+TEST_F(WindowClickTest, SetCursorOnMovesParentFirstThenClassCursor) {
+    HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    SetCursor(arrow);
+    ASSERT_TRUE(VekTestInjectMouse(child_, WM_MOUSEMOVE, 3, 3));
+    pumpMessages();
+    const LPARAM moveInfo = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+    expectSequence({{child_, WM_NCHITTEST, kSent},
+                    {child_, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)child_, moveInfo},
+                    {top_, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)child_, moveInfo},
+                    {child_, WM_MOUSEMOVE, kPosted}},
+                   "a move sends no activation, only the cursor question");
+    EXPECT_EQ(GetCursor(), hand);
+
+    SetCursor(arrow);
+    answers()[{top_, WM_SETCURSOR}] = TRUE;
+    VekTestInjectMouse(child_, WM_MOUSEMOVE, 4, 4);
+    pumpMessages();
+    log().take();
+    EXPECT_EQ(GetCursor(), arrow) << "the parent took the message: the class cursor stays unused";
+
+    answers().clear();
+    answers()[{child_, WM_NCHITTEST}] = HTCAPTION;
+    VekTestInjectMouse(child_, WM_MOUSEMOVE, 5, 5);
+    pumpMessages();
+    auto seen = log().take();
+    bool checked = false;
+    for (const Seen& s : seen) {
+        if (s.hwnd != child_ || s.message != WM_SETCURSOR) continue;
+        EXPECT_EQ(LOWORD(s.lParam), HTCAPTION) << "the hit-test answer travels on";
+        checked = true;
+    }
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(GetCursor(), arrow) << "the class cursor is for the client area only";
+}
+
+TEST_F(WindowClickTest, TransparentWindowHandsTheClickToTheOneBeneath) {
+    // A sibling under the child's right half, and the child calling itself transparent.
+    HWND lower = make(0, answeringClass(), WS_CHILD | WS_VISIBLE, 55, 40, 50, 50, top_);
+    answers()[{child_, WM_NCHITTEST}] = HTTRANSPARENT;
+    struct Case {
+        const char* what;
+        int x, y;    // in the child
+        HWND target; // who gets the press
+        int tx, ty;  // in the target's coordinates
+    };
+    const Case cases[] = {
+        {"over the lower sibling", 30, 5, lower, 5, 5},
+        {"over the parent only", 5, 5, top_, 35, 45},
+    };
+    for (const Case& c : cases) {
+        settle();
+        ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, c.x, c.y));
+        pumpMessages();
+        auto seen = log().take();
+        EXPECT_FALSE(saw(seen, child_, WM_LBUTTONDOWN)) << c.what;
+        bool delivered = false;
+        for (const Seen& s : seen) {
+            if (s.message != WM_LBUTTONDOWN) continue;
+            delivered = true;
+            EXPECT_EQ(s.hwnd, c.target) << c.what;
+            EXPECT_EQ(s.lParam, point(c.tx, c.ty)) << c.what;
+        }
+        EXPECT_TRUE(delivered) << c.what;
+        EXPECT_TRUE(saw(seen, c.target, WM_SETCURSOR)) << c.what;
+        VekTestInjectMouse(child_, WM_LBUTTONUP, c.x, c.y);
+    }
+    settle();
+}
+
+TEST_F(WindowClickTest, PressesOnNestedChildrenNotifyEachAncestor) {
+    HWND inner = make(0, answeringClass(), WS_CHILD | WS_VISIBLE, 2, 3, 10, 10, child_);
+    HWND quiet =
+        make(WS_EX_NOPARENTNOTIFY, answeringClass(), WS_CHILD | WS_VISIBLE, 20, 3, 10, 10, child_);
+    settle();
+    ASSERT_TRUE(VekTestInjectMouse(inner, WM_RBUTTONDOWN, 1, 1));
+    pumpMessages();
+    std::vector<Expected> notes;
+    for (const Seen& s : log().take()) {
+        if (s.message == WM_PARENTNOTIFY)
+            notes.push_back({s.hwnd, s.message, kSent, s.wParam, s.lParam});
+    }
+    ASSERT_EQ(notes.size(), 2u) << "the child, then the top-level window";
+    EXPECT_EQ(notes[0].hwnd, child_);
+    EXPECT_EQ(notes[0].wParam, static_cast<WPARAM>(WM_RBUTTONDOWN));
+    EXPECT_EQ(notes[0].lParam, point(3, 4));
+    EXPECT_EQ(notes[1].hwnd, top_);
+    EXPECT_EQ(notes[1].lParam, point(33, 44));
+    VekTestInjectMouse(inner, WM_RBUTTONUP, 1, 1);
+    ASSERT_TRUE(VekTestInjectMouse(quiet, WM_LBUTTONDOWN, 1, 1));
+    pumpMessages();
+    for (const Seen& s : log().take())
+        EXPECT_NE(s.message, static_cast<UINT>(WM_PARENTNOTIFY));
+    VekTestInjectMouse(quiet, WM_LBUTTONUP, 1, 1);
+    settle();
+}
+
+TEST_F(WindowClickTest, ParentsClassCursorLeavesTheChildItsOwn) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = answeringProc;
+    wc.lpszClassName = "WinClickCross";
+    wc.hCursor = LoadCursor(nullptr, IDC_CROSS);
+    RegisterClass(&wc);
+    HWND cross = make(0, "WinClickCross", WS_POPUP | WS_VISIBLE, 0, 300, 100, 100, nullptr);
+    HWND hand = make(0, handCursorClass(), WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, cross);
+    settle();
+    VekTestInjectMouse(hand, WM_MOUSEMOVE, 1, 1);
+    settle();
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND)) << "over the child";
+    VekTestInjectMouse(cross, WM_MOUSEMOVE, 50, 50);
+    settle();
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_CROSS)) << "over the parent itself";
+}
+
+TEST_F(WindowClickTest, CaptureAndHandPostedMessagesBringNothingElse) {
+    struct Case {
+        const char* what;
+        bool capture;
+        bool byHand;
+    };
+    const Case cases[] = {{"under capture", true, false}, {"posted by the program", false, true}};
+    for (const Case& c : cases) {
+        if (c.capture) SetCapture(child_);
+        if (c.byHand)
+            PostMessage(child_, WM_LBUTTONDOWN, MK_LBUTTON, point(1, 1));
+        else
+            ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 1, 1));
+        pumpMessages();
+        EXPECT_EQ(messagesOf(log().take(), child_), std::vector<UINT>{WM_LBUTTONDOWN}) << c.what;
+        EXPECT_EQ(GetActiveWindow(), other_) << c.what;
+        ReleaseCapture();
+        if (!c.byHand) VekTestInjectMouse(child_, WM_LBUTTONUP, 1, 1);
+        settle();
+    }
+}
+
+} // namespace
+
+} // namespace clicks
