@@ -29,6 +29,7 @@ template <typename T> void FreeBlock(T*& block) {
 
 // Everything the context owns, released; the fields that refer to it are nulled.
 void ReleaseOwned(PVEK_MP3 mp3) {
+    if (mp3->hWaveOut) vekMP3OutputClose(mp3);
     mp3->pChunks = vekListClose(mp3->pChunks);
     FreeBlock(mp3->pFormat);
     FreeBlock(mp3->pInput);

@@ -10,25 +10,6 @@
 
 #include "veklist.h"
 
-// The wave format record of the documented multimedia API, for the one the library builds.
-#ifndef _WAVEFORMATEX_
-#define _WAVEFORMATEX_
-#pragma pack(push, 1)
-typedef struct tWAVEFORMATEX {
-    WORD wFormatTag;
-    WORD nChannels;
-    DWORD nSamplesPerSec;
-    DWORD nAvgBytesPerSec;
-    WORD nBlockAlign;
-    WORD wBitsPerSample;
-    WORD cbSize;
-} WAVEFORMATEX, *PWAVEFORMATEX, *LPWAVEFORMATEX;
-#pragma pack(pop)
-#endif
-#ifndef WAVE_FORMAT_PCM
-#define WAVE_FORMAT_PCM 1
-#endif
-
 // Result codes; 0 is success.
 #define VEK_MP3_OK 0
 #define VEK_MP3_E_OPEN 1     // the file cannot be opened
@@ -42,6 +23,16 @@ typedef struct tWAVEFORMATEX {
 #define VEK_MP3_E_WRITE 9    // writing a wave buffer failed
 #define VEK_MP3_E_RESTART 10 // restarting the output failed
 #define VEK_MP3_END (-1)     // no more data, or the output is closed
+
+// Messages. The decoding thread takes VEK_MP3_MSG_DECODE and VEK_MP3_MSG_CLEAR (wParam the
+// context) and ends on VEK_MP3_MSG_QUIT; it posts the others to the context's callback window
+// (wParam the context).
+#define VEK_MP3_MSG_END 1094            // nothing decoded: the end of the data, or output closed
+#define VEK_MP3_MSG_DECODE 1095         // decode and queue one chunk
+#define VEK_MP3_MSG_QUIT 1096           // the decoding thread ends
+#define VEK_MP3_MSG_PREPARE_FAILED 1098 // a chunk's buffer could not be prepared; it is lost
+#define VEK_MP3_MSG_WRITE_FAILED 1099   // a chunk's buffer could not be written; it is lost
+#define VEK_MP3_MSG_CLEAR 1100          // asked while flushing; answered back once the queue is drained
 
 // Sizes the engine works with.
 #define VEK_MP3_INPUT_SIZE 60000 // input buffer
@@ -141,6 +132,45 @@ typedef struct VEK_MP3 {
     int nFrequencyLimit; // and the highest frequency decoded (0: the default)
 } VEK_MP3, *PVEK_MP3;
 
+// Prepares the context for playing a file to the window: as vekMP3Load, then checks that the
+// wave output takes the decoder's format. 0, VEK_MP3_E_OPEN, VEK_MP3_E_MEMORY, VEK_MP3_E_HEADER
+// (after the information report "Header error: %d") or VEK_MP3_E_FORMAT (after "Output Failed").
+int vekMP3Init(LPCSTR szPath, PVEK_MP3 pMP3, HWND hWnd);
+
+// The wave output: whether it takes the format (without opening it), opening it with its
+// notifications going to the callback window, and closing it (the output-closed flag is set,
+// queued buffers come back as played, and decoding stops). VEK_MP3_E_FORMAT when it fails.
+int vekMP3OutputTest(PVEK_MP3 pMP3);
+int vekMP3OutputOpen(PVEK_MP3 pMP3);
+void vekMP3OutputClose(PVEK_MP3 pMP3);
+
+// Queues the PCM buffer's content to the wave output as one chunk. 0, VEK_MP3_E_PREPARE or
+// VEK_MP3_E_WRITE (the chunk is then dropped).
+int vekMP3AddChunk(PVEK_MP3 pMP3);
+// For the played-buffer notification (MM_WOM_DONE, lParam the header): releases the buffer
+// header and the chunk it played.
+void vekMP3ChunkDone(PVEK_MP3 pMP3, LPWAVEHDR pHeader);
+
+// Pausing and restarting the output: 0, VEK_MP3_E_PAUSE or VEK_MP3_E_RESTART.
+int vekMP3Pause(PVEK_MP3 pMP3);
+int vekMP3Play(PVEK_MP3 pMP3);
+
+// Sets the output volume in percent per channel (the device's when no output is open). FALSE
+// when the output refuses it.
+BOOL vekMP3SetVolume(PVEK_MP3 pMP3, int nLeft, int nRight);
+
+// The peak meter: every nPeriod ms the loudest sample the output plays (0 to 32767) is posted
+// to the callback window as message uTimerID, the value in wParam. Needs the output open; the
+// context is kept in the window's user data. FALSE when the mixer has no meter.
+BOOL vekMP3PeakInit(PVEK_MP3 pMP3, UINT_PTR uTimerID, UINT nPeriod);
+void vekMP3PeakClose(PVEK_MP3 pMP3);
+
+// The decoding thread, which answers VEK_MP3_MSG_DECODE and VEK_MP3_MSG_CLEAR for any context.
+// vekMP3AsyncInit starts it (TRUE, its ID in *pThreadID); the others post to it.
+BOOL vekMP3AsyncInit(LPDWORD pThreadID);
+BOOL vekMP3AsyncClose(DWORD dwThreadID);
+BOOL vekMP3DecodeAsync(DWORD dwThreadID, PVEK_MP3 pMP3);
+
 // Reads the file's ID3v1 tag into pTag (zeroed first). TRUE when the file has one.
 BOOL vekMP3TagGet(LPCSTR szPath, PVEK_MP3_TAG pTag);
 
@@ -176,10 +206,10 @@ DWORD vekMP3VolumeValue(int nLeft, int nRight);
 void vekMP3SetLowRange(PVEK_MP3 pMP3, DWORD dwRange);
 void vekMP3SetOptimalRange(PVEK_MP3 pMP3, DWORD dwRange);
 
-// Frees the buffers, the path, the wave format and the chunk list.
+// Closes the output and frees the buffers, the path, the wave format and the chunk list.
 void vekMP3Close(PVEK_MP3 pMP3);
-// Returns the context to its state after loading nothing: an empty chunk list, everything else
-// zeroed and freed.
+// Returns the context to its state after loading nothing: the output closed, an empty chunk
+// list, everything else zeroed and freed (the callback window and the peak meter stay).
 void vekMP3Clean(PVEK_MP3 pMP3);
 
 // Play-lists: an ordered list of paths with a playing mode and a current position.

@@ -2,8 +2,12 @@
 
 #include "clock.h"
 
+#include <windows.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -22,6 +26,22 @@ public:
     BlockedWaiter& operator=(const BlockedWaiter&) = delete;
 };
 
+// For tests: which threads sleep on the kernel condition, since which wake-up and until when.
+std::atomic<uint64_t> gWakeups{0};
+struct Sleeper {
+    uint64_t wakeup;
+    Deadline deadline;
+};
+std::unordered_map<DWORD, Sleeper> gSleepers; // guarded by the kernel lock
+
+// Sleeps on the condition, known to threadIsWaiting() meanwhile.
+template <typename Wait> void sleepOnCondition(Deadline deadline, Wait wait) {
+    DWORD self = GetCurrentThreadId();
+    gSleepers[self] = {gWakeups.load(), deadline};
+    wait();
+    gSleepers.erase(self);
+}
+
 } // namespace
 
 std::mutex& kernelMutex() {
@@ -35,6 +55,7 @@ Deadline deadlineAfter(uint32_t ms) {
 }
 
 void wakeWaiters() {
+    ++gWakeups;
     gKernelChanged.notify_all();
     if (gPumpWaker) gPumpWaker();
 }
@@ -49,15 +70,23 @@ bool waitUntil(KernelLock& lock, Deadline deadline, const std::function<bool()>&
             tPump(lock, deadline);
         } else if (deadline == kNoDeadline || clockIsManual()) {
             // Manual time moves only through clockAdvance, which wakes us.
-            gKernelChanged.wait(lock);
+            sleepOnCondition(deadline, [&] { gKernelChanged.wait(lock); });
         } else {
-            gKernelChanged.wait_for(lock, std::chrono::milliseconds(deadline - now));
+            sleepOnCondition(deadline, [&] {
+                gKernelChanged.wait_for(lock, std::chrono::milliseconds(deadline - now));
+            });
         }
     }
 }
 
 int blockedWaiters(const KernelLock&) {
     return gBlockedWaiters;
+}
+
+bool threadIsWaiting(KernelLock& lock, DWORD threadId) {
+    auto found = gSleepers.find(threadId);
+    return found != gSleepers.end() && found->second.wakeup == gWakeups.load() &&
+           (found->second.deadline == kNoDeadline || found->second.deadline > clockNowMs());
 }
 
 void waitBriefly(KernelLock& lock, uint32_t realMs) {

@@ -35,6 +35,11 @@ bool waitUntil(KernelLock& lock, Deadline deadline, const std::function<bool()>&
 // next wake-up: what a test needs to know before it moves the manual clock.
 int blockedWaiters(const KernelLock& lock);
 
+// For tests: whether the thread sleeps in waitUntil with nothing having changed since it went
+// to sleep and its deadline still ahead, so that it will not move until someone wakes it or the
+// clock reaches its deadline.
+bool threadIsWaiting(KernelLock& lock, uint32_t threadId);
+
 // Waits on the kernel condition for at most `realMs` of real time, whatever the layer clock does:
 // for waits that must also notice changes made by other processes, which wake no one here.
 void waitBriefly(KernelLock& lock, uint32_t realMs);

@@ -7,3 +7,4 @@
 #include "winreg.h"
 #include "winuser.h"
 #include "wingdi.h"
+#include "wincon.h"

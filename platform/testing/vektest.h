@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windef.h>
+#include <mmsystem.h>
 
 VEK_BEGIN_DECLS
 
@@ -67,5 +68,16 @@ BOOL VekTestInjectWheel(HWND hwnd, int x, int y, int delta);
 // get WM_QUERYENDSESSION and then WM_ENDSESSION. With `cancelable` a window answering FALSE keeps
 // the session. TRUE when the session ends. Call on the GUI thread.
 BOOL VekTestEndSession(BOOL cancelable);
+
+// Blocks until the thread waits in the layer (for a message, an object, a sleep or a timer)
+// with nothing left to do at the current time: it will not move until something is sent or
+// posted to it, an object it waits for is signalled, or the clock reaches what it waits for.
+// FALSE when `timeoutMs` of real time pass first (the thread is busy, or does not exist).
+BOOL VekTestWaitThreadIdle(DWORD threadId, DWORD timeoutMs);
+
+// Audio: blocks until the wave output's playing thread has done everything due at the current
+// time (buffers handed to the device, played buffers given back) and waits for the clock or for
+// the caller. FALSE for a bad handle.
+BOOL VekTestWaveOutSettle(HWAVEOUT out);
 
 VEK_END_DECLS

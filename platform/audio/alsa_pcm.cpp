@@ -1,0 +1,197 @@
+#include "alsa_pcm.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace platform::audio {
+namespace {
+
+// ALSA reports its own failures on standard error; the layer reports them as result codes.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+std::mutex gConfigMutex;
+
+// The system configuration with $VEK2_AUDIO_CONFIG read on top, loaded once per file name and kept
+// for the life of the process (PCMs opened from it may refer to its nodes). Null: the system's.
+snd_config_t* layerConfig() {
+    const char* path = std::getenv("VEK2_AUDIO_CONFIG");
+    if (!path || !*path) return nullptr;
+    std::lock_guard<std::mutex> lock(gConfigMutex);
+    static std::map<std::string, snd_config_t*> loaded;
+    auto found = loaded.find(path);
+    if (found != loaded.end()) return found->second;
+    snd_config_t* merged = nullptr;
+    if (snd_config_update() < 0 || snd_config_copy(&merged, snd_config) < 0) return nullptr;
+    snd_input_t* input = nullptr;
+    if (snd_input_stdio_open(&input, path, "r") == 0) {
+        if (snd_config_load(merged, input) < 0) {
+            snd_config_delete(merged);
+            merged = nullptr;
+        }
+        snd_input_close(input);
+    }
+    loaded[path] = merged;
+    return merged;
+}
+
+snd_pcm_format_t alsaFormat(const WAVEFORMATEX& format) {
+    switch (format.wBitsPerSample) {
+    case 8: return SND_PCM_FORMAT_U8;
+    case 16: return SND_PCM_FORMAT_S16_LE;
+    case 24: return SND_PCM_FORMAT_S24_3LE;
+    case 32: return SND_PCM_FORMAT_S32_LE;
+    default: return SND_PCM_FORMAT_UNKNOWN;
+    }
+}
+
+MMRESULT openResult(int error) {
+    return error == -EBUSY || error == -EAGAIN ? MMSYSERR_ALLOCATED : MMSYSERR_NODRIVER;
+}
+
+int openPcm(snd_pcm_t** pcm, Direction direction) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { snd_lib_error_set_handler(quietAlsa); });
+    std::string name = deviceName(direction);
+    snd_pcm_stream_t stream =
+        direction == Direction::kPlayback ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
+    snd_config_t* config = layerConfig();
+    return config ? snd_pcm_open_lconf(pcm, name.c_str(), stream, SND_PCM_NONBLOCK, config)
+                  : snd_pcm_open(pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
+}
+
+// About a fifth of a second held by the device: enough against scheduling hiccups on a busy
+// machine, little enough that pausing and volume changes are heard at once.
+constexpr unsigned kLatencyUs = 200'000;
+
+} // namespace
+
+std::string deviceName(Direction direction) {
+    const char* name = std::getenv(direction == Direction::kPlayback ? "VEK2_AUDIO_OUT"
+                                                                     : "VEK2_AUDIO_IN");
+    return name && *name ? name : "default";
+}
+
+AlsaPcm::~AlsaPcm() { close(); }
+
+MMRESULT AlsaPcm::open(Direction direction, const WAVEFORMATEX& format) {
+    close();
+    snd_pcm_format_t sampleFormat = alsaFormat(format);
+    if (sampleFormat == SND_PCM_FORMAT_UNKNOWN) return WAVERR_BADFORMAT;
+    int error = openPcm(&pcm_, direction);
+    if (error < 0) {
+        pcm_ = nullptr;
+        return openResult(error);
+    }
+    error = snd_pcm_set_params(pcm_, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED,
+                               format.nChannels, format.nSamplesPerSec, 1, kLatencyUs);
+    snd_pcm_uframes_t buffer = 0, period = 0;
+    if (error == 0) error = snd_pcm_get_params(pcm_, &buffer, &period);
+    if (error < 0 || buffer == 0 || period == 0) {
+        close();
+        return WAVERR_BADFORMAT;
+    }
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    canPause_ = snd_pcm_hw_params_current(pcm_, hw) == 0 && snd_pcm_hw_params_can_pause(hw);
+    bufferFrames_ = (uint32_t)buffer;
+    periodFrames_ = (uint32_t)period;
+    snd_pcm_nonblock(pcm_, 0); // opened without waiting; plays and records blocking
+    return MMSYSERR_NOERROR;
+}
+
+void AlsaPcm::close() {
+    if (pcm_) snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+    bufferFrames_ = periodFrames_ = 0;
+}
+
+bool AlsaPcm::write(const void* data, uint32_t frames) {
+    const char* bytes = static_cast<const char*>(data);
+    ssize_t frameBytes = snd_pcm_frames_to_bytes(pcm_, 1);
+    int failures = 0;
+    while (frames > 0) {
+        snd_pcm_sframes_t done = snd_pcm_writei(pcm_, bytes, frames);
+        if (done < 0) {
+            if (++failures > 3 || snd_pcm_recover(pcm_, (int)done, 1) < 0) return false;
+            continue;
+        }
+        bytes += done * frameBytes;
+        frames -= (uint32_t)done;
+    }
+    return true;
+}
+
+bool AlsaPcm::read(void* data, uint32_t frames) {
+    char* bytes = static_cast<char*>(data);
+    ssize_t frameBytes = snd_pcm_frames_to_bytes(pcm_, 1);
+    int failures = 0;
+    while (frames > 0) {
+        snd_pcm_sframes_t done = snd_pcm_readi(pcm_, bytes, frames);
+        if (done < 0) {
+            if (++failures > 3 || snd_pcm_recover(pcm_, (int)done, 1) < 0) return false;
+            continue;
+        }
+        if (done == 0) return false; // a capture file at its end
+        bytes += done * frameBytes;
+        frames -= (uint32_t)done;
+    }
+    return true;
+}
+
+uint32_t AlsaPcm::delay() {
+    snd_pcm_sframes_t frames = 0;
+    if (!pcm_ || snd_pcm_delay(pcm_, &frames) < 0 || frames < 0) return 0;
+    return (uint32_t)frames;
+}
+
+bool AlsaPcm::pause(bool paused) {
+    if (!pcm_ || !canPause_) return false;
+    snd_pcm_state_t state = snd_pcm_state(pcm_);
+    if (paused && state != SND_PCM_STATE_RUNNING) return true;
+    if (!paused && state != SND_PCM_STATE_PAUSED) return true;
+    return snd_pcm_pause(pcm_, paused ? 1 : 0) == 0;
+}
+
+void AlsaPcm::drop() {
+    if (!pcm_) return;
+    snd_pcm_drop(pcm_);
+    snd_pcm_prepare(pcm_);
+}
+
+void AlsaPcm::drain() {
+    if (!pcm_) return;
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PAUSED) snd_pcm_pause(pcm_, 0);
+    snd_pcm_drain(pcm_);
+}
+
+MMRESULT queryFormat(Direction direction, const WAVEFORMATEX& format) {
+    snd_pcm_format_t sampleFormat = alsaFormat(format);
+    if (sampleFormat == SND_PCM_FORMAT_UNKNOWN) return WAVERR_BADFORMAT;
+    snd_pcm_t* pcm = nullptr;
+    int error = openPcm(&pcm, direction);
+    if (error < 0) return openResult(error);
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    bool takes = snd_pcm_hw_params_any(pcm, hw) >= 0 && snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) >= 0 &&
+                 snd_pcm_hw_params_test_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) == 0 &&
+                 snd_pcm_hw_params_test_format(pcm, hw, sampleFormat) == 0 &&
+                 snd_pcm_hw_params_test_channels(pcm, hw, format.nChannels) == 0 &&
+                 snd_pcm_hw_params_test_rate(pcm, hw, format.nSamplesPerSec, 0) == 0;
+    snd_pcm_close(pcm);
+    return takes ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
+}
+
+bool deviceAvailable(Direction direction) {
+    snd_pcm_t* pcm = nullptr;
+    int error = openPcm(&pcm, direction);
+    if (error == -EBUSY) return true; // there, but someone else is using it
+    if (error < 0) return false;
+    snd_pcm_close(pcm);
+    return true;
+}
+
+} // namespace platform::audio

@@ -1,0 +1,511 @@
+// Wave output: each open output has a playing thread that hands the queued buffers to ALSA a
+// period at a time and gives each buffer back (MM_WOM_DONE) once it has been heard.
+//
+// What has been heard is read from the layer clock, anchored to the device: a real device says
+// how much it still holds, and the clock carries that forward between writes; a device that takes
+// data at any speed (ALSA's null and file PCMs) is held to the clock alone. Tests on the manual
+// clock therefore see playback advance exactly as far as they advance time.
+#include "wave_out.h"
+
+#include "alsa_pcm.h"
+#include "base/clock.h"
+#include "base/wait.h"
+#include "device_callback.h"
+#include "pcm_samples.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace platform::audio {
+namespace {
+
+struct Heard {
+    LPWAVEHDR header;
+    uint64_t endFrame; // the buffer is heard when the play head reaches this frame
+};
+
+struct PeakSpan {
+    uint64_t start, end; // frames [start, end)
+    int32_t peaks[2];
+};
+
+struct WaveOut {
+    UINT_PTR handle = 0; // small enough for the 32-bit device IDs that may carry it (mixerOpen)
+    DeviceCallback callback;
+    WAVEFORMATEX format = {};
+    AlsaPcm pcm;
+    uint32_t lead = 0;   // frames the thread keeps written ahead of the play head
+    uint32_t period = 0; // frames per write
+    std::thread thread;
+    std::thread::id threadId;
+
+    // Guarded by the kernel lock.
+    std::deque<LPWAVEHDR> pending; // waiting to be written, the front one maybe in part
+    DWORD frontOffset = 0;         // bytes of pending.front() already written
+    std::deque<Heard> written;     // written to the device, not yet heard
+    std::deque<PeakSpan> peaks;    // loudest samples of what the device holds
+    uint64_t framesWritten = 0;    // since opening
+    uint64_t positionBase = 0;     // the frame that position 0 stands for (moves on reset)
+    bool running = false;          // the play head moves with the clock
+    uint64_t anchorMs = 0;         // the play head was at anchorFrame at clock time anchorMs
+    uint64_t anchorFrame = 0;
+    uint64_t stoppedHead = 0; // the play head while not running
+    bool paused = false;
+    bool devicePaused = false;
+    DWORD volume = 0xFFFFFFFF;
+    bool resetRequested = false;
+    bool closing = false;
+    bool writing = false;     // the thread is inside a device write
+    uint64_t changes = 0;     // bumped by every call that gives the thread work
+    uint64_t seenChanges = 0; // what the thread had seen when it last went to wait
+    bool waiting = false;
+    Deadline waitDeadline = kNoDeadline;
+};
+
+// Open outputs and the volume new ones start with; guarded by the kernel lock.
+std::vector<WaveOut*> gOutputs;
+DWORD gDeviceVolume = 0xFFFFFFFF;
+UINT_PTR gLastHandle = 0x5700;
+
+WaveOut* findOutput(HWAVEOUT handle) {
+    auto value = reinterpret_cast<UINT_PTR>(handle);
+    for (WaveOut* out : gOutputs)
+        if (out->handle == value) return out;
+    return nullptr;
+}
+
+HWAVEOUT handleOf(WaveOut* out) { return reinterpret_cast<HWAVEOUT>(out->handle); }
+
+uint64_t playHead(const WaveOut& out, uint64_t nowMs) {
+    if (!out.running) return out.stoppedHead;
+    uint64_t byClock = out.anchorFrame + (nowMs - out.anchorMs) * out.format.nSamplesPerSec / 1000;
+    return std::min(byClock, out.framesWritten);
+}
+
+// The clock time at which the play head reaches `frame`, while running.
+Deadline timeOfFrame(const WaveOut& out, uint64_t frame) {
+    if (frame <= out.anchorFrame) return out.anchorMs;
+    uint64_t rate = out.format.nSamplesPerSec;
+    return out.anchorMs + ((frame - out.anchorFrame) * 1000 + rate - 1) / rate;
+}
+
+void stopHead(WaveOut& out, uint64_t nowMs) {
+    out.stoppedHead = playHead(out, nowMs);
+    out.running = false;
+}
+
+void startHead(WaveOut& out, uint64_t nowMs) {
+    out.anchorFrame = out.stoppedHead;
+    out.anchorMs = nowMs;
+    out.running = true;
+}
+
+void finishHeader(LPWAVEHDR header) {
+    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+}
+
+// Gives buffers back in order, without the kernel lock.
+void giveBack(KernelLock& lock, WaveOut& out, const std::vector<LPWAVEHDR>& headers) {
+    if (headers.empty()) return;
+    lock.unlock();
+    for (LPWAVEHDR header : headers) out.callback.notify(handleOf(&out), WOM_DONE, (DWORD_PTR)header);
+    lock.lock();
+}
+
+void doReset(KernelLock& lock, WaveOut& out) {
+    std::vector<LPWAVEHDR> back;
+    for (const Heard& h : out.written) back.push_back(h.header);
+    back.insert(back.end(), out.pending.begin(), out.pending.end());
+    out.written.clear();
+    out.pending.clear();
+    out.peaks.clear();
+    out.frontOffset = 0;
+    lock.unlock();
+    out.pcm.drop();
+    lock.lock();
+    out.running = false;
+    out.stoppedHead = out.positionBase = out.framesWritten;
+    for (LPWAVEHDR header : back) finishHeader(header);
+    giveBack(lock, out, back);
+    out.resetRequested = false;
+    wakeWaiters();
+}
+
+// Takes the next frames of the front buffer into `scratch`; a buffer with no whole frame left
+// goes to the heard queue at once. Returns the frames taken.
+uint32_t takeFrames(WaveOut& out, std::vector<uint8_t>& scratch) {
+    const DWORD align = out.format.nBlockAlign;
+    while (!out.pending.empty()) {
+        LPWAVEHDR header = out.pending.front();
+        DWORD left = header->dwBufferLength > out.frontOffset ? header->dwBufferLength - out.frontOffset : 0;
+        uint32_t frames = std::min<uint32_t>(left / align, out.period);
+        if (frames > 0) {
+            scratch.assign(header->lpData + out.frontOffset,
+                           header->lpData + out.frontOffset + frames * align);
+            out.frontOffset += frames * align;
+            return frames;
+        }
+        out.pending.pop_front();
+        out.frontOffset = 0;
+        out.written.push_back({header, out.framesWritten});
+    }
+    return 0;
+}
+
+// Writes one period to the device; the lock is released while the device takes it.
+void writePeriod(KernelLock& lock, WaveOut& out, std::vector<uint8_t>& scratch) {
+    uint32_t frames = takeFrames(out, scratch);
+    if (frames == 0) return;
+    applyVolume(scratch.data(), frames, out.format, out.volume);
+    PeakSpan span = {out.framesWritten, out.framesWritten + frames, {0, 0}};
+    measurePeaks(scratch.data(), frames, out.format, span.peaks);
+    if (!out.running && !out.paused) startHead(out, clockNowMs());
+    out.writing = true;
+    lock.unlock();
+    bool ok = out.pcm.write(scratch.data(), frames);
+    uint32_t delay = ok ? out.pcm.delay() : 0;
+    lock.lock();
+    out.writing = false;
+    out.framesWritten += frames;
+    out.peaks.push_back(span);
+    // A device that knows how much it holds sets the play head; the clock carries it on.
+    if (delay > 0 && out.running && delay <= out.framesWritten) {
+        out.anchorFrame = out.framesWritten - delay;
+        out.anchorMs = clockNowMs();
+    }
+    LPWAVEHDR front = out.pending.front();
+    if (out.frontOffset >= front->dwBufferLength - front->dwBufferLength % out.format.nBlockAlign) {
+        out.written.push_back({front, out.framesWritten});
+        out.pending.pop_front();
+        out.frontOffset = 0;
+    }
+    wakeWaiters();
+}
+
+// Buffers whose last frame has been heard, taken off the queue and marked done.
+std::vector<LPWAVEHDR> takeHeard(WaveOut& out, uint64_t head) {
+    std::vector<LPWAVEHDR> heard;
+    while (!out.written.empty() && out.written.front().endFrame <= head) {
+        finishHeader(out.written.front().header);
+        heard.push_back(out.written.front().header);
+        out.written.pop_front();
+    }
+    while (!out.peaks.empty() && out.peaks.front().end <= head) out.peaks.pop_front();
+    return heard;
+}
+
+Deadline nextDue(const WaveOut& out) {
+    if (!out.running) return kNoDeadline;
+    Deadline due = kNoDeadline;
+    if (!out.written.empty()) due = std::min(due, timeOfFrame(out, out.written.front().endFrame));
+    if (!out.pending.empty() && out.framesWritten >= out.lead)
+        due = std::min(due, timeOfFrame(out, out.framesWritten - out.lead + 1));
+    // The play head stops where the data ends.
+    due = std::min(due, timeOfFrame(out, out.framesWritten));
+    return due;
+}
+
+void playLoop(WaveOut* outPtr) {
+    WaveOut& out = *outPtr;
+    std::vector<uint8_t> scratch;
+    auto lock = lockKernel();
+    while (!out.closing) {
+        if (out.resetRequested) {
+            doReset(lock, out);
+            continue;
+        }
+        if (out.paused != out.devicePaused) {
+            bool paused = out.paused;
+            lock.unlock();
+            out.pcm.pause(paused);
+            lock.lock();
+            out.devicePaused = paused;
+            continue;
+        }
+        uint64_t now = clockNowMs();
+        uint64_t head = playHead(out, now);
+        std::vector<LPWAVEHDR> heard = takeHeard(out, head);
+        if (!heard.empty()) {
+            giveBack(lock, out, heard);
+            continue;
+        }
+        // Out of data: the head stops. (With data still queued the thread is merely late, as
+        // when manual time jumps: it writes on and the head catches up with the clock.)
+        if (out.running && head >= out.framesWritten && out.pending.empty()) stopHead(out, now);
+        if (!out.paused && !out.pending.empty() && out.framesWritten - head < out.lead) {
+            writePeriod(lock, out, scratch);
+            continue;
+        }
+        out.seenChanges = out.changes;
+        out.waiting = true;
+        out.waitDeadline = nextDue(out);
+        wakeWaiters();
+        waitUntil(lock, out.waitDeadline, [&] {
+            return out.closing || out.resetRequested || out.changes != out.seenChanges;
+        });
+        out.waiting = false;
+    }
+}
+
+void poke(WaveOut& out) {
+    ++out.changes;
+    wakeWaiters();
+}
+
+bool onPlayingThread(const WaveOut& out) { return std::this_thread::get_id() == out.threadId; }
+
+MMRESULT checkDevice(UINT device) {
+    if (device == WAVE_MAPPER || device == 0)
+        return deviceAvailable(Direction::kPlayback) ? MMSYSERR_NOERROR
+               : device == WAVE_MAPPER               ? MMSYSERR_NODRIVER
+                                                     : MMSYSERR_BADDEVICEID;
+    return MMSYSERR_BADDEVICEID;
+}
+
+bool headerUsable(LPWAVEHDR header, UINT size) {
+    return header && size >= sizeof(WAVEHDR) && (header->lpData || header->dwBufferLength == 0);
+}
+
+// Device IDs passed where a handle may stand: 0 and WAVE_MAPPER.
+bool isDeviceId(HWAVEOUT handle) {
+    UINT_PTR id = reinterpret_cast<UINT_PTR>(handle);
+    return id == 0 || id == WAVE_MAPPER || id == (UINT_PTR)-1;
+}
+
+} // namespace
+
+int32_t outputPeak(int channel) {
+    auto lock = lockKernel();
+    uint64_t now = clockNowMs();
+    int32_t loudest = 0;
+    for (WaveOut* out : gOutputs) {
+        if (!out->running) continue;
+        uint64_t head = playHead(*out, now);
+        for (const PeakSpan& span : out->peaks)
+            if (span.start <= head && head < span.end) loudest = std::max(loudest, span.peaks[channel & 1]);
+    }
+    return loudest;
+}
+
+bool isOpenOutput(HWAVEOUT handle) {
+    auto lock = lockKernel();
+    return findOutput(handle) != nullptr;
+}
+
+bool waveOutSettle(HWAVEOUT handle) {
+    auto lock = lockKernel();
+    WaveOut* out = findOutput(handle);
+    if (!out) return false;
+    waitUntil(lock, kNoDeadline, [&] {
+        return out->waiting && out->seenChanges == out->changes && !out->resetRequested &&
+               (out->waitDeadline == kNoDeadline || out->waitDeadline > clockNowMs());
+    });
+    return true;
+}
+
+} // namespace platform::audio
+
+using namespace platform;
+using namespace platform::audio;
+
+UINT WINAPI waveOutGetNumDevs(void) {
+    return deviceAvailable(Direction::kPlayback) ? 1 : 0;
+}
+
+MMRESULT WINAPI waveOutGetDevCaps(UINT_PTR device, LPWAVEOUTCAPS caps, UINT size) {
+    if (!caps) return MMSYSERR_INVALPARAM;
+    if (auto lock = lockKernel(); findOutput(reinterpret_cast<HWAVEOUT>(device))) device = 0;
+    MMRESULT checked = checkDevice((UINT)device);
+    if (checked != MMSYSERR_NOERROR) return checked;
+    WAVEOUTCAPS full = {};
+    full.wMid = 1;
+    full.wPid = 1;
+    full.vDriverVersion = 0x0100;
+    snprintf(full.szPname, sizeof(full.szPname), "ALSA %s", deviceName(Direction::kPlayback).c_str());
+    full.dwFormats = 0xFFF; // every standard rate, mono and stereo, 8 and 16 bits
+    full.wChannels = 2;
+    full.dwSupport = WAVECAPS_VOLUME | WAVECAPS_LRVOLUME | WAVECAPS_SAMPLEACCURATE;
+    memcpy(caps, &full, std::min<size_t>(size, sizeof(full)));
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutOpen(LPHWAVEOUT result, UINT device, LPCWAVEFORMATEX format,
+                            DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
+    bool query = flags & WAVE_FORMAT_QUERY;
+    if (!query && !result) return MMSYSERR_INVALPARAM;
+    if (result) *result = nullptr;
+    if (!format) return MMSYSERR_INVALPARAM;
+    MMRESULT checked = checkDevice(device);
+    if (checked != MMSYSERR_NOERROR) return checked;
+    // Other formats reach the device through a converter of the compression manager; none is
+    // installed for playback yet.
+    if (!formatSupported(format)) return WAVERR_BADFORMAT;
+    if (query) return queryFormat(Direction::kPlayback, *format);
+    auto out = std::make_unique<WaveOut>();
+    if (!out->callback.set(flags, callback, instance)) return MMSYSERR_INVALFLAG;
+    out->format = *format;
+    out->format.cbSize = 0;
+    MMRESULT opened = out->pcm.open(Direction::kPlayback, out->format);
+    if (opened != MMSYSERR_NOERROR) return opened;
+    out->lead = out->pcm.bufferFrames();
+    out->period = std::min(out->pcm.periodFrames(), out->lead);
+    WaveOut* raw = out.release();
+    {
+        auto lock = lockKernel();
+        raw->volume = gDeviceVolume;
+        raw->handle = ++gLastHandle;
+    }
+    // Callers find the output only once its thread is known.
+    raw->thread = std::thread(playLoop, raw);
+    raw->threadId = raw->thread.get_id();
+    {
+        auto lock = lockKernel();
+        gOutputs.push_back(raw);
+    }
+    *result = handleOf(raw);
+    raw->callback.notify(handleOf(raw), WOM_OPEN, 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutClose(HWAVEOUT handle) {
+    WaveOut* out;
+    {
+        auto lock = lockKernel();
+        out = findOutput(handle);
+        if (!out) return MMSYSERR_INVALHANDLE;
+        if (onPlayingThread(*out)) return MMSYSERR_HANDLEBUSY;
+        if (!out->pending.empty() || !out->written.empty()) return WAVERR_STILLPLAYING;
+        out->closing = true;
+        gOutputs.erase(std::find(gOutputs.begin(), gOutputs.end(), out));
+        wakeWaiters();
+    }
+    out->thread.join();
+    out->pcm.drain();
+    out->pcm.close();
+    DeviceCallback callback = out->callback;
+    delete out;
+    callback.notify(handle, WOM_CLOSE, 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
+    auto lock = lockKernel();
+    if (!findOutput(handle)) return MMSYSERR_INVALHANDLE;
+    if (!headerUsable(header, size)) return MMSYSERR_INVALPARAM;
+    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    header->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
+    auto lock = lockKernel();
+    if (!findOutput(handle)) return MMSYSERR_INVALHANDLE;
+    if (!headerUsable(header, size)) return MMSYSERR_INVALPARAM;
+    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    header->dwFlags &= ~WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
+    auto lock = lockKernel();
+    WaveOut* out = findOutput(handle);
+    if (!out) return MMSYSERR_INVALHANDLE;
+    if (!headerUsable(header, size)) return MMSYSERR_INVALPARAM;
+    if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    header->lpNext = nullptr;
+    // Data after a silence plays from now, not from when the output ran dry.
+    uint64_t now = clockNowMs();
+    if (out->running && out->pending.empty() && playHead(*out, now) >= out->framesWritten)
+        stopHead(*out, now);
+    out->pending.push_back(header);
+    poke(*out);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutPause(HWAVEOUT handle) {
+    auto lock = lockKernel();
+    WaveOut* out = findOutput(handle);
+    if (!out) return MMSYSERR_INVALHANDLE;
+    if (!out->paused) {
+        out->paused = true;
+        if (out->running) stopHead(*out, clockNowMs());
+        poke(*out);
+    }
+    // Once this returns, nothing more reaches the device until the output restarts.
+    if (!onPlayingThread(*out)) waitUntil(lock, kNoDeadline, [&] { return !out->writing; });
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutRestart(HWAVEOUT handle) {
+    auto lock = lockKernel();
+    WaveOut* out = findOutput(handle);
+    if (!out) return MMSYSERR_INVALHANDLE;
+    if (out->paused) {
+        out->paused = false;
+        if (out->stoppedHead < out->framesWritten) startHead(*out, clockNowMs());
+        poke(*out);
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutReset(HWAVEOUT handle) {
+    auto lock = lockKernel();
+    WaveOut* out = findOutput(handle);
+    if (!out) return MMSYSERR_INVALHANDLE;
+    if (onPlayingThread(*out)) return MMSYSERR_HANDLEBUSY;
+    out->resetRequested = true;
+    poke(*out);
+    // Every buffer has come back (and its notification gone out) when this returns.
+    waitUntil(lock, kNoDeadline, [&] { return !out->resetRequested; });
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size) {
+    auto lock = lockKernel();
+    WaveOut* out = findOutput(handle);
+    if (!out) return MMSYSERR_INVALHANDLE;
+    if (!time || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+    uint64_t frames = playHead(*out, clockNowMs()) - out->positionBase;
+    switch (time->wType) {
+    case TIME_SAMPLES: time->u.sample = (DWORD)frames; break;
+    case TIME_MS: time->u.ms = (DWORD)(frames * 1000 / out->format.nSamplesPerSec); break;
+    default: // other kinds are answered in bytes, as the documented API allows
+        time->wType = TIME_BYTES;
+        time->u.cb = (DWORD)(frames * out->format.nBlockAlign);
+        break;
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutSetVolume(HWAVEOUT handle, DWORD volume) {
+    auto lock = lockKernel();
+    if (WaveOut* out = findOutput(handle)) {
+        out->volume = volume;
+        return MMSYSERR_NOERROR;
+    }
+    if (!isDeviceId(handle)) return MMSYSERR_INVALHANDLE;
+    gDeviceVolume = volume;
+    for (WaveOut* out : gOutputs) out->volume = volume;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutGetVolume(HWAVEOUT handle, LPDWORD volume) {
+    if (!volume) return MMSYSERR_INVALPARAM;
+    auto lock = lockKernel();
+    if (WaveOut* out = findOutput(handle)) {
+        *volume = out->volume;
+        return MMSYSERR_NOERROR;
+    }
+    if (!isDeviceId(handle)) return MMSYSERR_INVALHANDLE;
+    *volume = gDeviceVolume;
+    return MMSYSERR_NOERROR;
+}

@@ -1,0 +1,7 @@
+#include "vektest.h"
+
+#include "audio/wave_out.h"
+
+BOOL VekTestWaveOutSettle(HWAVEOUT out) {
+    return platform::audio::waveOutSettle(out) ? TRUE : FALSE;
+}

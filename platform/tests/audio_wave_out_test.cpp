@@ -1,0 +1,346 @@
+// Wave output: buffers played in order and given back once each when heard, the notifications
+// around them, reset, pause and restart, position, volume, and what happens without a device.
+// Playback goes to ALSA's file device on the manual clock.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <memory>
+
+#include "support/audio_device.h"
+#include "vektest.h"
+
+using namespace audiotest;
+
+namespace {
+
+const WAVEFORMATEX kCd = PcmFormat(44100, 2, 16);
+
+class WaveOutTest : public ::testing::Test {
+protected:
+    void Open(const WAVEFORMATEX& format = kCd) {
+        format_ = format;
+        ASSERT_EQ(waveOutOpen(&out_, WAVE_MAPPER, &format, Recorder::Callback(),
+                              (DWORD_PTR)&recorder_, CALLBACK_FUNCTION),
+                  (MMRESULT)MMSYSERR_NOERROR);
+    }
+    Buffer& Queue(Bytes bytes) {
+        buffers_.push_back(std::make_unique<Buffer>(std::move(bytes)));
+        Buffer& b = *buffers_.back();
+        EXPECT_EQ(waveOutPrepareHeader(out_, &b.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+        EXPECT_EQ(waveOutWrite(out_, &b.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+        VekTestWaveOutSettle(out_); // the play head starts from the clock time of this write
+        return b;
+    }
+    // Plays on until every buffer written so far has come back.
+    void PlayOut() {
+        size_t want = buffers_.size();
+        ASSERT_TRUE(AdvanceUntil(out_, [&] { return (size_t)recorder_.Count(WOM_DONE) >= want; }, 50, 60000));
+    }
+    void Close() {
+        for (auto& b : buffers_) waveOutUnprepareHeader(out_, &b->header, sizeof(WAVEHDR));
+        ASSERT_EQ(waveOutClose(out_), (MMRESULT)MMSYSERR_NOERROR);
+        out_ = nullptr;
+    }
+    DWORD PositionBytes() {
+        MMTIME time = {};
+        time.wType = TIME_BYTES;
+        EXPECT_EQ(waveOutGetPosition(out_, &time, sizeof(time)), (MMRESULT)MMSYSERR_NOERROR);
+        return time.u.cb;
+    }
+    void TearDown() override {
+        if (!out_) return;
+        waveOutReset(out_);
+        Close();
+    }
+
+    CapturedOutput device_;
+    Recorder recorder_;
+    HWAVEOUT out_ = nullptr;
+    WAVEFORMATEX format_ = {};
+    std::vector<std::unique_ptr<Buffer>> buffers_;
+};
+
+TEST_F(WaveOutTest, BuffersAreHeardInOrderAndComeBackOnceEach) {
+    Open();
+    Buffer& a = Queue(CountingPcm(kCd, 100, 0));
+    Buffer& b = Queue(CountingPcm(kCd, 150, 10000));
+    Buffer& c = Queue(CountingPcm(kCd, 30, 20000));
+    PlayOut();
+    for (Buffer* buffer : {&a, &b, &c})
+        EXPECT_EQ(buffer->header.dwFlags, (DWORD)(WHDR_DONE | WHDR_PREPARED));
+    Close();
+    std::vector<Notification> expected = {{WOM_OPEN, 0},
+                                          {WOM_DONE, (DWORD_PTR)&a.header},
+                                          {WOM_DONE, (DWORD_PTR)&b.header},
+                                          {WOM_DONE, (DWORD_PTR)&c.header},
+                                          {WOM_CLOSE, 0}};
+    EXPECT_EQ(recorder_.Seen(), expected);
+    EXPECT_EQ(device_.Captured(), Concat({&a.data, &b.data, &c.data}));
+}
+
+TEST_F(WaveOutTest, BufferComesBackWhenItsLastFrameIsHeard) {
+    Open();
+    Queue(ConstantPcm(kCd, 100, 1, 1));
+    Queue(ConstantPcm(kCd, 100, 2, 2));
+    VekTestWaveOutSettle(out_);
+    EXPECT_EQ(recorder_.Count(WOM_DONE), 0) << "written to the device is not yet heard";
+    VekTestClockAdvance(99);
+    VekTestWaveOutSettle(out_);
+    EXPECT_EQ(recorder_.Count(WOM_DONE), 0);
+    EXPECT_EQ(PositionBytes(), 99u * 44100 / 1000 * 4);
+    VekTestClockAdvance(1);
+    VekTestWaveOutSettle(out_);
+    EXPECT_EQ(recorder_.Count(WOM_DONE), 1);
+    EXPECT_EQ(PositionBytes(), 4410u * 4);
+}
+
+TEST_F(WaveOutTest, WindowHearsOpenDoneAndCloseInOrder) {
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "WaveOutTestWindow";
+    RegisterClass(&wc);
+    HWND window = CreateWindowEx(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(waveOutOpen(&out_, 0, &kCd, (DWORD_PTR)window, 0, CALLBACK_WINDOW), (MMRESULT)MMSYSERR_NOERROR);
+    HWAVEOUT opened = out_;
+    Buffer a(ConstantPcm(kCd, 40, 5, 5));
+    Buffer b(ConstantPcm(kCd, 40, 6, 6));
+    for (Buffer* buffer : {&a, &b}) {
+        waveOutPrepareHeader(out_, &buffer->header, sizeof(WAVEHDR));
+        waveOutWrite(out_, &buffer->header, sizeof(WAVEHDR));
+    }
+    ASSERT_TRUE(AdvanceUntil(out_, [&] { return (b.header.dwFlags & WHDR_DONE) != 0; }, 20, 10000));
+    ASSERT_EQ(waveOutClose(out_), (MMRESULT)MMSYSERR_NOERROR);
+    out_ = nullptr;
+    std::vector<std::pair<UINT, LPARAM>> seen;
+    MSG msg;
+    while (PeekMessage(&msg, window, 0, 0, PM_REMOVE)) {
+        EXPECT_EQ(msg.wParam, (WPARAM)opened);
+        seen.push_back({msg.message, msg.lParam});
+    }
+    std::vector<std::pair<UINT, LPARAM>> expected = {{MM_WOM_OPEN, 0},
+                                                     {MM_WOM_DONE, (LPARAM)&a.header},
+                                                     {MM_WOM_DONE, (LPARAM)&b.header},
+                                                     {MM_WOM_CLOSE, 0}};
+    EXPECT_EQ(seen, expected);
+    DestroyWindow(window);
+}
+
+TEST_F(WaveOutTest, ResetGivesBackEveryQueuedBufferAndRewindsPosition) {
+    Open();
+    Buffer& a = Queue(CountingPcm(kCd, 300, 0));
+    Buffer& b = Queue(CountingPcm(kCd, 300, 1));
+    Buffer& c = Queue(CountingPcm(kCd, 300, 2));
+    VekTestClockAdvance(50);
+    VekTestWaveOutSettle(out_);
+    EXPECT_EQ(recorder_.Count(WOM_DONE), 0);
+    ASSERT_EQ(waveOutReset(out_), (MMRESULT)MMSYSERR_NOERROR);
+    // Every buffer is back by the time reset returns, in the order it was written.
+    std::vector<Notification> expected = {{WOM_OPEN, 0},
+                                          {WOM_DONE, (DWORD_PTR)&a.header},
+                                          {WOM_DONE, (DWORD_PTR)&b.header},
+                                          {WOM_DONE, (DWORD_PTR)&c.header}};
+    EXPECT_EQ(recorder_.Seen(), expected);
+    for (Buffer* buffer : {&a, &b, &c})
+        EXPECT_EQ(buffer->header.dwFlags, (DWORD)(WHDR_DONE | WHDR_PREPARED));
+    EXPECT_EQ(PositionBytes(), 0u);
+    // The output plays on from the start afterwards.
+    Buffer& d = Queue(CountingPcm(kCd, 20, 3));
+    PlayOut();
+    EXPECT_EQ(PositionBytes(), (DWORD)d.data.size());
+    Close();
+    Bytes captured = device_.Captured();
+    ASSERT_GE(captured.size(), d.data.size());
+    EXPECT_TRUE(std::equal(d.data.begin(), d.data.end(), captured.end() - d.data.size()));
+}
+
+TEST_F(WaveOutTest, PausingBeforeTheFirstWriteHoldsPlaybackUntilRestart) {
+    Open();
+    ASSERT_EQ(waveOutPause(out_), (MMRESULT)MMSYSERR_NOERROR);
+    Buffer& a = Queue(CountingPcm(kCd, 100, 0));
+    Buffer& b = Queue(CountingPcm(kCd, 100, 1));
+    VekTestClockAdvance(1000);
+    VekTestWaveOutSettle(out_);
+    EXPECT_EQ(recorder_.Count(WOM_DONE), 0);
+    EXPECT_EQ(PositionBytes(), 0u);
+    EXPECT_EQ(a.header.dwFlags, (DWORD)(WHDR_PREPARED | WHDR_INQUEUE));
+    ASSERT_EQ(waveOutRestart(out_), (MMRESULT)MMSYSERR_NOERROR);
+    PlayOut();
+    Close();
+    EXPECT_EQ(device_.Captured(), Concat({&a.data, &b.data}));
+}
+
+TEST_F(WaveOutTest, PauseStopsThePositionAndRestartGoesOn) {
+    Open();
+    Queue(ConstantPcm(kCd, 300, 7, 7));
+    VekTestClockAdvance(100);
+    ASSERT_EQ(waveOutPause(out_), (MMRESULT)MMSYSERR_NOERROR);
+    DWORD paused = PositionBytes();
+    EXPECT_EQ(paused, 4410u * 4);
+    VekTestClockAdvance(1000);
+    VekTestWaveOutSettle(out_);
+    EXPECT_EQ(PositionBytes(), paused);
+    EXPECT_EQ(recorder_.Count(WOM_DONE), 0);
+    waveOutRestart(out_);
+    VekTestClockAdvance(199);
+    VekTestWaveOutSettle(out_);
+    EXPECT_EQ(recorder_.Count(WOM_DONE), 0);
+    VekTestClockAdvance(1);
+    VekTestWaveOutSettle(out_);
+    EXPECT_EQ(recorder_.Count(WOM_DONE), 1);
+}
+
+TEST_F(WaveOutTest, PositionIsGivenInTheKindAsked) {
+    Open(PcmFormat(8000, 1, 16));
+    Queue(ConstantPcm(format_, 500, 1, 1));
+    VekTestClockAdvance(250);
+    VekTestWaveOutSettle(out_);
+    struct Case {
+        UINT asked, answered;
+        DWORD value;
+    };
+    for (const Case& c : {Case{TIME_BYTES, TIME_BYTES, 4000}, Case{TIME_SAMPLES, TIME_SAMPLES, 2000},
+                          Case{TIME_MS, TIME_MS, 250}, Case{TIME_SMPTE, TIME_BYTES, 4000}}) {
+        MMTIME time = {};
+        time.wType = c.asked;
+        ASSERT_EQ(waveOutGetPosition(out_, &time, sizeof(time)), (MMRESULT)MMSYSERR_NOERROR);
+        EXPECT_EQ(time.wType, c.answered) << c.asked;
+        EXPECT_EQ(time.u.cb, c.value) << c.asked;
+    }
+}
+
+struct VolumeCase {
+    const char* what;
+    DWORD volume;
+    int16_t left, right; // what the samples 20000 and -20000 become
+};
+
+class WaveOutVolumeTest : public WaveOutTest, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(WaveOutVolumeTest, VolumeScalesThePlayedSamples) {
+    const VolumeCase& c = GetParam();
+    Open();
+    ASSERT_EQ(waveOutSetVolume(out_, c.volume), (MMRESULT)MMSYSERR_NOERROR);
+    DWORD volume = 0;
+    ASSERT_EQ(waveOutGetVolume(out_, &volume), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_EQ(volume, c.volume);
+    Queue(ConstantPcm(kCd, 50, 20000, -20000));
+    PlayOut();
+    Close();
+    EXPECT_EQ(device_.Captured(), ConstantPcm(kCd, 50, c.left, c.right));
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, WaveOutVolumeTest,
+                         ::testing::Values(VolumeCase{"full", 0xFFFFFFFF, 20000, -20000},
+                                           VolumeCase{"half", 0x80008000, 10000, -10000},
+                                           VolumeCase{"left_silenced", 0xFFFF0000, 0, -20000},
+                                           VolumeCase{"right_silenced", 0x0000FFFF, 20000, 0},
+                                           VolumeCase{"silent", 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(WaveOutTest, DeviceVolumeIsWhereNewOutputsStart) {
+    ASSERT_EQ(waveOutSetVolume((HWAVEOUT)0, 0x40004000), (MMRESULT)MMSYSERR_NOERROR);
+    Open();
+    DWORD volume = 0;
+    waveOutGetVolume(out_, &volume);
+    EXPECT_EQ(volume, 0x40004000u);
+    waveOutSetVolume((HWAVEOUT)0, 0xFFFFFFFF);
+}
+
+TEST_F(WaveOutTest, CallsOutOfTurnAreRefused) {
+    Open();
+    Buffer unprepared(ConstantPcm(kCd, 10, 0, 0));
+    EXPECT_EQ(waveOutWrite(out_, &unprepared.header, sizeof(WAVEHDR)), (MMRESULT)WAVERR_UNPREPARED);
+    Buffer& queued = Queue(ConstantPcm(kCd, 100, 0, 0));
+    EXPECT_EQ(waveOutWrite(out_, &queued.header, sizeof(WAVEHDR)), (MMRESULT)WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveOutUnprepareHeader(out_, &queued.header, sizeof(WAVEHDR)), (MMRESULT)WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveOutClose(out_), (MMRESULT)WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveOutPrepareHeader(out_, &queued.header, sizeof(WAVEHDR) - 1), (MMRESULT)MMSYSERR_INVALPARAM);
+    HWAVEOUT bogus = (HWAVEOUT)(UINT_PTR)0x1234;
+    EXPECT_EQ(waveOutWrite(bogus, &queued.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutClose(bogus), (MMRESULT)MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutReset(bogus), (MMRESULT)MMSYSERR_INVALHANDLE);
+}
+
+struct FormatCase {
+    const char* what;
+    WAVEFORMATEX format;
+    MMRESULT result;
+};
+
+WAVEFORMATEX Broken(WAVEFORMATEX f, void (*change)(WAVEFORMATEX&)) {
+    change(f);
+    return f;
+}
+
+class WaveOutFormatTest : public ::testing::TestWithParam<FormatCase> {
+protected:
+    CapturedOutput device_;
+};
+
+TEST_P(WaveOutFormatTest, QueryAnswersWithoutOpening) {
+    const FormatCase& c = GetParam();
+    Recorder recorder;
+    EXPECT_EQ(waveOutOpen(NULL, WAVE_MAPPER, &c.format, Recorder::Callback(), (DWORD_PTR)&recorder,
+                          CALLBACK_FUNCTION | WAVE_FORMAT_QUERY),
+              c.result);
+    EXPECT_EQ(recorder.Count(WOM_OPEN), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, WaveOutFormatTest,
+    ::testing::Values(
+        FormatCase{"cd_audio", kCd, MMSYSERR_NOERROR},
+        FormatCase{"voice_8k_mono", PcmFormat(8000, 1, 16), MMSYSERR_NOERROR},
+        FormatCase{"unsigned_8_bit", PcmFormat(22050, 1, 8), MMSYSERR_NOERROR},
+        FormatCase{"compressed_tag", Broken(PcmFormat(8000, 1, 16), [](WAVEFORMATEX& f) { f.wFormatTag = 34; }),
+                   WAVERR_BADFORMAT},
+        FormatCase{"twelve_bits", PcmFormat(8000, 1, 12), WAVERR_BADFORMAT},
+        FormatCase{"block_align_wrong", Broken(kCd, [](WAVEFORMATEX& f) { f.nBlockAlign = 3; }), WAVERR_BADFORMAT},
+        FormatCase{"byte_rate_wrong", Broken(kCd, [](WAVEFORMATEX& f) { f.nAvgBytesPerSec = 1; }), WAVERR_BADFORMAT},
+        FormatCase{"no_channels", Broken(kCd, [](WAVEFORMATEX& f) { f.nChannels = 0; }), WAVERR_BADFORMAT}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(WaveOutDeviceTest, MissingDeviceIsReportedNotWaitedFor) {
+    MissingOutput missing;
+    EXPECT_EQ(waveOutGetNumDevs(), 0u);
+    HWAVEOUT out = (HWAVEOUT)1;
+    EXPECT_EQ(waveOutOpen(&out, WAVE_MAPPER, &kCd, 0, 0, CALLBACK_NULL), (MMRESULT)MMSYSERR_NODRIVER);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(waveOutOpen(&out, 0, &kCd, 0, 0, CALLBACK_NULL), (MMRESULT)MMSYSERR_BADDEVICEID);
+    WAVEOUTCAPS caps;
+    EXPECT_EQ(waveOutGetDevCaps(0, &caps, sizeof(caps)), (MMRESULT)MMSYSERR_BADDEVICEID);
+    char text[MAXERRORLENGTH];
+    ASSERT_EQ(waveOutGetErrorText(MMSYSERR_NODRIVER, text, sizeof(text)), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_STREQ(text, "No sound device is installed or it cannot be reached.");
+}
+
+TEST(WaveOutDeviceTest, PresentDeviceIsCountedAndDescribed) {
+    CapturedOutput device;
+    EXPECT_EQ(waveOutGetNumDevs(), 1u);
+    WAVEOUTCAPS caps = {};
+    ASSERT_EQ(waveOutGetDevCaps(0, &caps, sizeof(caps)), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.wChannels, 2);
+    EXPECT_TRUE(caps.dwSupport & WAVECAPS_LRVOLUME);
+    EXPECT_EQ(waveOutGetDevCaps(1, &caps, sizeof(caps)), (MMRESULT)MMSYSERR_BADDEVICEID);
+    HWAVEOUT out;
+    EXPECT_EQ(waveOutOpen(&out, 3, &kCd, 0, 0, CALLBACK_NULL), (MMRESULT)MMSYSERR_BADDEVICEID);
+}
+
+TEST(WaveOutDeviceTest, ErrorTextsCoverEveryCodeAndRefuseUnknownOnes) {
+    char text[MAXERRORLENGTH];
+    for (MMRESULT code : {MMSYSERR_ALLOCATED, MMSYSERR_BADDEVICEID, WAVERR_BADFORMAT,
+                          WAVERR_STILLPLAYING, WAVERR_UNPREPARED}) {
+        text[0] = 0;
+        EXPECT_EQ(waveOutGetErrorText(code, text, sizeof(text)), (MMRESULT)MMSYSERR_NOERROR);
+        EXPECT_GT(strlen(text), 10u) << code;
+    }
+    EXPECT_EQ(waveOutGetErrorText(999, text, sizeof(text)), (MMRESULT)MMSYSERR_BADERRNUM);
+    char small[8];
+    EXPECT_EQ(waveOutGetErrorText(WAVERR_BADFORMAT, small, sizeof(small)), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_EQ(strlen(small), 7u) << "cut to the buffer, terminated";
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "audio_device.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace audiotest {
+namespace {
+
+std::filesystem::path MakeTempDir() {
+    std::random_device random;
+    auto dir = std::filesystem::temp_directory_path() /
+               ("vek-audio-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+void WriteFrame(Bytes& out, const WAVEFORMATEX& format, int16_t left, int16_t right) {
+    auto put = [&](int16_t v) {
+        out.push_back((uint8_t)v);
+        out.push_back((uint8_t)((uint16_t)v >> 8));
+    };
+    put(left);
+    if (format.nChannels == 2) put(right);
+}
+
+DWORD Frames(const WAVEFORMATEX& format, DWORD ms) { return format.nSamplesPerSec * ms / 1000; }
+
+} // namespace
+
+CapturedOutput::CapturedOutput() : dir_(MakeTempDir()) {
+    std::string device = "file:'" + (dir_ / "played.raw").string() + "',raw";
+    setenv("VEK2_AUDIO_OUT", device.c_str(), 1);
+    VekTestClockManual(TRUE);
+}
+
+CapturedOutput::~CapturedOutput() {
+    VekTestClockManual(FALSE);
+    unsetenv("VEK2_AUDIO_OUT");
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+Bytes CapturedOutput::Captured() const {
+    std::ifstream in(dir_ / "played.raw", std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+MissingOutput::MissingOutput() { setenv("VEK2_AUDIO_OUT", "vek_no_such_device", 1); }
+MissingOutput::~MissingOutput() { unsetenv("VEK2_AUDIO_OUT"); }
+
+WAVEFORMATEX PcmFormat(DWORD rate, WORD channels, WORD bits) {
+    WAVEFORMATEX f = {};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = channels;
+    f.nSamplesPerSec = rate;
+    f.wBitsPerSample = bits;
+    f.nBlockAlign = (WORD)(channels * bits / 8);
+    f.nAvgBytesPerSec = rate * f.nBlockAlign;
+    return f;
+}
+
+Bytes ConstantPcm(const WAVEFORMATEX& format, DWORD ms, int16_t left, int16_t right) {
+    Bytes out;
+    for (DWORD i = 0; i < Frames(format, ms); ++i) WriteFrame(out, format, left, right);
+    return out;
+}
+
+Bytes TonePcm(const WAVEFORMATEX& format, DWORD ms, int16_t amplitude) {
+    Bytes out;
+    for (DWORD i = 0; i < Frames(format, ms); ++i) {
+        int16_t v = (i / 50) % 2 ? amplitude : (int16_t)-amplitude;
+        WriteFrame(out, format, v, v);
+    }
+    return out;
+}
+
+Bytes CountingPcm(const WAVEFORMATEX& format, DWORD ms, uint16_t start) {
+    Bytes out;
+    for (DWORD i = 0; i < Frames(format, ms); ++i)
+        WriteFrame(out, format, (int16_t)(start + i), (int16_t)~(start + i));
+    return out;
+}
+
+Bytes Concat(std::initializer_list<const Bytes*> parts) {
+    Bytes out;
+    for (const Bytes* part : parts) out.insert(out.end(), part->begin(), part->end());
+    return out;
+}
+
+DWORD_PTR Recorder::Callback() { return reinterpret_cast<DWORD_PTR>(&Recorder::OnNotify); }
+
+void CALLBACK Recorder::OnNotify(HANDLE, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR) {
+    auto* self = reinterpret_cast<Recorder*>(instance);
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->seen_.push_back({msg, p1});
+}
+
+std::vector<Notification> Recorder::Seen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+}
+
+int Recorder::Count(UINT msg) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const Notification& seen : seen_) n += seen.msg == msg;
+    return n;
+}
+
+Buffer::Buffer(Bytes bytes) : data(std::move(bytes)) {
+    header.lpData = reinterpret_cast<LPSTR>(data.data());
+    header.dwBufferLength = (DWORD)data.size();
+}
+
+} // namespace audiotest
