@@ -46,3 +46,7 @@ MMRESULT copyText(MMRESULT error, LPSTR text, UINT size) {
 MMRESULT WINAPI waveOutGetErrorText(MMRESULT error, LPSTR text, UINT size) {
     return copyText(error, text, size);
 }
+
+MMRESULT WINAPI waveInGetErrorText(MMRESULT error, LPSTR text, UINT size) {
+    return copyText(error, text, size);
+}

@@ -17,5 +17,7 @@ bool isOpenOutput(HWAVEOUT out);
 // Blocks until the output's playing thread has done everything due at the current time and waits
 // for the clock or for the caller. False for a bad handle.
 bool waveOutSettle(HWAVEOUT out);
+// The same for an input's recording thread.
+bool waveInSettle(HWAVEIN in);
 
 } // namespace platform::audio

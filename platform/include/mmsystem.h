@@ -212,6 +212,22 @@ MMRESULT WINAPI waveOutGetPosition(HWAVEOUT out, LPMMTIME time, UINT size);
 MMRESULT WINAPI waveOutSetVolume(HWAVEOUT out, DWORD volume);
 MMRESULT WINAPI waveOutGetVolume(HWAVEOUT out, LPDWORD volume);
 
+// Recording: buffers are filled in the order added and handed back (MM_WIM_DATA) full, or with
+// what they hold when recording stops or is reset.
+UINT WINAPI waveInGetNumDevs(void);
+MMRESULT WINAPI waveInGetDevCaps(UINT_PTR device, LPWAVEINCAPS caps, UINT size);
+MMRESULT WINAPI waveInGetErrorText(MMRESULT error, LPSTR text, UINT size);
+MMRESULT WINAPI waveInOpen(LPHWAVEIN in, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                           DWORD_PTR instance, DWORD flags);
+MMRESULT WINAPI waveInClose(HWAVEIN in);
+MMRESULT WINAPI waveInPrepareHeader(HWAVEIN in, LPWAVEHDR header, UINT size);
+MMRESULT WINAPI waveInUnprepareHeader(HWAVEIN in, LPWAVEHDR header, UINT size);
+MMRESULT WINAPI waveInAddBuffer(HWAVEIN in, LPWAVEHDR header, UINT size);
+MMRESULT WINAPI waveInStart(HWAVEIN in);
+MMRESULT WINAPI waveInStop(HWAVEIN in);
+MMRESULT WINAPI waveInReset(HWAVEIN in);
+MMRESULT WINAPI waveInGetPosition(HWAVEIN in, LPMMTIME time, UINT size);
+
 // The mixer: device 0 belongs to the wave output. Its speakers line has a peak meter that shows
 // the loudest sample now being played.
 #define MIXER_SHORT_NAME_CHARS 16

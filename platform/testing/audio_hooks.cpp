@@ -5,3 +5,7 @@
 BOOL VekTestWaveOutSettle(HWAVEOUT out) {
     return platform::audio::waveOutSettle(out) ? TRUE : FALSE;
 }
+
+BOOL VekTestWaveInSettle(HWAVEIN in) {
+    return platform::audio::waveInSettle(in) ? TRUE : FALSE;
+}

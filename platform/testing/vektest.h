@@ -79,5 +79,7 @@ BOOL VekTestWaitThreadIdle(DWORD threadId, DWORD timeoutMs);
 // time (buffers handed to the device, played buffers given back) and waits for the clock or for
 // the caller. FALSE for a bad handle.
 BOOL VekTestWaveOutSettle(HWAVEOUT out);
+// The same for a wave input: buffers filled as far as the clock allows and handed back.
+BOOL VekTestWaveInSettle(HWAVEIN in);
 
 VEK_END_DECLS

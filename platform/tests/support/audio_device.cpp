@@ -47,6 +47,27 @@ Bytes CapturedOutput::Captured() const {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+RecordedInput::RecordedInput(const Bytes& sound) : dir_(MakeTempDir()) {
+    SaveFile((dir_ / "sound.raw").string(), sound);
+    std::ofstream((dir_ / "asoundrc"))
+        << "pcm.vektestrecord { type file slave.pcm null file \"/dev/null\" infile \""
+        << (dir_ / "sound.raw").string() << "\" format raw }\n";
+    setenv("VEK2_AUDIO_CONFIG", (dir_ / "asoundrc").c_str(), 1);
+    setenv("VEK2_AUDIO_IN", "vektestrecord", 1);
+    VekTestClockManual(TRUE);
+}
+
+RecordedInput::~RecordedInput() {
+    VekTestClockManual(FALSE);
+    unsetenv("VEK2_AUDIO_IN");
+    unsetenv("VEK2_AUDIO_CONFIG");
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+MissingInput::MissingInput() { setenv("VEK2_AUDIO_IN", "vek_no_such_device", 1); }
+MissingInput::~MissingInput() { unsetenv("VEK2_AUDIO_IN"); }
+
 MissingOutput::MissingOutput() { setenv("VEK2_AUDIO_OUT", "vek_no_such_device", 1); }
 MissingOutput::~MissingOutput() { unsetenv("VEK2_AUDIO_OUT"); }
 
@@ -87,6 +108,47 @@ Bytes Concat(std::initializer_list<const Bytes*> parts) {
     Bytes out;
     for (const Bytes* part : parts) out.insert(out.end(), part->begin(), part->end());
     return out;
+}
+
+namespace {
+
+void PutWord(Bytes& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back((uint8_t)(value >> (8 * i)));
+}
+
+void PutChunk(Bytes& out, const char* id, const Bytes& body) {
+    out.insert(out.end(), id, id + 4);
+    PutWord(out, (uint32_t)body.size(), 4);
+    out.insert(out.end(), body.begin(), body.end());
+    if (body.size() & 1) out.push_back(0);
+}
+
+} // namespace
+
+Bytes WaveFile(const WAVEFORMATEX& format, const Bytes& data) {
+    Bytes fmt;
+    PutWord(fmt, format.wFormatTag, 2);
+    PutWord(fmt, format.nChannels, 2);
+    PutWord(fmt, format.nSamplesPerSec, 4);
+    PutWord(fmt, format.nAvgBytesPerSec, 4);
+    PutWord(fmt, format.nBlockAlign, 2);
+    PutWord(fmt, format.wBitsPerSample, 2);
+    if (format.cbSize) {
+        PutWord(fmt, format.cbSize, 2);
+        fmt.insert(fmt.end(), format.cbSize, 0);
+    }
+    Bytes body = {'W', 'A', 'V', 'E'};
+    PutChunk(body, "fmt ", fmt);
+    PutChunk(body, "data", data);
+    Bytes file;
+    PutChunk(file, "RIFF", body);
+    return file;
+}
+
+bool SaveFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    return (bool)out;
 }
 
 DWORD_PTR Recorder::Callback() { return reinterpret_cast<DWORD_PTR>(&Recorder::OnNotify); }

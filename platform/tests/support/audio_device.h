@@ -32,11 +32,31 @@ private:
     std::filesystem::path dir_;
 };
 
+// Points the layer's recording at a device of the test's own (through an ALSA configuration file
+// in a temporary folder) that records the given bytes, and puts the layer clock on manual time.
+class RecordedInput {
+public:
+    explicit RecordedInput(const Bytes& sound);
+    ~RecordedInput();
+    RecordedInput(const RecordedInput&) = delete;
+    RecordedInput& operator=(const RecordedInput&) = delete;
+
+private:
+    std::filesystem::path dir_;
+};
+
 // The layer's playback on a device name that ALSA does not know, restored on destruction.
 class MissingOutput {
 public:
     MissingOutput();
     ~MissingOutput();
+};
+
+// The same for recording.
+class MissingInput {
+public:
+    MissingInput();
+    ~MissingInput();
 };
 
 WAVEFORMATEX PcmFormat(DWORD rate, WORD channels, WORD bits);
@@ -50,6 +70,12 @@ Bytes TonePcm(const WAVEFORMATEX& format, DWORD ms, int16_t amplitude);
 Bytes CountingPcm(const WAVEFORMATEX& format, DWORD ms, uint16_t start);
 
 Bytes Concat(std::initializer_list<const Bytes*> parts);
+
+// A RIFF WAVE file's bytes: a "fmt " chunk with the format (its first 16 bytes, or 18 and the
+// extra bytes when cbSize says so) and a "data" chunk.
+Bytes WaveFile(const WAVEFORMATEX& format, const Bytes& data);
+// Writes bytes to a file; false when it cannot.
+bool SaveFile(const std::string& path, const Bytes& bytes);
 
 // One notification of a wave device as a callback function heard it.
 struct Notification {

@@ -1,0 +1,363 @@
+// Wave input: each open input has a recording thread that fills the added buffers from ALSA in
+// order. It reads no faster than the layer clock allows, so a device that hands out data at any
+// speed (a capture file) records in real time, and tests on the manual clock decide how much.
+#include "wave_out.h"
+
+#include "alsa_pcm.h"
+#include "base/clock.h"
+#include "base/wait.h"
+#include "device_callback.h"
+#include "pcm_samples.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace platform::audio {
+namespace {
+
+struct WaveIn {
+    UINT_PTR handle = 0;
+    DeviceCallback callback;
+    WAVEFORMATEX format = {};
+    AlsaPcm pcm;
+    uint32_t period = 0;
+    std::thread thread;
+    std::thread::id threadId;
+
+    // Guarded by the kernel lock.
+    std::deque<LPWAVEHDR> queue; // added, the front one being filled
+    bool recording = false;
+    uint64_t startMs = 0;        // clock time of the last start
+    uint64_t framesAtStart = 0;  // frames recorded before it
+    uint64_t framesRead = 0;     // since opening (or the last reset)
+    bool handBack = false;       // stop: give back the buffer being filled
+    uint64_t stopAt = 0;         // frames recorded by the time of the stop
+    bool resetRequested = false;
+    bool closing = false;
+    bool reading = false;
+    uint64_t changes = 0;
+    uint64_t seenChanges = 0; // what the thread had seen when it last went to wait
+    bool waiting = false;
+    Deadline waitDeadline = kNoDeadline;
+};
+
+std::vector<WaveIn*> gInputs; // guarded by the kernel lock
+UINT_PTR gLastHandle = 0x5900;
+
+WaveIn* findInput(HWAVEIN handle) {
+    auto value = reinterpret_cast<UINT_PTR>(handle);
+    for (WaveIn* in : gInputs)
+        if (in->handle == value) return in;
+    return nullptr;
+}
+
+HWAVEIN handleOf(const WaveIn& in) { return reinterpret_cast<HWAVEIN>(in.handle); }
+
+void poke(WaveIn& in) {
+    ++in.changes;
+    wakeWaiters();
+}
+
+// Frames the clock allows to have been recorded by now.
+uint64_t framesDue(const WaveIn& in, uint64_t nowMs) {
+    if (!in.recording) return in.framesRead;
+    return in.framesAtStart + (nowMs - in.startMs) * in.format.nSamplesPerSec / 1000;
+}
+
+Deadline timeOfFrame(const WaveIn& in, uint64_t frame) {
+    uint64_t rate = in.format.nSamplesPerSec;
+    if (frame <= in.framesAtStart) return in.startMs;
+    return in.startMs + ((frame - in.framesAtStart) * 1000 + rate - 1) / rate;
+}
+
+void finish(LPWAVEHDR header) { header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE; }
+
+void giveBack(KernelLock& lock, WaveIn& in, std::vector<LPWAVEHDR> headers) {
+    if (headers.empty()) return;
+    for (LPWAVEHDR header : headers) finish(header);
+    lock.unlock();
+    for (LPWAVEHDR header : headers) in.callback.notify(handleOf(in), WIM_DATA, (DWORD_PTR)header);
+    lock.lock();
+}
+
+// Reads up to `frames` frames into the front buffer, without the lock.
+void readInto(KernelLock& lock, WaveIn& in, uint32_t frames, std::vector<uint8_t>& scratch) {
+    LPWAVEHDR header = in.queue.front();
+    scratch.resize((size_t)frames * in.format.nBlockAlign);
+    in.reading = true;
+    lock.unlock();
+    bool ok = in.pcm.read(scratch.data(), frames);
+    if (!ok) std::fill(scratch.begin(), scratch.end(), in.format.wBitsPerSample == 8 ? 0x80 : 0);
+    lock.lock();
+    in.reading = false;
+    memcpy(header->lpData + header->dwBytesRecorded, scratch.data(), scratch.size());
+    header->dwBytesRecorded += (DWORD)scratch.size();
+    in.framesRead += frames;
+    wakeWaiters();
+}
+
+uint32_t roomFrames(const WaveIn& in, LPWAVEHDR header) {
+    return (header->dwBufferLength - header->dwBytesRecorded) / in.format.nBlockAlign;
+}
+
+void recordLoop(WaveIn* inPtr) {
+    WaveIn& in = *inPtr;
+    std::vector<uint8_t> scratch;
+    auto lock = lockKernel();
+    while (!in.closing) {
+        if (in.resetRequested) {
+            std::vector<LPWAVEHDR> back(in.queue.begin(), in.queue.end());
+            in.queue.clear();
+            lock.unlock();
+            in.pcm.drop();
+            lock.lock();
+            in.framesRead = 0;
+            giveBack(lock, in, back);
+            in.resetRequested = in.handBack = false;
+            wakeWaiters();
+            continue;
+        }
+        uint64_t due = in.handBack ? in.stopAt : framesDue(in, clockNowMs());
+        if (!in.queue.empty()) {
+            LPWAVEHDR front = in.queue.front();
+            uint32_t room = roomFrames(in, front);
+            if (room == 0) {
+                in.queue.pop_front();
+                giveBack(lock, in, {front});
+                continue;
+            }
+            // While recording, a period at a time; when stopping, whatever was due.
+            uint32_t chunk = std::min<uint32_t>(room, in.period);
+            uint64_t available = due > in.framesRead ? due - in.framesRead : 0;
+            if (available >= chunk || (in.handBack && available > 0)) {
+                readInto(lock, in, (uint32_t)std::min<uint64_t>(chunk, available), scratch);
+                continue;
+            }
+        }
+        if (in.handBack) {
+            std::vector<LPWAVEHDR> back;
+            if (!in.queue.empty() && in.queue.front()->dwBytesRecorded > 0) {
+                back.push_back(in.queue.front());
+                in.queue.pop_front();
+            }
+            lock.unlock();
+            in.pcm.drop();
+            lock.lock();
+            giveBack(lock, in, back);
+            in.handBack = false;
+            wakeWaiters();
+            continue;
+        }
+        in.seenChanges = in.changes;
+        in.waitDeadline = kNoDeadline;
+        if (in.recording && !in.queue.empty()) {
+            uint32_t chunk = std::min<uint32_t>(roomFrames(in, in.queue.front()), in.period);
+            in.waitDeadline = timeOfFrame(in, in.framesRead + chunk);
+        }
+        in.waiting = true;
+        wakeWaiters();
+        waitUntil(lock, in.waitDeadline, [&] {
+            return in.closing || in.resetRequested || in.handBack || in.changes != in.seenChanges;
+        });
+        in.waiting = false;
+    }
+}
+
+bool usable(LPWAVEHDR header, UINT size) { return header && size >= sizeof(WAVEHDR) && header->lpData; }
+
+MMRESULT checkDevice(UINT device) {
+    if (device == WAVE_MAPPER || device == 0)
+        return deviceAvailable(Direction::kCapture) ? MMSYSERR_NOERROR
+               : device == WAVE_MAPPER              ? MMSYSERR_NODRIVER
+                                                    : MMSYSERR_BADDEVICEID;
+    return MMSYSERR_BADDEVICEID;
+}
+
+// Runs a request on the recording thread and waits until it is done.
+template <typename Pending> void await(KernelLock& lock, WaveIn& in, Pending pending) {
+    poke(in);
+    if (std::this_thread::get_id() != in.threadId) waitUntil(lock, kNoDeadline, [&] { return !pending(); });
+}
+
+} // namespace
+
+bool waveInSettle(HWAVEIN handle) {
+    auto lock = lockKernel();
+    WaveIn* in = findInput(handle);
+    if (!in) return false;
+    waitUntil(lock, kNoDeadline, [&] {
+        return in->waiting && in->seenChanges == in->changes && !in->resetRequested && !in->handBack &&
+               (in->waitDeadline == kNoDeadline || in->waitDeadline > clockNowMs());
+    });
+    return true;
+}
+
+} // namespace platform::audio
+
+using namespace platform;
+using namespace platform::audio;
+
+UINT WINAPI waveInGetNumDevs(void) {
+    return deviceAvailable(Direction::kCapture) ? 1 : 0;
+}
+
+MMRESULT WINAPI waveInGetDevCaps(UINT_PTR device, LPWAVEINCAPS caps, UINT size) {
+    if (!caps) return MMSYSERR_INVALPARAM;
+    if (auto lock = lockKernel(); findInput(reinterpret_cast<HWAVEIN>(device))) device = 0;
+    MMRESULT checked = checkDevice((UINT)device);
+    if (checked != MMSYSERR_NOERROR) return checked;
+    WAVEINCAPS full = {};
+    full.wMid = 1;
+    full.wPid = 2;
+    full.vDriverVersion = 0x0100;
+    snprintf(full.szPname, sizeof(full.szPname), "ALSA %s", deviceName(Direction::kCapture).c_str());
+    full.dwFormats = 0xFFF;
+    full.wChannels = 2;
+    memcpy(caps, &full, std::min<size_t>(size, sizeof(full)));
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInOpen(LPHWAVEIN result, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                           DWORD_PTR instance, DWORD flags) {
+    bool query = flags & WAVE_FORMAT_QUERY;
+    if (!query && !result) return MMSYSERR_INVALPARAM;
+    if (result) *result = nullptr;
+    if (!format) return MMSYSERR_INVALPARAM;
+    MMRESULT checked = checkDevice(device);
+    if (checked != MMSYSERR_NOERROR) return checked;
+    if (!formatSupported(format)) return WAVERR_BADFORMAT;
+    if (query) return queryFormat(Direction::kCapture, *format);
+    auto in = std::make_unique<WaveIn>();
+    if (!in->callback.set(flags, callback, instance)) return MMSYSERR_INVALFLAG;
+    in->format = *format;
+    in->format.cbSize = 0;
+    MMRESULT opened = in->pcm.open(Direction::kCapture, in->format);
+    if (opened != MMSYSERR_NOERROR) return opened;
+    in->period = in->pcm.periodFrames();
+    WaveIn* raw = in.release();
+    {
+        auto lock = lockKernel();
+        raw->handle = ++gLastHandle;
+    }
+    raw->thread = std::thread(recordLoop, raw);
+    raw->threadId = raw->thread.get_id();
+    {
+        auto lock = lockKernel();
+        gInputs.push_back(raw);
+    }
+    *result = handleOf(*raw);
+    raw->callback.notify(handleOf(*raw), WIM_OPEN, 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInClose(HWAVEIN handle) {
+    WaveIn* in;
+    {
+        auto lock = lockKernel();
+        in = findInput(handle);
+        if (!in) return MMSYSERR_INVALHANDLE;
+        if (std::this_thread::get_id() == in->threadId) return MMSYSERR_HANDLEBUSY;
+        if (!in->queue.empty()) return WAVERR_STILLPLAYING;
+        in->closing = true;
+        gInputs.erase(std::find(gInputs.begin(), gInputs.end(), in));
+        wakeWaiters();
+    }
+    in->thread.join();
+    in->pcm.close();
+    DeviceCallback callback = in->callback;
+    delete in;
+    callback.notify(handle, WIM_CLOSE, 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInPrepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size) {
+    auto lock = lockKernel();
+    if (!findInput(handle)) return MMSYSERR_INVALHANDLE;
+    if (!usable(header, size)) return MMSYSERR_INVALPARAM;
+    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    header->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInUnprepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size) {
+    auto lock = lockKernel();
+    if (!findInput(handle)) return MMSYSERR_INVALHANDLE;
+    if (!usable(header, size)) return MMSYSERR_INVALPARAM;
+    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    header->dwFlags &= ~WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT size) {
+    auto lock = lockKernel();
+    WaveIn* in = findInput(handle);
+    if (!in) return MMSYSERR_INVALHANDLE;
+    if (!usable(header, size)) return MMSYSERR_INVALPARAM;
+    if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    header->dwBytesRecorded = 0;
+    in->queue.push_back(header);
+    poke(*in);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInStart(HWAVEIN handle) {
+    auto lock = lockKernel();
+    WaveIn* in = findInput(handle);
+    if (!in) return MMSYSERR_INVALHANDLE;
+    if (!in->recording) {
+        in->recording = true;
+        in->startMs = clockNowMs();
+        in->framesAtStart = in->framesRead;
+        poke(*in);
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInStop(HWAVEIN handle) {
+    auto lock = lockKernel();
+    WaveIn* in = findInput(handle);
+    if (!in) return MMSYSERR_INVALHANDLE;
+    // What the clock allowed by now is recorded; the buffer being filled comes back with it.
+    if (in->recording) in->stopAt = framesDue(*in, clockNowMs());
+    else in->stopAt = in->framesRead;
+    in->recording = false;
+    in->handBack = true;
+    await(lock, *in, [&] { return in->handBack || in->reading; });
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInReset(HWAVEIN handle) {
+    auto lock = lockKernel();
+    WaveIn* in = findInput(handle);
+    if (!in) return MMSYSERR_INVALHANDLE;
+    in->recording = false;
+    in->resetRequested = true;
+    await(lock, *in, [&] { return in->resetRequested; });
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveInGetPosition(HWAVEIN handle, LPMMTIME time, UINT size) {
+    auto lock = lockKernel();
+    WaveIn* in = findInput(handle);
+    if (!in) return MMSYSERR_INVALHANDLE;
+    if (!time || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+    uint64_t frames = in->framesRead;
+    switch (time->wType) {
+    case TIME_SAMPLES: time->u.sample = (DWORD)frames; break;
+    case TIME_MS: time->u.ms = (DWORD)(frames * 1000 / in->format.nSamplesPerSec); break;
+    default:
+        time->wType = TIME_BYTES;
+        time->u.cb = (DWORD)(frames * in->format.nBlockAlign);
+        break;
+    }
+    return MMSYSERR_NOERROR;
+}
