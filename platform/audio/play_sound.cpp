@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -52,55 +53,43 @@ struct Playing {
 };
 
 std::mutex gMutex;
+std::condition_variable gEnded; // a sound's playing came to its end
 std::shared_ptr<Playing> gPlaying;
-std::thread gThread;
 
-// Plays the sound to its end (again and again with `loop`) unless stopped.
-void play(const Sound& sound, bool loop, std::shared_ptr<Playing> playing, HANDLE done) {
-    auto* format = reinterpret_cast<const WAVEFORMATEX*>(sound.format.data());
-    HWAVEOUT out = NULL;
-    if (waveOutOpen(&out, WAVE_MAPPER, format, (DWORD_PTR)done, 0, CALLBACK_EVENT) == MMSYSERR_NOERROR) {
+// Plays the sound on its open output to its end (again and again with `loop`) unless stopped,
+// then closes the output.
+void play(const Sound& sound, HWAVEOUT out, bool loop, std::shared_ptr<Playing> playing, HANDLE done) {
+    WAVEHDR header = {};
+    header.lpData = (LPSTR)sound.data.data();
+    header.dwBufferLength = (DWORD)sound.data.size();
+    waveOutPrepareHeader(out, &header, sizeof(header));
+    for (;;) {
         {
             std::lock_guard<std::mutex> lock(gMutex);
-            playing->out = out;
+            if (playing->stop) break;
+            ResetEvent(done);
+            if (waveOutWrite(out, &header, sizeof(header)) != MMSYSERR_NOERROR) break;
         }
-        WAVEHDR header = {};
-        header.lpData = (LPSTR)sound.data.data();
-        header.dwBufferLength = (DWORD)sound.data.size();
-        waveOutPrepareHeader(out, &header, sizeof(header));
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(gMutex);
-                if (playing->stop) break;
-                ResetEvent(done);
-                if (waveOutWrite(out, &header, sizeof(header)) != MMSYSERR_NOERROR) break;
-            }
-            while (!(header.dwFlags & WHDR_DONE)) WaitForSingleObject(done, INFINITE);
-            if (!loop) break;
-        }
-        waveOutUnprepareHeader(out, &header, sizeof(header));
-        std::lock_guard<std::mutex> lock(gMutex);
-        playing->out = NULL;
-        waveOutClose(out);
+        while (!(header.dwFlags & WHDR_DONE)) WaitForSingleObject(done, INFINITE);
+        if (!loop) break;
     }
+    waveOutUnprepareHeader(out, &header, sizeof(header));
     std::lock_guard<std::mutex> lock(gMutex);
+    playing->out = NULL;
+    waveOutClose(out);
     playing->done = true;
+    gEnded.notify_all();
 }
 
-// Stops the sound now playing and waits for its thread.
+// Stops the sound now playing and waits until its output is closed.
 void stopPlaying() {
-    std::thread ending;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        if (gPlaying) {
-            gPlaying->stop = true;
-            if (gPlaying->out) waveOutReset(gPlaying->out);
-        }
-        ending = std::move(gThread);
-    }
-    if (ending.joinable()) ending.join();
-    std::lock_guard<std::mutex> lock(gMutex);
-    gPlaying.reset();
+    std::unique_lock<std::mutex> lock(gMutex);
+    std::shared_ptr<Playing> playing = gPlaying;
+    if (!playing) return;
+    playing->stop = true;
+    if (playing->out) waveOutReset(playing->out);
+    gEnded.wait(lock, [&] { return playing->done; });
+    if (gPlaying == playing) gPlaying.reset();
 }
 
 bool busy() {
@@ -124,24 +113,33 @@ BOOL WINAPI PlaySound(LPCSTR name, HMODULE module, DWORD flags) {
         if (!(flags & SND_NODEFAULT)) MessageBeep(MB_OK);
         return FALSE;
     }
-    auto playing = std::make_shared<Playing>();
+    // The output opens here, so that a sound the device cannot take fails the call itself.
     HANDLE done = CreateEvent(NULL, FALSE, FALSE, NULL);
-    if (!done) return FALSE;
+    HWAVEOUT out = NULL;
+    auto* format = reinterpret_cast<const WAVEFORMATEX*>(sound.format.data());
+    if (!done || waveOutOpen(&out, WAVE_MAPPER, format, (DWORD_PTR)done, 0, CALLBACK_EVENT) != MMSYSERR_NOERROR) {
+        if (done) CloseHandle(done);
+        if (!(flags & SND_NODEFAULT)) MessageBeep(MB_OK);
+        return FALSE;
+    }
+    auto playing = std::make_shared<Playing>();
+    playing->out = out;
     {
         std::lock_guard<std::mutex> lock(gMutex);
         gPlaying = playing;
     }
-    bool loop = (flags & SND_LOOP) && (flags & SND_ASYNC);
     if (!(flags & SND_ASYNC)) {
-        play(sound, false, playing, done);
+        play(sound, out, false, playing, done);
         CloseHandle(done);
         return TRUE;
     }
-    std::lock_guard<std::mutex> lock(gMutex);
-    gThread = std::thread([sound = std::move(sound), loop, playing, done] {
-        play(sound, loop, playing, done);
+    bool loop = flags & SND_LOOP;
+    // The thread owns everything it needs and ends by itself; nobody joins it, so a program
+    // may end while a sound plays.
+    std::thread([sound = std::move(sound), out, loop, playing, done] {
+        play(sound, out, loop, playing, done);
         CloseHandle(done);
-    });
+    }).detach();
     return TRUE;
 }
 
