@@ -10,6 +10,7 @@
 #include "ui/window/placement.h"
 #include "ui/window/window_state.h"
 #include "ui/window/widget.h"
+#include "ui/menus/keyboard_menu.h"
 
 #include <windows.h>
 
@@ -182,6 +183,7 @@ LRESULT sysCommand(HWND hwnd, WPARAM command) {
 }
 
 bool defaultProcessing(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (menus::keyboardMenuDefault(hwnd, msg, wParam, lParam, result)) return true;
     switch (msg) {
     case WM_WINDOWPOSCHANGED:
         *result = windowPosChanged(hwnd, reinterpret_cast<const WINDOWPOS*>(lParam));

@@ -1,5 +1,6 @@
 #include "ui/window/widget.h"
 
+#include "base/window_class.h"
 #include "ui/window/input.h"
 #include "ui/qt_app.h"
 #include "ui/window/gui_thread.h"
@@ -23,6 +24,12 @@ struct WidgetPlan {
     QString title;
 };
 
+// Menu windows are the toolkit's pop-ups: they take the pointer while open, so a click anywhere
+// else, even in another program, closes them.
+bool isMenuWindow(const WindowRecord& w) {
+    return w.windowClass && w.windowClass->name == "#32768";
+}
+
 Qt::WindowFlags topLevelFlags(DWORD style, DWORD exStyle) {
     Qt::WindowFlags flags = (exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
     // Captioned windows get the window manager's frame; the others draw every pixel themselves.
@@ -39,6 +46,7 @@ std::optional<WidgetPlan> planFor(HWND hwnd) {
     plan.child = isChildWindow(*w);
     plan.parent = plan.child ? w->parent : nullptr;
     plan.flags = plan.child ? Qt::Widget : topLevelFlags(w->style, w->exStyle);
+    if (!plan.child && isMenuWindow(*w)) plan.flags = Qt::Popup | Qt::FramelessWindowHint;
     plan.geometry = widgetGeometry(*w);
     plan.shape = uiOf(*w)->shape;
     plan.enabled = !(w->style & WS_DISABLED);
