@@ -407,4 +407,18 @@ BOOL WINAPI GetUserName(LPSTR buffer, LPDWORD size);
 // length written to `out`, or 0 on failure (ERROR_INSUFFICIENT_BUFFER when `out` is too small).
 DWORD WINAPI VekResolvePath(LPCSTR path, LPSTR out, DWORD outSize);
 
+// ---- Resources and small helpers ----------------------------------------------------------------
+
+DECLARE_HANDLE(HRSRC);
+// Resources are compiled in (win/resources.h); `module` NULL names the program.
+HRSRC WINAPI FindResource(HMODULE module, LPCSTR name, LPCSTR type);
+HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource);
+LPVOID WINAPI LockResource(HGLOBAL data);
+DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
+BOOL WINAPI FreeResource(HGLOBAL data);
+
+// number * numerator / denominator through a 64-bit product, rounded half away from zero;
+// -1 when the denominator is 0 or the result does not fit.
+int WINAPI MulDiv(int number, int numerator, int denominator);
+
 VEK_END_DECLS

@@ -1,11 +1,12 @@
-// LoadImage of bitmap, icon and cursor files. The suite ships no resources, so only
-// LR_LOADFROMFILE loads anything.
+// LoadImage of bitmap, icon and cursor files, or of the same files compiled into a module as
+// resources (by numeric id, without LR_LOADFROMFILE).
 #include "ui/gdi/image_file.h"
+
+#include "ui/dialogs/resource_table.h"
 
 #include "base/path.h"
 
-#include <wingdi.h>
-#include <winbase.h>
+#include <windows.h>
 
 #include <fstream>
 #include <iterator>
@@ -39,18 +40,27 @@ bool readFile(const char* name, std::vector<uint8_t>& out) {
 
 HANDLE WINAPI LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int height,
                         UINT flags) {
-    if (!(flags & LR_LOADFROMFILE)) {
-        SetLastError(kResourceNameNotFound);
-        return nullptr;
-    }
-    if (name == nullptr || (reinterpret_cast<uintptr_t>(name) >> 16) == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
     std::vector<uint8_t> data;
-    if (!readFile(name, data)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
+    if (!(flags & LR_LOADFROMFILE)) {
+        LPCSTR resourceType = type == IMAGE_BITMAP ? RT_BITMAP
+                              : type == IMAGE_ICON ? RT_GROUP_ICON
+                                                   : RT_GROUP_CURSOR;
+        const uint8_t* bytes = nullptr;
+        size_t size = 0;
+        if (!name || !platform::dialogs::resourceBytes(instance, resourceType, name, &bytes, &size)) {
+            SetLastError(kResourceNameNotFound);
+            return nullptr;
+        }
+        data.assign(bytes, bytes + size);
+    } else {
+        if (name == nullptr || (reinterpret_cast<uintptr_t>(name) >> 16) == 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        if (!readFile(name, data)) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        }
     }
     Guard guard(lock());
     switch (type) {

@@ -65,6 +65,11 @@ HCURSOR WINAPI LoadCursor(HINSTANCE instance, LPCSTR name) {
         auto id = reinterpret_cast<uintptr_t>(name);
         if (standardShapes().count(id)) return standardHandle(id);
     }
+    // A cursor compiled into the module.
+    if (instance && name) {
+        if (HANDLE cursor = LoadImage(instance, name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE))
+            return static_cast<HCURSOR>(cursor);
+    }
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
 }
