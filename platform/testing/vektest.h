@@ -81,5 +81,24 @@ BOOL VekTestWaitThreadIdle(DWORD threadId, DWORD timeoutMs);
 BOOL VekTestWaveOutSettle(HWAVEOUT out);
 // The same for a wave input: buffers filled as far as the clock allows and handed back.
 BOOL VekTestWaveInSettle(HWAVEIN in);
+// Common dialogs (GetOpenFileName, GetSaveFileName, ChooseFont, ChooseColor, SHBrowseForFolder):
+// a recording policy answers each dialog with the next queued answer (cancelling when none is
+// left) and records what it asked. Answers use the syntax of VEK2_COMMDLG_<KIND>: paths separated
+// by '|', "Face,size[,bold][,italic][,underline][,strikeout][,#RRGGBB]", "#RRGGBB"; NULL, "" or
+// "cancel" cancels. VekTestCommonDialogStop puts the usual policy back.
+#define VEKTEST_DLG_OPEN 1
+#define VEKTEST_DLG_SAVE 2
+#define VEKTEST_DLG_FONT 3
+#define VEKTEST_DLG_COLOR 4
+#define VEKTEST_DLG_FOLDER 5
+void VekTestCommonDialogRecord(void);
+void VekTestCommonDialogAnswer(LPCSTR answer);
+void VekTestCommonDialogStop(void);
+int VekTestCommonDialogCount(void);
+// Dialog `index` (0 = first): its kind, title, and what it started with as one line ("folder=..;
+// file=..;filter=..;ext=.." for files, the font as an answer would give it, "#RRGGBB", the
+// folder). Buffers may be NULL.
+BOOL VekTestCommonDialogGet(int index, UINT* kind, LPSTR title, int titleSize, LPSTR start,
+                            int startSize);
 
 VEK_END_DECLS
