@@ -81,6 +81,7 @@ BOOL VekTestWaitThreadIdle(DWORD threadId, DWORD timeoutMs);
 BOOL VekTestWaveOutSettle(HWAVEOUT out);
 // The same for a wave input: buffers filled as far as the clock allows and handed back.
 BOOL VekTestWaveInSettle(HWAVEIN in);
+
 // Common dialogs (GetOpenFileName, GetSaveFileName, ChooseFont, ChooseColor, SHBrowseForFolder):
 // a recording policy answers each dialog with the next queued answer (cancelling when none is
 // left) and records what it asked. Answers use the syntax of VEK2_COMMDLG_<KIND>: paths separated
