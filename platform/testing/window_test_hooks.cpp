@@ -1,4 +1,5 @@
 // Test hooks for windows: pictures of a window, and input delivered the way the toolkit does.
+#include "ui/controls/nonclient.h"
 #include "ui/window/input.h"
 #include "ui/qt_app.h"
 #include "ui/window/session.h"
@@ -28,6 +29,25 @@ void compose(QPainter& painter, HWND hwnd, QPoint at) {
         auto c = findWindow(*it);
         if (!c || !(c->style & WS_VISIBLE)) continue;
         compose(painter, *it, at + clientPosition(*c));
+    }
+}
+
+QPoint clientCorner(HWND hwnd) {
+    POINT p{0, 0};
+    ClientToScreen(hwnd, &p);
+    return QPoint(p.x, p.y);
+}
+
+// The frames the layer draws around visible children (edges, scroll bars), over the composed
+// picture of `top`. Without the kernel lock: drawing them asks the windows for their state.
+void composeFrames(QPainter& painter, HWND top, HWND parent) {
+    std::vector<HWND> children;
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        children.push_back(c);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (!(GetWindowLong(*it, GWL_STYLE) & WS_VISIBLE)) continue;
+        controls::paintNonClient(*it, painter, clientCorner(*it) - clientCorner(top));
+        composeFrames(painter, top, *it);
     }
 }
 
@@ -83,6 +103,9 @@ BOOL VekTestSaveWindowImage(HWND hwnd, LPCSTR path) {
         if (ui && ui->shape) painter.setClipRegion(*ui->shape);
         compose(painter, hwnd, QPoint(0, 0));
     }
+    QPainter painter(&picture);
+    composeFrames(painter, hwnd, hwnd);
+    painter.end();
     return picture.save(QString::fromLocal8Bit(path), "PNG");
 }
 

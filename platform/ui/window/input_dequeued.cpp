@@ -195,10 +195,17 @@ bool inputTaken(MSG* msg) {
     QPoint screen = screenPoint(*msg);
     LRESULT hit = hitTest(msg, screen);
     HWND hwnd = msg->hwnd;
+    const UINT taken = msg->message;
+    // Over a window scroll bar the press and moves are non-client ones, at screen coordinates.
+    if (hit == HTVSCROLL || hit == HTHSCROLL) {
+        msg->message += WM_NCMOUSEMOVE - WM_MOUSEMOVE;
+        msg->wParam = static_cast<WPARAM>(hit);
+        msg->lParam = pointParam(screen);
+    }
     bool swallow = false;
-    if (isButtonPress(msg->message)) notifyParentsOfPress(hwnd, msg->message, screen);
-    if (isButtonPress(msg->message) && IsWindow(hwnd) && hwnd != sessionActive())
-        swallow = mouseActivate(hwnd, hit, msg->message);
+    if (isButtonPress(taken)) notifyParentsOfPress(hwnd, taken, screen);
+    if (isButtonPress(taken) && IsWindow(hwnd) && hwnd != sessionActive())
+        swallow = mouseActivate(hwnd, hit, taken);
     if (IsWindow(hwnd)) {
         SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
                     MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg->message)));

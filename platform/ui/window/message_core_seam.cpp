@@ -2,6 +2,9 @@
 // destruction, the messages it asks us to make (WM_PAINT), and default processing for the messages
 // that need a screen.
 #include "base/window_class.h"
+#include "ui/controls/control.h"
+#include "ui/controls/nonclient.h"
+#include "ui/controls/scroll_bar.h"
 #include "ui/window/input.h"
 #include "ui/window/metrics.h"
 #include "ui/window/paint.h"
@@ -57,6 +60,7 @@ void destroyed(HWND hwnd) {
         if (ui) ui->widget = nullptr;
     }
     forgetWindow(hwnd);
+    controls::forgetWindowScrollBars(hwnd);
     orphanWindowDcs(hwnd);
     if (widget && onGuiThread()) {
         widget->hide();
@@ -146,19 +150,26 @@ LRESULT mouseActivateAnswer(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 // The thin border is the only non-client area the layer draws itself.
 LRESULT calcSize(HWND hwnd, WPARAM full, LPARAM lParam) {
     int border;
+    DWORD style = 0, exStyle = 0;
     {
         auto lock = lockKernel();
         auto w = findWindow(hwnd);
         border = w ? borderOf(*w) : 0;
+        if (w) {
+            style = w->style;
+            exStyle = w->exStyle;
+        }
     }
     RECT* rect = full ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
                       : reinterpret_cast<RECT*>(lParam);
-    if (rect && border) {
+    if (!rect) return 0;
+    if (border) {
         rect->left += border;
         rect->top += border;
         rect->right = std::max(rect->left, rect->right - border);
         rect->bottom = std::max(rect->top, rect->bottom - border);
     }
+    controls::shrinkForNonClient(style, exStyle, rect);
     return 0;
 }
 
@@ -215,7 +226,22 @@ bool defaultProcessing(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
         *result = mouseActivateAnswer(hwnd, wParam, lParam);
         return true;
     case WM_NCHITTEST:
-        *result = HTCLIENT;
+        *result = controls::nonClientHitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return true;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        controls::nonClientButtonDown(hwnd, wParam, lParam);
+        *result = 0;
+        return true;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        *result = reinterpret_cast<LRESULT>(
+            controls::defaultControlBrush(msg, reinterpret_cast<HDC>(wParam)));
         return true;
     case WM_SETCURSOR:
         *result = setCursor(hwnd, wParam, lParam);

@@ -24,6 +24,7 @@ QScreen* primaryScreen() {
 
 const std::unordered_map<int, int>& fixedMetrics() {
     static const std::unordered_map<int, int> table = {
+        {SM_CYVSCROLL, 16},        {SM_CXHSCROLL, 16},
         {SM_CXVSCROLL, 16},        {SM_CYHSCROLL, 16},  {SM_CYCAPTION, 19},  {SM_CXBORDER, 1},
         {SM_CYBORDER, 1},          {SM_CXDLGFRAME, 3},  {SM_CYDLGFRAME, 3},  {SM_CXICON, 32},
         {SM_CYICON, 32},           {SM_CXCURSOR, 32},   {SM_CYCURSOR, 32},   {SM_CYMENU, 19},

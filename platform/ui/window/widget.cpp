@@ -2,6 +2,8 @@
 
 #include "base/window_class.h"
 #include "ui/window/input.h"
+
+#include "ui/controls/nonclient.h"
 #include "ui/qt_app.h"
 #include "ui/window/gui_thread.h"
 #include "ui/window/window_state.h"
@@ -82,6 +84,7 @@ void WindowWidget::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), QColor(0, 0, 0));
     }
     painter.drawImage(frame.left(), frame.top(), image);
+    controls::paintNonClient(hwnd_, painter, QPoint(frame.left(), frame.top()));
 }
 
 void WindowWidget::mousePressEvent(QMouseEvent* e) {
