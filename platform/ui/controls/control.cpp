@@ -5,9 +5,22 @@
 #include <QApplication>
 #include <QClipboard>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform::ui::controls {
 
+namespace {
+
+std::vector<WNDPROC>& layerProcs() {
+    static auto* procs = new std::vector<WNDPROC>;
+    return *procs;
+}
+
+} // namespace
+
 bool registerControlClass(const char* name, WNDPROC proc, UINT style, LPCSTR cursor) {
+    layerProcs().push_back(proc);
     WNDCLASS wc{};
     wc.style = style | CS_GLOBALCLASS;
     wc.lpfnWndProc = proc;
@@ -17,7 +30,16 @@ bool registerControlClass(const char* name, WNDPROC proc, UINT style, LPCSTR cur
     return RegisterClass(&wc) != 0;
 }
 
+bool isLayerControl(HWND hwnd) {
+    auto proc = reinterpret_cast<WNDPROC>(GetClassLongPtr(hwnd, GCLP_WNDPROC));
+    const auto& procs = layerProcs();
+    return proc && std::find(procs.begin(), procs.end(), proc) != procs.end();
+}
+
 HWND notifyTarget(HWND control) {
+    if (isLayerControl(control)) {
+        if (auto* state = stateOf<ControlState>(control); state && state->notify) return state->notify;
+    }
     return GetParent(control);
 }
 

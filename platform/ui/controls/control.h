@@ -16,6 +16,7 @@ constexpr int kStateBytes = sizeof(void*);
 struct ControlState {
     virtual ~ControlState() = default;
     HFONT font = nullptr; // as WM_SETFONT set it; null means the default font
+    HWND notify = nullptr; // who hears notifications, when not the parent (a combo's list)
 };
 
 template <class State> State* stateOf(HWND hwnd) {
@@ -41,8 +42,10 @@ template <class State> State* trackState(HWND hwnd, UINT msg) {
 // Registers one of the layer's own classes for every module (CS_GLOBALCLASS).
 bool registerControlClass(const char* name, WNDPROC proc, UINT style = CS_DBLCLKS,
                           LPCSTR cursor = IDC_ARROW);
+// Whether a window is one of the layer's controls (its class procedure is one of ours).
+bool isLayerControl(HWND hwnd);
 
-// Who hears a control's notifications: its parent, or the owner of a pop-up part.
+// Who hears a control's notifications: its parent, or the control a pop-up part belongs to.
 HWND notifyTarget(HWND control);
 WORD controlId(HWND control);
 // WM_COMMAND with the control's id and `code`, sent to its parent.

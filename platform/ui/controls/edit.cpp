@@ -33,6 +33,7 @@ struct EditState : ControlState {
     int firstLine = 0;
     int xOffset = 0;
     bool focused = false;
+    bool scrollBar = false; // made with WS_VSCROLL: the bar comes and goes with the need
 };
 
 DWORD styleOf(HWND hwnd) {
@@ -156,9 +157,10 @@ void syncRecordText(HWND hwnd, const EditState& s) {
 }
 
 void updateScrollBars(HWND hwnd, EditState& s) {
-    if (!(styleOf(hwnd) & WS_VSCROLL)) return;
+    if (!s.scrollBar) return;
     auto lines = layout(hwnd, s);
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0,
+    // An edit's bar stays, disabled, while there is nothing to scroll.
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0,
                   static_cast<int>(lines.size()) - 1, static_cast<UINT>(visibleLines(hwnd, s)),
                   s.firstLine, 0};
     SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
@@ -652,6 +654,7 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
         if (cs->style & ES_PASSWORD) s->passwordChar = '*';
+        s->scrollBar = (cs->style & WS_VSCROLL) && (cs->style & ES_MULTILINE);
         if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->text = cs->lpszName;
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
