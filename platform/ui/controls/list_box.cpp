@@ -423,7 +423,8 @@ void typeChar(HWND hwnd, ListBoxState& s, char c) {
 }
 
 void buttonDown(HWND hwnd, ListBoxState& s, WPARAM keys, LPARAM lParam) {
-    SetFocus(hwnd);
+    // A combo box's drop-down list leaves the focus with its combo box.
+    if (!s.notify) SetFocus(hwnd);
     bool outside;
     int index = itemAt(hwnd, s, GET_Y_LPARAM(lParam), &outside);
     if (valid(s, index) && !outside)

@@ -82,6 +82,7 @@ TEST_F(ComboBoxTest, PickingFromTheDroppedListSelectsAndCloses) {
     EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(ctltest::textOf(c), "two");
+    EXPECT_EQ(GetFocus(), c) << "the focus stayed with the combo box";
     std::vector<WORD> codes = ctltest::commandCodes();
     std::vector<WORD> wanted = {CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE};
     EXPECT_EQ(codes, wanted);
