@@ -2,8 +2,8 @@
 // test with a required login on a free 127.0.0.1 port: a stored login lets the user in, a wrong
 // one ends the exchange with an error for the owner, and a server that wants a login from a user
 // who stored none refuses the method quietly.
-#include "support/proxy_api_daemon.h"
-#include "support/proxy_api_support.h"
+#include "support/proxy_daemon.h"
+#include "support/proxy_support.h"
 
 #include "vektest.h"
 

@@ -1,112 +1,31 @@
-// The proxy client against real SOCKS servers started by the test on 127.0.0.1: Dante (CONNECT,
-// BIND, UDP ASSOCIATE, version 4) and microsocks (version 5 CONNECT, optional login).
+// The proxy client against real SOCKS servers (Dante, microsocks) the test starts on 127.0.0.1.
+#include "support/owner_window.h"
 #include "support/peer.h"
+#include "support/proxy_daemon.h"
+#include "support/proxy_support.h"
 #include "support/recorder.h"
-
 #include "vekproxy.h"
+#include "vektest.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
-extern char** environ;
+// The proxy client against real SOCKS servers started by the test on 127.0.0.1: Dante (CONNECT,
+// BIND, UDP ASSOCIATE, version 4) and microsocks (version 5 CONNECT, optional login).
+namespace conversations {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const char kDantePath[] = "/usr/sbin/danted";
-const char kMicrosocksPath[] = "/usr/bin/microsocks";
-
-// Dante on loopback only, every command allowed, no login.
-const char kDanteConfig[] = R"(logoutput: stderr
-internal: 127.0.0.1 port = @PORT@
-external: 127.0.0.1
-socksmethod: none
-clientmethod: none
-user.privileged: root
-user.unprivileged: nobody
-client pass {
-  from: 127.0.0.0/8 to: 0.0.0.0/0
-}
-socks pass {
-  from: 0.0.0.0/0 to: 0.0.0.0/0
-  command: bind connect udpassociate bindreply udpreply
-}
-)";
-
-// Waits for something a server or the socket thread does (real time as a safety net only).
-bool eventually(const std::function<bool()>& pred, int timeoutMs = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// Why a server could not be had; "not installed" skips the test, anything else fails it.
+bool started(std::unique_ptr<ProxyDaemon> server, const std::string& why,
+             std::unique_ptr<ProxyDaemon>* into) {
+    if (!server) {
+        if (why.find("is not installed") == std::string::npos) ADD_FAILURE() << why;
+        return false;
     }
+    *into = std::move(server);
     return true;
 }
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-// A proxy server on a free loopback port with a folder of its own; stopped and waited for at the
-// end (Dante's own children leave with it).
-class Daemon {
-public:
-    Daemon() : port_(peerUnusedPort()) {
-        dir_ = fs::temp_directory_path() /
-               ("vek-proxy-" + std::to_string(getpid()) + "-" + std::to_string(port_));
-        fs::create_directories(dir_);
-    }
-    ~Daemon() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    // Writes a file into the folder, with @PORT@ replaced.
-    void write(const char* name, std::string text) {
-        replaceAll(text, "@PORT@", std::to_string(port_));
-        std::ofstream(dir_ / name) << text;
-    }
-    // Starts the program (@PORT@ and @DIR@ replaced in its arguments); true once it accepts.
-    bool start(const char* program, std::vector<std::string> args) {
-        args.insert(args.begin(), program);
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            replaceAll(arg, "@PORT@", std::to_string(port_));
-            replaceAll(arg, "@DIR@", dir_.string());
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        return pid_ > 0 && eventually([&] { return PeerStream::connectTo(port_).ok(); });
-    }
-    int port() const { return port_; }
-
-private:
-    int port_;
-    pid_t pid_ = -1;
-    fs::path dir_;
-};
 
 class RealProxy : public SockTest {
 protected:
@@ -117,19 +36,14 @@ protected:
     }
     // False (the test is then skipped) where the server is not installed.
     bool startDante() {
-        if (access(kDantePath, X_OK) != 0) return false;
-        daemon = std::make_unique<Daemon>();
-        daemon->write("danted.conf", kDanteConfig);
-        EXPECT_TRUE(daemon->start(kDantePath, {"-f", "@DIR@/danted.conf", "-p", "@DIR@/pid"}));
+        std::string why;
+        if (!started(ProxyDaemon::dante(&why), why, &daemon)) return false;
         vekSockSetProxy(TRUE, "127.0.0.1", (WORD)daemon->port());
         return true;
     }
-    bool startMicrosocks(std::vector<std::string> login = {}) {
-        if (access(kMicrosocksPath, X_OK) != 0) return false;
-        daemon = std::make_unique<Daemon>();
-        std::vector<std::string> args = {"-i", "127.0.0.1", "-p", "@PORT@", "-b", "127.0.0.1"};
-        args.insert(args.end(), login.begin(), login.end());
-        EXPECT_TRUE(daemon->start(kMicrosocksPath, args));
+    bool startMicrosocks(const std::string& user = "", const std::string& password = "") {
+        std::string why;
+        if (!started(ProxyDaemon::microsocks(&why, user, password), why, &daemon)) return false;
         vekSockSetProxy(TRUE, "127.0.0.1", (WORD)daemon->port());
         return true;
     }
@@ -186,7 +100,7 @@ protected:
         EXPECT_EQ(record(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
     }
 
-    std::unique_ptr<Daemon> daemon;
+    std::unique_ptr<ProxyDaemon> daemon;
 };
 
 TEST_F(RealProxy, DanteConnectCarriesAFramedConversation) {
@@ -239,7 +153,7 @@ TEST_F(RealProxy, DanteBindHandsTheIncomingPeerToTheServer) {
     PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, recordAcceptAndServe);
     ASSERT_NE(server, nullptr);
     recordAll(server);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return record(server)->dwState != VEK_PROXY_COMMAND_SENT &&
                record(server)->dwState != VEK_PROXY_START &&
                record(server)->dwState != VEK_PROXY_METHOD_SENT;
@@ -306,3 +220,301 @@ TEST_F(RealProxy, MicrosocksAnswerToVersion4IsReported) {
 }
 
 } // namespace
+
+} // namespace conversations
+
+// The proxy client against real SOCKS servers (Dante, microsocks) that the test starts on free
+// 127.0.0.1 ports: conversations through CONNECT, reliable datagrams through a UDP association,
+// listening through BIND, and the commands a server or a protocol version refuses.
+namespace commands {
+
+namespace {
+
+class SocksServer : public ProxyApiTest {
+protected:
+    static void SetUpTestSuite() {
+        dante_ = ProxyDaemon::dante(&danteWhy_);
+        microsocks_ = ProxyDaemon::microsocks(&microsocksWhy_);
+    }
+    static void TearDownTestSuite() {
+        dante_.reset();
+        microsocks_.reset();
+    }
+
+    // A proxied socket of the given kind and SOCKS version, recording everything.
+    PVEK_SOCKET proxied(ProxyDaemon* daemon, int type, int mode, DWORD version) {
+        vekSockSetProxy(TRUE, "127.0.0.1", (WORD)daemon->port());
+        PVEK_SOCKET sock = vekSockCreate(type, mode, 0);
+        if (!sock) return NULL;
+        recordAll(sock);
+        if (version != 5) vekProxySetExt(NULL, NULL, version, proxyOf(sock));
+        return sock;
+    }
+
+    static std::unique_ptr<ProxyDaemon> dante_;
+    static std::unique_ptr<ProxyDaemon> microsocks_;
+    static std::string danteWhy_;
+    static std::string microsocksWhy_;
+};
+
+std::unique_ptr<ProxyDaemon> SocksServer::dante_;
+std::unique_ptr<ProxyDaemon> SocksServer::microsocks_;
+std::string SocksServer::danteWhy_;
+std::string SocksServer::microsocksWhy_;
+
+// Goes on only with the server running: skips where it is not installed, fails where it would not
+// start.
+#define NEED(daemon, why)                                                                          \
+    do {                                                                                           \
+        if (!(daemon)) {                                                                           \
+            if ((why).find("not installed") != std::string::npos) GTEST_SKIP() << (why);           \
+            FAIL() << (why);                                                                       \
+        }                                                                                          \
+    } while (0)
+
+struct ConnectCase {
+    const char* what;
+    bool dante;
+    DWORD version;
+};
+
+const ConnectCase kConnects[] = {
+    {"Dante, SOCKS 5", true, 5},
+    {"microsocks, SOCKS 5", false, 5},
+    {"Dante, SOCKS 4", true, 4},
+};
+
+bool heardEvent(const std::vector<Heard>& all, PVEK_SOCKET sock, DWORD event) {
+    for (const Heard& h : all) {
+        if (h.sock == sock && h.kind == Heard::Event && h.id == event) return true;
+    }
+    return false;
+}
+
+size_t packetCount(const std::vector<Heard>& all) {
+    size_t n = 0;
+    for (const Heard& h : all)
+        n += h.kind == Heard::Packet;
+    return n;
+}
+
+// A framed conversation through CONNECT, with an owner window as the client's sockets have: one
+// connection event, the packets both ways, then the far end's close, all on the owner's socket.
+TEST_F(SocksServer, ConnectCarriesAFramedConversation) {
+    for (const ConnectCase& cc : kConnects) {
+        SCOPED_TRACE(cc.what);
+        ProxyDaemon* daemon = cc.dante ? dante_.get() : microsocks_.get();
+        NEED(daemon, cc.dante ? danteWhy_ : microsocksWhy_);
+        Recorder::the().clear();
+        OwnerWindow owner;
+        PeerListener destination;
+        PVEK_SOCKET sock = proxied(daemon, VEK_SOCK_TCP, VEK_SOCK_PACKET, cc.version);
+        ASSERT_NE(sock, nullptr);
+        PVEK_SOCKET control = sock->pProxyControl;
+        vekSockSetWindowHandler(sock, owner.hwnd(), kOwnerMsg);
+        ASSERT_TRUE(vekSockNotify(sock, VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE));
+        SOCKADDR_IN to = loopbackAddr(destination.port());
+        ASSERT_TRUE(vekSockConnect(sock, &to));
+
+        PeerStream peer(destination.accept());
+        ASSERT_TRUE(peer.ok()) << "the proxy never reached the destination";
+        ASSERT_TRUE(owner.pumpUntil([&](const std::vector<Heard>& all) {
+            return heardEvent(all, sock, VEK_SOCK_CONNECT);
+        }));
+        EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+
+        Bytes two = peerFrame(100, textBytes("from the far end"));
+        Bytes second = peerFrame(101, Bytes(VEK_PACKET_MAX, 0x33));
+        two.insert(two.end(), second.begin(), second.end());
+        ASSERT_TRUE(peer.send(two));
+        ASSERT_TRUE(
+            owner.pumpUntil([](const std::vector<Heard>& all) { return packetCount(all) >= 2; }));
+        auto packets = Recorder::the().of(Heard::Packet);
+        ASSERT_EQ(packets.size(), 2u);
+        EXPECT_EQ(packets[0].sock, sock);
+        EXPECT_EQ(packets[0].id, 100u);
+        EXPECT_EQ(packets[0].data, textBytes("from the far end"));
+        EXPECT_EQ(packets[1].id, 101u);
+        EXPECT_EQ(packets[1].data, Bytes(VEK_PACKET_MAX, 0x33));
+
+        ASSERT_TRUE(vekSockSendPacket(sock, 102, "answer", 6, TRUE));
+        EXPECT_EQ(peer.receive(10), peerFrame(102, textBytes("answer")));
+
+        peer.close();
+        ASSERT_TRUE(owner.pumpUntil(
+            [&](const std::vector<Heard>& all) { return heardEvent(all, sock, VEK_SOCK_CLOSE); }));
+        EXPECT_EQ(eventsOn(sock, VEK_SOCK_CONNECT), 1u);
+        EXPECT_EQ(Recorder::the().count(Heard::Error), 0u);
+        EXPECT_TRUE(heardOn(control).empty());
+        for (WPARAM kind : OwnerWindow::kinds)
+            EXPECT_TRUE(kind == NM_SOCK_EVENT || kind == NM_SOCK_PACKET) << kind;
+        vekSockClose(sock);
+    }
+}
+
+// Reliable datagrams through Dante's relay: each side's datagram arrives and is acknowledged, so
+// nothing is sent again; one left unacknowledged is sent again through the relay.
+TEST_F(SocksServer, UdpAssociationCarriesReliableDatagramsBothWays) {
+    NEED(dante_, danteWhy_);
+    PeerDatagram destination;
+    PVEK_SOCKET sock = proxied(dante_.get(), VEK_SOCK_UDP, VEK_SOCK_PACKET, 5);
+    ASSERT_NE(sock, nullptr);
+    ASSERT_TRUE(vekSockListen(sock, 0));
+    ASSERT_TRUE(vekSockNotify(sock, VEK_SOCK_READ));
+    SOCKADDR_IN to = loopbackAddr(destination.port());
+    ASSERT_TRUE(vekSockConnect(sock, &to));
+    ASSERT_TRUE(waitEvent(sock, VEK_SOCK_CONNECT));
+    EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_NE(hostPort(proxyOf(sock)->addrProxy), 0) << "the relay's port";
+
+    // Out: the destination sees the frame as sent and acknowledges it through the relay.
+    VekTestClockManual(TRUE);
+    ASSERT_TRUE(vekSockSendPacket(sock, 200, "hello", 5, TRUE));
+    int relayPort = 0;
+    Bytes out = destination.receive(5000, &relayPort);
+    ASSERT_EQ(out.size(), 11u) << "the relay header should be gone";
+    EXPECT_NE(relayPort, (int)sock->dwLocalPort) << "the datagram went around the relay";
+    EXPECT_EQ(peerGet16(out, 0), 200u);
+    EXPECT_EQ(peerGet16(out, 2), 7u);
+    uint16_t sequence = peerGet16(out, 4);
+    EXPECT_EQ(Bytes(out.begin() + 6, out.end()), textBytes("hello"));
+    ASSERT_TRUE(destination.sendTo(
+        relayPort, peerFrame(VEK_PACKET_ACK, {(uint8_t)sequence, (uint8_t)(sequence >> 8)})));
+
+    // In: a reliable frame from the destination is delivered once and acknowledged.
+    ASSERT_TRUE(destination.sendTo(relayPort, peerSeqFrame(201, 7000, textBytes("world"))));
+    ASSERT_TRUE(waitPacket(sock, 201));
+    EXPECT_EQ(packetsOn(sock)[0].data, textBytes("world"));
+    Bytes ack = destination.receive();
+    EXPECT_EQ(ack, peerFrame(VEK_PACKET_ACK, {7000 & 0xff, 7000 >> 8}));
+    syncSocketThread();
+
+    // Time passes: the acknowledged frame is not sent again.
+    VekTestClockAdvance(6000);
+    syncSocketThread();
+    EXPECT_TRUE(destination.drain().empty()) << "an acknowledged datagram was sent again";
+
+    ASSERT_TRUE(vekSockSendPacket(sock, 202, "again", 5, TRUE));
+    Bytes first = destination.receive();
+    ASSERT_EQ(first.size(), 11u);
+    VekTestClockAdvance(6000);
+    syncSocketThread();
+    EXPECT_EQ(destination.receive(), first) << "the unacknowledged datagram should come again";
+    vekSockClose(sock);
+}
+
+// Listening through Dante: the port the proxy bound becomes the socket's local port, a peer that
+// connects there reaches the owner as an accepted socket, and the two talk in frames.
+TEST_F(SocksServer, BindListensAndAcceptsAPeer) {
+    NEED(dante_, danteWhy_);
+    vekSockSetProxy(TRUE, "127.0.0.1", (WORD)dante_->port());
+    PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, recordAccept);
+    ASSERT_NE(server, nullptr);
+    recordAll(server);
+    ASSERT_TRUE(waitUntil([&] { return server->dwLocalPort != 0; }));
+    EXPECT_EQ(proxyOf(server)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_EQ(hostPort(proxyOf(server)->addrProxy), (int)server->dwLocalPort);
+    EXPECT_EQ(addressBytes(proxyOf(server)->addrProxy)[0], 127);
+
+    PeerStream peer = PeerStream::connectTo((int)server->dwLocalPort);
+    ASSERT_TRUE(peer.ok());
+    ASSERT_TRUE(Recorder::the().waitCount(Heard::Accept, 1));
+    Heard accept = Recorder::the().of(Heard::Accept)[0];
+    EXPECT_EQ(accept.sock, server);
+    PVEK_SOCKET conn = accept.accepted;
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(hostPort(conn->addrPeer), peer.localPort());
+    recordAll(conn);
+    ASSERT_TRUE(vekSockNotify(conn, VEK_SOCK_READ | VEK_SOCK_CLOSE));
+
+    ASSERT_TRUE(peer.send(peerFrame(300, textBytes("knock"))));
+    ASSERT_TRUE(waitPacket(conn, 300));
+    EXPECT_EQ(packetsOn(conn)[0].data, textBytes("knock"));
+    ASSERT_TRUE(vekSockSendPacket(conn, 301, "enter", 5, TRUE));
+    EXPECT_EQ(peer.receive(9), peerFrame(301, textBytes("enter")));
+    peer.close();
+    EXPECT_TRUE(waitEvent(conn, VEK_SOCK_CLOSE));
+    EXPECT_EQ(Recorder::the().count(Heard::Error), 0u);
+    vekSockClose(conn);
+    vekSockClose(server);
+}
+
+struct RefusedCase {
+    const char* what;
+    bool dante;
+    DWORD version;
+    int type;
+    DWORD code; // the code the owner is told; 0: any
+};
+
+// Commands that the protocol version or the server does not offer end in an error for the owner.
+TEST_F(SocksServer, RefusedCommandsEndInAnErrorForTheOwner) {
+    const RefusedCase cases[] = {
+        {"listen through SOCKS 4", true, 4, VEK_SOCK_TCP, 0},
+        {"datagrams through SOCKS 4", true, 4, VEK_SOCK_UDP, 0},
+        {"listen through microsocks", false, 5, VEK_SOCK_TCP, 7},
+        {"datagrams through microsocks", false, 5, VEK_SOCK_UDP, 7},
+    };
+    for (const RefusedCase& rc : cases) {
+        SCOPED_TRACE(rc.what);
+        ProxyDaemon* daemon = rc.dante ? dante_.get() : microsocks_.get();
+        NEED(daemon, rc.dante ? danteWhy_ : microsocksWhy_);
+        Recorder::the().clear();
+        PVEK_SOCKET sock = proxied(daemon, rc.type, VEK_SOCK_NORMAL, rc.version);
+        ASSERT_NE(sock, nullptr);
+        vekSockNotify(sock, VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE);
+        ASSERT_TRUE(vekSockListen(sock, 0));
+        if (rc.type == VEK_SOCK_UDP) {
+            SOCKADDR_IN to = loopbackAddr(peerUnusedPort());
+            vekSockConnect(sock, &to);
+        }
+        ASSERT_TRUE(waitError(sock)) << "the owner was left waiting";
+        Heard error = heardOn(sock)[0];
+        EXPECT_EQ(error.kind, Heard::Error);
+        if (rc.code) {
+            EXPECT_EQ(error.id, rc.code);
+            EXPECT_EQ(error.name, vekProxyReplyText((int)rc.code));
+            EXPECT_EQ(error.info, VEK_PROXY_REPLY_ERROR);
+        }
+        EXPECT_FALSE(error.name.empty());
+        EXPECT_EQ(eventsOn(sock, VEK_SOCK_CONNECT), 0u);
+        vekSockClose(sock);
+    }
+}
+
+// Dante answers a CONNECT to a port where nothing listens with its error reply; the owner hears the
+// code and its text (and a SOCKS 4 rejection is shown to the user as well).
+TEST_F(SocksServer, ConnectToAClosedPortEndsInTheProxysErrorReply) {
+    NEED(dante_, danteWhy_);
+    const struct {
+        DWORD version;
+        DWORD code;
+        int boxes;
+    } cases[] = {{5, 5, 0}, {4, 91, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "SOCKS " << c.version);
+        Recorder::the().clear();
+        VekTestMessageBoxRecord(0);
+        PVEK_SOCKET sock = proxied(dante_.get(), VEK_SOCK_TCP, VEK_SOCK_NORMAL, c.version);
+        ASSERT_NE(sock, nullptr);
+        vekSockNotify(sock, VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE);
+        SOCKADDR_IN to = loopbackAddr(peerUnusedPort());
+        ASSERT_TRUE(vekSockConnect(sock, &to));
+        ASSERT_TRUE(waitError(sock));
+        syncSocketThread();
+        Heard error = heardOn(sock)[0];
+        EXPECT_EQ(error.kind, Heard::Error);
+        EXPECT_EQ(error.id, c.code);
+        EXPECT_EQ(error.name, vekProxyReplyText((int)c.code));
+        EXPECT_EQ(error.info, VEK_PROXY_REPLY_ERROR);
+        EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(eventsOn(sock, VEK_SOCK_CONNECT), 0u);
+        EXPECT_EQ(VekTestMessageBoxCount(), c.boxes);
+        vekSockClose(sock);
+    }
+    VekTestSetMessageBoxPolicy(NULL, NULL, NULL);
+}
+
+} // namespace
+
+} // namespace commands

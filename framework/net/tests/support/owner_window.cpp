@@ -1,3 +1,4 @@
+// The test thread's socket-owning window and what it records.
 #include "owner_window.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Recording what the socket layer tells a test, in arrival order.
 #include "recorder.h"
 
 #include "sock_internal.h"

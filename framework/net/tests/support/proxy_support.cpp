@@ -1,4 +1,5 @@
-#include "proxy_api_support.h"
+// Waits and reply builders shared by the proxy client's tests.
+#include "proxy_support.h"
 
 #include <chrono>
 #include <thread>

@@ -2,6 +2,8 @@
 // own and stopped again when the object goes. No Windows or POSIX types cross this header.
 #pragma once
 
+#include <vektest_support.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +27,8 @@ private:
                                               const std::string& configText,
                                               const std::vector<std::string>& login,
                                               std::string* why);
-    int pid_ = -1;
+    // The folder goes last, after the server that writes into it has stopped.
+    vektest::TempFolder dir_{"vek2-socks"};
+    std::unique_ptr<vektest::ChildProcess> process_;
     int port_ = 0;
-    std::string dir_;
 };

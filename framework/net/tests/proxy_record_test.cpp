@@ -1,12 +1,13 @@
 // The proxy record and the calls that work on it directly: its layout, the reply texts, the
 // results of starting an exchange, single steps, the extra settings and the clean-up.
-#include "support/proxy_api_support.h"
+#include "support/proxy_support.h"
+
+#include <vektest_support.h>
 
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -318,7 +319,7 @@ const char* kNoSuchHost = "nosuchhost.vek2.test";
 class SocksIsolated : public SocksCalls {
 protected:
     void SetUp() override {
-        if (!getenv(kInsideVariable)) GTEST_SKIP() << "runs inside its own network namespace only";
+        if (!vektest::hasEnvironment(kInsideVariable)) GTEST_SKIP() << "runs inside its own network namespace only";
         SocksCalls::SetUp();
     }
 };
@@ -380,14 +381,11 @@ TEST_F(SocksIsolated, AProxyNameLongerThanTheSettingHoldsEndsInAnError) {
 }
 
 TEST(SocksApiIsolated, RunInTheirOwnNetworkNamespace) {
-    if (system("unshare -n true >/dev/null 2>&1") != 0)
+    if (!vektest::networkNamespacesAllowed())
         GTEST_SKIP() << "no permission to create a network namespace";
-    std::filesystem::path log = std::filesystem::temp_directory_path() / "vek2-proxy-api.log";
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string command = std::string("unshare -n sh -c 'ip link set lo up && ") + kInsideVariable +
-                          "=1 exec " + self + " --gtest_filter=SocksIsolated.* >" + log.string() +
-                          " 2>&1'";
-    EXPECT_EQ(system(command.c_str()), 0) << "see " << log.string();
+    vektest::NamespaceRun run =
+        vektest::rerunInNetworkNamespace(kInsideVariable, "1", "SocksIsolated.*");
+    EXPECT_EQ(run.status, 0) << run.log;
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // proxy's side of each exchange byte by byte, so every reply is under its control.
 #pragma once
 
-#include "proxy_api_support.h"
+#include "proxy_support.h"
 
 #include <memory>
 
