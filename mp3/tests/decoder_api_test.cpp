@@ -1,6 +1,7 @@
 // The decoder's interface: header parsing, the output options, frame-level results and the
 // independence of decoder objects.
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <cmath>
 #include <cstdint>
@@ -71,7 +72,10 @@ TEST_P(HeaderParsing, FieldsRatesAndSizes)
     EXPECT_EQ(HeaderFrameSize(h), c.frameSize) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HeaderParsing, ::testing::ValuesIn(kHeaders));
+INSTANTIATE_TEST_SUITE_P(Table, HeaderParsing, ::testing::ValuesIn(kHeaders),
+                         [](const ::testing::TestParamInfo<HeaderCase>& info) {
+                             return vektest::testName(info.param.what);
+                         });
 
 TEST(HeaderParsing, RecordHoldsTheCodedFields)
 {
@@ -166,7 +170,10 @@ TEST_P(OutputOptions, Describe)
     EXPECT_EQ(o.frameBytes, c.expected.frameBytes) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OutputOptions, ::testing::ValuesIn(kOutputs));
+INSTANTIATE_TEST_SUITE_P(Table, OutputOptions, ::testing::ValuesIn(kOutputs),
+                         [](const ::testing::TestParamInfo<OutputCase>& info) {
+                             return vektest::testName(info.param.what);
+                         });
 
 TEST(StartOptions, RejectsWhatCannotBeDecoded)
 {

@@ -1,5 +1,6 @@
 // Size, duration, file-time and colour texts.
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include "vekapi.h"
 
@@ -41,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(Core, FileSizeText, ::testing::Values(
     // Exact byte counts.
     SizeCase{2000000, 0, 1, 0, "2,000,000 bytes"}, SizeCase{0, 0, 1, 0, "0 bytes"},
     SizeCase{999, 0, 1, 0, "999 bytes"}, SizeCase{1000, 0, 1, 0, "1,000 bytes"},
-    SizeCase{4294967295u, 0, 1, 0, "4,294,967,295 bytes"}));
+    SizeCase{4294967295u, 0, 1, 0, "4,294,967,295 bytes"}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) {
+        const SizeCase& c = info.param;
+        return std::to_string(c.value) + (c.kilo ? "_kilobytes" : "_bytes") +
+               (c.fraction ? "_with_fraction" : "") + (c.exact ? "_exact" : "");
+    });
 
 struct TicksCase {
     DWORD ms;
@@ -68,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(Core, TicksText, ::testing::Values(
     TicksCase{4294967295u, 0, "49 Days, 17 Hours, 2 Minutes, 47 Seconds"},
     // The clock form counts whole hours, days included.
     TicksCase{0, 1, "00:00:00"}, TicksCase{3723000, 1, "01:02:03"},
-    TicksCase{90061000, 1, "25:01:01"}, TicksCase{4294967295u, 1, "1193:02:47"}));
+    TicksCase{90061000, 1, "25:01:01"}, TicksCase{4294967295u, 1, "1193:02:47"}),
+    [](const ::testing::TestParamInfo<TicksCase>& info) {
+        return std::to_string(info.param.ms) + "_ms" + (info.param.clock ? "_as_clock" : "");
+    });
 
 struct ColorCase {
     const char* text;
@@ -87,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(Core, ColorText, ::testing::Values(
     ColorCase{"FFFFFF", 0xFFFFFF},
     // Only the length is checked.
     ColorCase{"FFF", 0}, ColorCase{"FF00000", 0}, ColorCase{"", 0}, ColorCase{"0G0000", 0x10},
-    ColorCase{NULL, 0}));
+    ColorCase{NULL, 0}),
+    [](const ::testing::TestParamInfo<ColorCase>& info) {
+        return info.param.text ? "text_" + vektest::testName(info.param.text) : std::string("null");
+    });
 
 // The file time is built from a local time, so the expected text does not depend on the zone.
 std::string fileTimeText(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {

@@ -1,5 +1,6 @@
 // The locked record list: positions, removal, clean-up, search, enumeration, sorting and locking.
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include "vekapi.h"
 #include "vektest.h"
@@ -73,7 +74,11 @@ TEST_P(ListInsert, PlacesTheCopyAtTheIndex) {
 INSTANTIATE_TEST_SUITE_P(Core, ListInsert, ::testing::Values(
     InsertCase{0, TRUE, {99, 10, 20, 30}}, InsertCase{1, TRUE, {10, 99, 20, 30}},
     InsertCase{2, TRUE, {10, 20, 99, 30}}, InsertCase{3, TRUE, {10, 20, 30, 99}},
-    InsertCase{4, FALSE, {10, 20, 30}}, InsertCase{-1, FALSE, {10, 20, 30}}));
+    InsertCase{4, FALSE, {10, 20, 30}}, InsertCase{-1, FALSE, {10, 20, 30}}),
+    [](const ::testing::TestParamInfo<InsertCase>& info) {
+        int at = info.param.index;
+        return at < 0 ? "at_minus_" + std::to_string(-at) : "at_" + std::to_string(at);
+    });
 
 TEST_F(ListTest, InsertIntoAnEmptyList) {
     int value = 5;
@@ -234,7 +239,11 @@ TEST_P(ListEnum, CountsCallsIncludingTheOneThatStops) {
 
 INSTANTIATE_TEST_SUITE_P(Core, ListEnum, ::testing::Values(
     EnumCase{3, 2, 2}, EnumCase{3, 1, 1}, EnumCase{3, 3, 3}, EnumCase{3, 0, 3},
-    EnumCase{0, 0, 0}, EnumCase{1, 1, 1}));
+    EnumCase{0, 0, 0}, EnumCase{1, 1, 1}),
+    [](const ::testing::TestParamInfo<EnumCase>& info) {
+        return std::to_string(info.param.records) + "_records_stop_at_" +
+               std::to_string(info.param.stopAt);
+    });
 
 int compareInts(const void* a, const void* b) {
     int x = **(int* const*)a, y = **(int* const*)b;

@@ -1,5 +1,6 @@
 // Heap blocks: zero-filled, exact sizes (list files store them), foreign pointers refused.
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include "vekapi.h"
 
@@ -27,7 +28,10 @@ TEST_P(MemorySizes, AllocIsZeroFilledAndSizeIsExact) {
     EXPECT_TRUE(vekFree(block));
 }
 
-INSTANTIATE_TEST_SUITE_P(Core, MemorySizes, ::testing::Values(0u, 1u, 3u, 604u, 4096u, 1u << 20));
+INSTANTIATE_TEST_SUITE_P(Core, MemorySizes, ::testing::Values(0u, 1u, 3u, 604u, 4096u, 1u << 20),
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                             return std::to_string(info.param) + "_bytes";
+                         });
 
 TEST(Memory, GrowingZeroFillsTheNewPartAndKeepsTheOld) {
     BYTE* block = (BYTE*)vekAlloc(16);

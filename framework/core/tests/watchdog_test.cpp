@@ -1,5 +1,6 @@
 // The loop watchdog on the manual layer clock, and the box it shows.
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include "support/msgbox_capture.h"
 #include "vekapi.h"
@@ -56,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(Core, WatchdogLimit, ::testing::Values(
     WatchCase{0, 0, TRUE, ""}, WatchCase{19999, 0, TRUE, ""}, WatchCase{20000, 0, TRUE, ""},
     WatchCase{20001, 0, FALSE, "20.00"}, WatchCase{3600000, 0, FALSE, "20.00"},
     WatchCase{5000, 5000, TRUE, ""}, WatchCase{5001, 5000, FALSE, "5.00"},
-    WatchCase{1235, 1234, FALSE, "1.23"}, WatchCase{30000, 60000, TRUE, ""}));
+    WatchCase{1235, 1234, FALSE, "1.23"}, WatchCase{30000, 60000, TRUE, ""}),
+    [](const ::testing::TestParamInfo<WatchCase>& info) {
+        const WatchCase& c = info.param;
+        return std::to_string(c.elapsed) + "_ms_of_" +
+               (c.timeout ? std::to_string(c.timeout) + "_ms" : std::string("the_default"));
+    });
 
 TEST_F(Watchdog, TheStartIsNotResetSoEveryLaterAskStops) {
     DWORD start = startedAgo(20001);

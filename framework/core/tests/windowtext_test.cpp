@@ -1,5 +1,6 @@
 // Window captions and edit checks, through object accessors the GUI layer lends the core.
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include "support/test_window.h"
 #include "vekapi.h"
@@ -93,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(Core, ValidateEdit, ::testing::Values(
     EditCase{"", FALSE, FALSE, ""}, EditCase{"", TRUE, FALSE, ""},
     EditCase{"    ", TRUE, FALSE, "    "}, EditCase{"abc", FALSE, TRUE, "abc"},
     EditCase{"abc", TRUE, TRUE, "abc"}, EditCase{"  abc ", FALSE, TRUE, "  abc "},
-    EditCase{"  abc ", TRUE, TRUE, "abc "}, EditCase{" \tx", TRUE, TRUE, "\tx"}));
+    EditCase{"  abc ", TRUE, TRUE, "abc "}, EditCase{" \tx", TRUE, TRUE, "\tx"}),
+    [](const ::testing::TestParamInfo<EditCase>& info) {
+        return "text_" + vektest::testName(info.param.text) +
+               (info.param.trim ? "_trimmed" : "_as_typed");
+    });
 
 TEST_F(WindowText, EditTextIsReadUpToTwoThousandCharacters) {
     gObjects["edMsg"] = "  " + std::string(2500, 'z');

@@ -3,6 +3,7 @@
 #include "support/script_sandbox.h"
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <string>
 #include <vector>
@@ -103,7 +104,7 @@ TEST_P(ScriptSyntax, GivesTheseLines) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptSyntax, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SyntaxCase>& info) {
-                             return "Case" + std::to_string(info.index);
+                             return vektest::testName(info.param.what);
                          });
 
 // ---- Lengths ----------------------------------------------------------------------------------
