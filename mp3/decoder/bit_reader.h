@@ -11,8 +11,7 @@ class BitReader {
 public:
     BitReader(const uint8_t* data, size_t bytes) : data_(data), bitEnd_(bytes * 8) {}
 
-    uint32_t Read(int n)
-    {
+    uint32_t Read(int n) {
         uint32_t v = Peek(n);
         pos_ += n;
         return v;
@@ -20,8 +19,7 @@ public:
     bool ReadBit() { return Read(1) != 0; }
 
     // Up to 24 bits without moving.
-    uint32_t Peek(int n) const
-    {
+    uint32_t Peek(int n) const {
         if (n == 0) return 0;
         uint32_t word = 0;
         size_t byte = pos_ >> 3;
@@ -45,4 +43,4 @@ private:
     size_t pos_ = 0;
 };
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

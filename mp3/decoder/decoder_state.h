@@ -11,14 +11,14 @@ namespace vek::mp3::detail {
 // What the layer decoders need to know about the frame at hand.
 struct FrameInfo {
     FrameHeader header;
-    int layer;      // 1, 2 or 3
-    bool mpeg1;     // MPEG-1 rates (else the lower rates)
-    int rateIndex;  // 0..8: 44.1, 48, 32 kHz, then 22.05, 24, 16, then 11.025, 12, 8
+    int layer;     // 1, 2 or 3
+    bool mpeg1;    // MPEG-1 rates (else the lower rates)
+    int rateIndex; // 0..8: 44.1, 48, 32 kHz, then 22.05, 24, 16, then 11.025, 12, 8
     int channels;
-    int bitrate;    // bits per second (measured for free format)
+    int bitrate; // bits per second (measured for free format)
     int sampleRate;
     int frameBytes;
-    int sblimit;    // sub-bands decoded (frequency limit)
+    int sblimit; // sub-bands decoded (frequency limit)
 };
 
 // Sub-band samples of one frame: [channel][time][sub-band].
@@ -48,4 +48,4 @@ private:
     Impl* impl_;
 };
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

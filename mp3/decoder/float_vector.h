@@ -15,41 +15,41 @@ typedef float Float8 __attribute__((vector_size(32)));
 #else
 struct Float8 {
     float v[8];
-    Float8& operator+=(const Float8& o)
-    {
-        for (int i = 0; i < 8; ++i) v[i] += o.v[i];
+    Float8& operator+=(const Float8& o) {
+        for (int i = 0; i < 8; ++i)
+            v[i] += o.v[i];
         return *this;
     }
-    friend Float8 operator*(const Float8& a, float c)
-    {
+    friend Float8 operator*(const Float8& a, float c) {
         Float8 r;
-        for (int i = 0; i < 8; ++i) r.v[i] = a.v[i] * c;
+        for (int i = 0; i < 8; ++i)
+            r.v[i] = a.v[i] * c;
         return r;
     }
-    friend Float8 operator*(const Float8& a, const Float8& b)
-    {
+    friend Float8 operator*(const Float8& a, const Float8& b) {
         Float8 r;
-        for (int i = 0; i < 8; ++i) r.v[i] = a.v[i] * b.v[i];
+        for (int i = 0; i < 8; ++i)
+            r.v[i] = a.v[i] * b.v[i];
         return r;
     }
 };
 #define VEK_MP3_INLINE inline
 #endif
 
-VEK_MP3_INLINE Float8 Load8(const float* p)
-{
+VEK_MP3_INLINE Float8 Load8(const float* p) {
     Float8 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-VEK_MP3_INLINE void Store8(float* p, const Float8& v) { std::memcpy(p, &v, sizeof v); }
+VEK_MP3_INLINE void Store8(float* p, const Float8& v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
-VEK_MP3_INLINE Float8 Zero8()
-{
+VEK_MP3_INLINE Float8 Zero8() {
     Float8 v;
     std::memset(&v, 0, sizeof v);
     return v;
 }
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

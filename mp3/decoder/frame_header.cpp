@@ -25,12 +25,13 @@ constexpr int32_t kRates[3][3] = {
     {11025, 12000, 8000},
 };
 
-bool IsMpeg1(const FrameHeader& h) { return h.sync == 1 && h.version == 1; }
+bool IsMpeg1(const FrameHeader& h) {
+    return h.sync == 1 && h.version == 1;
+}
 
-}  // namespace
+} // namespace
 
-bool ParseFrameHeader(const uint8_t b[4], FrameHeader* out)
-{
+bool ParseFrameHeader(const uint8_t b[4], FrameHeader* out) {
     if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
     FrameHeader h{};
     h.sync = (b[1] & 0x10) ? 1 : 2;
@@ -47,37 +48,39 @@ bool ParseFrameHeader(const uint8_t b[4], FrameHeader* out)
     h.original = (b[3] >> 2) & 1;
     h.emphasis = b[3] & 3;
     if (h.layer == 0 || h.bitrateIndex == 15 || h.samplingIndex == 3) return false;
-    if (h.sync == 2 && h.version == 1) return false;  // reserved version
+    if (h.sync == 2 && h.version == 1) return false; // reserved version
     *out = h;
     return true;
 }
 
-int HeaderLayerNumber(const FrameHeader& h) { return 4 - h.layer; }
+int HeaderLayerNumber(const FrameHeader& h) {
+    return 4 - h.layer;
+}
 
-int HeaderSampleRate(const FrameHeader& h)
-{
+int HeaderSampleRate(const FrameHeader& h) {
     int family = IsMpeg1(h) ? 0 : (h.sync == 1 ? 1 : 2);
     return kRates[family][h.samplingIndex % 3];
 }
 
-int HeaderBitrate(const FrameHeader& h)
-{
+int HeaderBitrate(const FrameHeader& h) {
     return kBitrates[IsMpeg1(h) ? 1 : 0][HeaderLayerNumber(h) - 1][h.bitrateIndex % 15] * 1000;
 }
 
-int HeaderSamplesPerFrame(const FrameHeader& h)
-{
+int HeaderSamplesPerFrame(const FrameHeader& h) {
     int layer = HeaderLayerNumber(h);
     if (layer == 1) return 384;
     return (layer == 3 && !IsMpeg1(h)) ? 576 : 1152;
 }
 
-int HeaderChannels(const FrameHeader& h) { return h.mode == 3 ? 1 : 2; }
+int HeaderChannels(const FrameHeader& h) {
+    return h.mode == 3 ? 1 : 2;
+}
 
-int HeaderPaddingSlot(const FrameHeader& h) { return HeaderLayerNumber(h) == 1 ? 4 : 1; }
+int HeaderPaddingSlot(const FrameHeader& h) {
+    return HeaderLayerNumber(h) == 1 ? 4 : 1;
+}
 
-int HeaderFrameSizeNoPadding(const FrameHeader& h)
-{
+int HeaderFrameSizeNoPadding(const FrameHeader& h) {
     int bitrate = HeaderBitrate(h);
     int rate = HeaderSampleRate(h);
     if (bitrate == 0 || rate == 0) return 0;
@@ -86,21 +89,18 @@ int HeaderFrameSizeNoPadding(const FrameHeader& h)
     return HeaderSamplesPerFrame(h) / 8 * bitrate / rate;
 }
 
-int HeaderFrameSize(const FrameHeader& h, int freeFormatSize)
-{
+int HeaderFrameSize(const FrameHeader& h, int freeFormatSize) {
     int size = h.bitrateIndex == 0 ? freeFormatSize : HeaderFrameSizeNoPadding(h);
     if (size <= 0) return 0;
     return size + (h.padding ? HeaderPaddingSlot(h) : 0);
 }
 
-bool SameStream(const FrameHeader& h, const FrameHeader& b)
-{
+bool SameStream(const FrameHeader& h, const FrameHeader& b) {
     return h.sync == b.sync && h.version == b.version && h.layer == b.layer &&
            h.samplingIndex == b.samplingIndex && (h.bitrateIndex == 0) == (b.bitrateIndex == 0);
 }
 
-int MeasureFreeFormatSize(const uint8_t* data, size_t size, size_t limit)
-{
+int MeasureFreeFormatSize(const uint8_t* data, size_t size, size_t limit) {
     FrameHeader first;
     if (size < 4 || !ParseFrameHeader(data, &first) || first.bitrateIndex != 0) return 0;
     if (limit > size) limit = size;
@@ -129,4 +129,4 @@ int MeasureFreeFormatSize(const uint8_t* data, size_t size, size_t limit)
     return 0;
 }
 
-}  // namespace vek::mp3
+} // namespace vek::mp3

@@ -13,14 +13,13 @@ namespace {
 // streams, so it continues the series.
 struct ScaleFactors {
     float v[64];
-    ScaleFactors()
-    {
-        for (int i = 0; i < 64; ++i) v[i] = static_cast<float>(std::pow(2.0, 1.0 - i / 3.0));
+    ScaleFactors() {
+        for (int i = 0; i < 64; ++i)
+            v[i] = static_cast<float>(std::pow(2.0, 1.0 - i / 3.0));
     }
 };
 
-const float* ScaleFactorTable()
-{
+const float* ScaleFactorTable() {
     static const ScaleFactors table;
     return table.v;
 }
@@ -33,10 +32,10 @@ struct QuantClass {
 };
 
 constexpr QuantClass kQuantClasses[17] = {
-    {3, true, 5},       {5, true, 7},       {7, false, 3},      {9, true, 10},
-    {15, false, 4},     {31, false, 5},     {63, false, 6},     {127, false, 7},
-    {255, false, 8},    {511, false, 9},    {1023, false, 10},  {2047, false, 11},
-    {4095, false, 12},  {8191, false, 13},  {16383, false, 14}, {32767, false, 15},
+    {3, true, 5},       {5, true, 7},      {7, false, 3},      {9, true, 10},
+    {15, false, 4},     {31, false, 5},    {63, false, 6},     {127, false, 7},
+    {255, false, 8},    {511, false, 9},   {1023, false, 10},  {2047, false, 11},
+    {4095, false, 12},  {8191, false, 13}, {16383, false, 14}, {32767, false, 15},
     {65535, false, 16},
 };
 
@@ -67,17 +66,18 @@ constexpr AllocationTable kAllocationTables[5] = {
     // high rates at 48 kHz (and 44.1/32 kHz at 56-80 kbit/s per channel)
     {27, {7, 7, 7, 6, 6, 6, 6, 6, 6, 6, 6, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0, 0, 0, 0}},
     // high rates at 44.1 and 32 kHz
-    {30, {7, 7, 7, 6, 6, 6, 6, 6, 6, 6, 6, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0}},
+    {30,
+     {7, 7, 7, 6, 6, 6, 6, 6, 6, 6, 6, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0}},
     // low rates at 44.1 and 48 kHz
     {8, {5, 5, 2, 2, 2, 2, 2, 2}},
     // low rates at 32 kHz
     {12, {5, 5, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
     // the lower sampling rates
-    {30, {4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+    {30,
+     {4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
 };
 
-const AllocationTable& SelectTable(const FrameInfo& f)
-{
+const AllocationTable& SelectTable(const FrameInfo& f) {
     if (!f.mpeg1) return kAllocationTables[4];
     int perChannel = f.bitrate / f.channels;
     if (perChannel <= 48000) return kAllocationTables[f.sampleRate == 32000 ? 3 : 2];
@@ -85,27 +85,23 @@ const AllocationTable& SelectTable(const FrameInfo& f)
     return kAllocationTables[f.sampleRate == 48000 ? 0 : 1];
 }
 
-int JointBound(const FrameInfo& f, int sblimit)
-{
+int JointBound(const FrameInfo& f, int sblimit) {
     return f.header.mode == 1 ? std::min(4 * (f.header.modeExtension + 1), sblimit) : sblimit;
 }
 
-float Dequantise(uint32_t v, int levels)
-{
+float Dequantise(uint32_t v, int levels) {
     return static_cast<float>(2 * static_cast<int>(v) - (levels - 1)) / static_cast<float>(levels);
 }
 
-void ClearAbove(const FrameInfo& f, int limit, int slots, SubbandSamples* out)
-{
+void ClearAbove(const FrameInfo& f, int limit, int slots, SubbandSamples* out) {
     for (int ch = 0; ch < f.channels; ++ch)
         for (int t = 0; t < slots; ++t)
             std::fill(out->s[ch][t] + limit, out->s[ch][t] + 32, 0.0f);
 }
 
-}  // namespace
+} // namespace
 
-int DecodeLayer1(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSamples* out)
-{
+int DecodeLayer1(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSamples* out) {
     BitReader br(data, size);
     const int nch = f.channels;
     const int bound = JointBound(f, 32);
@@ -113,8 +109,10 @@ int DecodeLayer1(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSa
     uint8_t scf[2][32] = {};
     for (int sb = 0; sb < 32; ++sb)
         for (int ch = 0; ch < nch; ++ch)
-            if (sb < bound || ch == 0) alloc[ch][sb] = static_cast<uint8_t>(br.Read(4));
-            else alloc[ch][sb] = alloc[0][sb];
+            if (sb < bound || ch == 0)
+                alloc[ch][sb] = static_cast<uint8_t>(br.Read(4));
+            else
+                alloc[ch][sb] = alloc[0][sb];
     for (int sb = 0; sb < 32; ++sb)
         for (int ch = 0; ch < nch; ++ch)
             if (alloc[ch][sb]) scf[ch][sb] = static_cast<uint8_t>(br.Read(6));
@@ -135,13 +133,12 @@ int DecodeLayer1(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSa
             }
         }
     }
-    if (br.Overrun()) return -1;  // the allocation asks for more bits than the frame holds
+    if (br.Overrun()) return -1; // the allocation asks for more bits than the frame holds
     ClearAbove(f, f.sblimit, 12, out);
     return 12;
 }
 
-int DecodeLayer2(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSamples* out)
-{
+int DecodeLayer2(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSamples* out) {
     BitReader br(data, size);
     const AllocationTable& table = SelectTable(f);
     const int nch = f.channels;
@@ -153,8 +150,8 @@ int DecodeLayer2(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSa
     for (int sb = 0; sb < sblimit; ++sb) {
         const int nbal = kAllocationRows[table.rows[sb]].nbal;
         for (int ch = 0; ch < nch; ++ch)
-            alloc[ch][sb] = (sb < bound || ch == 0) ? static_cast<uint8_t>(br.Read(nbal))
-                                                    : alloc[0][sb];
+            alloc[ch][sb] =
+                (sb < bound || ch == 0) ? static_cast<uint8_t>(br.Read(nbal)) : alloc[0][sb];
     }
     for (int sb = 0; sb < sblimit; ++sb)
         for (int ch = 0; ch < nch; ++ch)
@@ -164,10 +161,22 @@ int DecodeLayer2(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSa
             if (!alloc[ch][sb]) continue;
             uint8_t* s = scf[ch][sb];
             switch (scfsi[ch][sb]) {
-            case 0: s[0] = br.Read(6); s[1] = br.Read(6); s[2] = br.Read(6); break;
-            case 1: s[0] = s[1] = br.Read(6); s[2] = br.Read(6); break;
-            case 2: s[0] = s[1] = s[2] = br.Read(6); break;
-            default: s[0] = br.Read(6); s[1] = s[2] = br.Read(6); break;
+            case 0:
+                s[0] = br.Read(6);
+                s[1] = br.Read(6);
+                s[2] = br.Read(6);
+                break;
+            case 1:
+                s[0] = s[1] = br.Read(6);
+                s[2] = br.Read(6);
+                break;
+            case 2:
+                s[0] = s[1] = s[2] = br.Read(6);
+                break;
+            default:
+                s[0] = br.Read(6);
+                s[1] = s[2] = br.Read(6);
+                break;
             }
         }
     }
@@ -186,7 +195,8 @@ int DecodeLayer2(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSa
                 if (sb >= bound && ch == 1) {
                     // Shared samples: the first channel's values before its scale factor.
                     const float back = 1.0f / sf[scf[0][sb][gr / 4]];
-                    for (int i = 0; i < 3; ++i) *dst[i] = out->s[0][3 * gr + i][sb] * back * scale;
+                    for (int i = 0; i < 3; ++i)
+                        *dst[i] = out->s[0][3 * gr + i][sb] * back * scale;
                     continue;
                 }
                 const AllocationRow& row = kAllocationRows[table.rows[sb]];
@@ -199,15 +209,17 @@ int DecodeLayer2(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSa
                         c /= qc.levels;
                     }
                 } else {
-                    for (int i = 0; i < 3; ++i) v[i] = br.Read(qc.bits);
+                    for (int i = 0; i < 3; ++i)
+                        v[i] = br.Read(qc.bits);
                 }
-                for (int i = 0; i < 3; ++i) *dst[i] = Dequantise(v[i], qc.levels) * scale;
+                for (int i = 0; i < 3; ++i)
+                    *dst[i] = Dequantise(v[i], qc.levels) * scale;
             }
         }
     }
-    if (br.Overrun()) return -1;  // the allocation asks for more bits than the frame holds
+    if (br.Overrun()) return -1; // the allocation asks for more bits than the frame holds
     ClearAbove(f, f.sblimit, 36, out);
     return 36;
 }
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

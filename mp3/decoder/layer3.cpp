@@ -23,7 +23,7 @@ struct GranuleChannel {
     int bigValues;
     int globalGain;
     int scalefacCompress;
-    int blockType;  // 0 normal, 1 start, 2 short, 3 stop
+    int blockType; // 0 normal, 1 start, 2 short, 3 stop
     bool mixed;
     int tables[3];
     int subblockGain[3];
@@ -44,18 +44,17 @@ struct SideInfo {
 struct Band {
     int start;
     int width;
-    int window;  // -1 for a long band
-    int sfb;     // long or short band number
+    int window; // -1 for a long band
+    int sfb;    // long or short band number
 };
 
 struct BandLayout {
     Band bands[40];
     int count;
-    int firstShort;  // index of the first short band; count when there is none
+    int firstShort; // index of the first short band; count when there is none
 };
 
-void BuildLayout(int rateIndex, const GranuleChannel& gc, BandLayout* out)
-{
+void BuildLayout(int rateIndex, const GranuleChannel& gc, BandLayout* out) {
     const uint8_t* lw = kLongBandWidths[rateIndex];
     const uint8_t* sw = kShortBandWidths[rateIndex];
     int n = 0, pos = 0;
@@ -78,22 +77,21 @@ void BuildLayout(int rateIndex, const GranuleChannel& gc, BandLayout* out)
     out->count = n;
 }
 
-int SideInfoBytes(const FrameInfo& f)
-{
+int SideInfoBytes(const FrameInfo& f) {
     if (f.mpeg1) return f.channels == 1 ? 17 : 32;
     return f.channels == 1 ? 9 : 17;
 }
 
 // Returns false for side information no encoder can produce.
-bool ReadSideInfo(const FrameInfo& f, BitReader& br, SideInfo* si)
-{
+bool ReadSideInfo(const FrameInfo& f, BitReader& br, SideInfo* si) {
     const int nch = f.channels;
     bool valid = true;
     si->mainDataBegin = br.Read(f.mpeg1 ? 9 : 8);
     br.Skip(f.mpeg1 ? (nch == 1 ? 5 : 3) : (nch == 1 ? 1 : 2));
     if (f.mpeg1)
         for (int ch = 0; ch < nch; ++ch)
-            for (int g = 0; g < 4; ++g) si->scfsi[ch][g] = br.Read(1);
+            for (int g = 0; g < 4; ++g)
+                si->scfsi[ch][g] = br.Read(1);
     for (int gr = 0; gr < (f.mpeg1 ? 2 : 1); ++gr) {
         for (int ch = 0; ch < nch; ++ch) {
             GranuleChannel& gc = si->gr[gr][ch];
@@ -111,14 +109,16 @@ bool ReadSideInfo(const FrameInfo& f, BitReader& br, SideInfo* si)
                 gc.tables[0] = br.Read(5);
                 gc.tables[1] = br.Read(5);
                 gc.tables[2] = 0;
-                for (int w = 0; w < 3; ++w) gc.subblockGain[w] = br.Read(3);
+                for (int w = 0; w < 3; ++w)
+                    gc.subblockGain[w] = br.Read(3);
                 if (gc.blockType == 0) valid = false;
                 gc.region0Count = (gc.blockType == 2 && !gc.mixed) ? 8 : 7;
                 gc.region1Count = 36;
             } else {
                 gc.blockType = 0;
                 gc.mixed = false;
-                for (int t = 0; t < 3; ++t) gc.tables[t] = br.Read(5);
+                for (int t = 0; t < 3; ++t)
+                    gc.tables[t] = br.Read(5);
                 gc.subblockGain[0] = gc.subblockGain[1] = gc.subblockGain[2] = 0;
                 gc.region0Count = br.Read(4);
                 gc.region1Count = br.Read(3);
@@ -135,8 +135,7 @@ bool ReadSideInfo(const FrameInfo& f, BitReader& br, SideInfo* si)
 constexpr int kMaxValue = 15 + 8191;
 struct PowerTable {
     float v[2 * kMaxValue + 1];
-    PowerTable()
-    {
+    PowerTable() {
         for (int i = 0; i <= kMaxValue; ++i) {
             const float p = static_cast<float>(std::pow(double(i), 4.0 / 3.0));
             v[kMaxValue + i] = p;
@@ -145,14 +144,12 @@ struct PowerTable {
     }
 };
 
-const float* Pow43()
-{
+const float* Pow43() {
     static const PowerTable table;
     return table.v + kMaxValue;
 }
 
-float Gain(int quarterSteps)
-{
+float Gain(int quarterSteps) {
     static const float kQuarter[4] = {1.0f, 1.18920711500272f, 1.41421356237310f,
                                       1.68179283050743f};
     return std::ldexp(kQuarter[quarterSteps & 3], quarterSteps >> 2);
@@ -161,8 +158,7 @@ float Gain(int quarterSteps)
 struct IntensityFactors {
     float mpeg1[7][2];
     float lsf[2][32][2];
-    IntensityFactors()
-    {
+    IntensityFactors() {
         for (int p = 0; p < 7; ++p) {
             double s = std::sin(p * kPi / 12), c = std::cos(p * kPi / 12);
             mpeg1[p][0] = static_cast<float>(s / (s + c));
@@ -179,8 +175,7 @@ struct IntensityFactors {
     }
 };
 
-const IntensityFactors& Intensity()
-{
+const IntensityFactors& Intensity() {
     static const IntensityFactors factors;
     return factors;
 }
@@ -188,8 +183,7 @@ const IntensityFactors& Intensity()
 // Alias-reduction butterflies.
 struct AliasFactors {
     float cs[8], ca[8];
-    AliasFactors()
-    {
+    AliasFactors() {
         static const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
         for (int i = 0; i < 8; ++i) {
             double d = std::sqrt(1.0 + c[i] * c[i]);
@@ -199,13 +193,12 @@ struct AliasFactors {
     }
 };
 
-const AliasFactors& Alias()
-{
+const AliasFactors& Alias() {
     static const AliasFactors factors;
     return factors;
 }
 
-}  // namespace
+} // namespace
 
 struct Layer3::Impl {
     uint8_t reservoir[kMaxReservoir];
@@ -221,15 +214,13 @@ struct Layer3::Impl {
     int savedLong[2][22];
     BandLayout layout[2];
 
-    void Reset()
-    {
+    void Reset() {
         reservoirSize = 0;
         std::memset(overlap, 0, sizeof(overlap));
         std::memset(savedLong, 0, sizeof(savedLong));
     }
 
-    void KeepReservoir(const uint8_t* data, int size)
-    {
+    void KeepReservoir(const uint8_t* data, int size) {
         int keep = std::min(size, kMaxReservoir);
         std::memmove(reservoir, data + size - keep, keep);
         reservoirSize = keep;
@@ -245,8 +236,7 @@ struct Layer3::Impl {
                        size_t& pos, SubbandSamples* out);
 };
 
-void Layer3::Impl::ReadScalefactorsMpeg1(MainDataReader& br, const SideInfo& si, int gr, int ch)
-{
+void Layer3::Impl::ReadScalefactorsMpeg1(MainDataReader& br, const SideInfo& si, int gr, int ch) {
     const GranuleChannel& gc = si.gr[gr][ch];
     const int slen1 = kScalefactorLengths[gc.scalefacCompress][0];
     const int slen2 = kScalefactorLengths[gc.scalefacCompress][1];
@@ -255,25 +245,29 @@ void Layer3::Impl::ReadScalefactorsMpeg1(MainDataReader& br, const SideInfo& si,
     if (gc.blockType == 2) {
         int n = 0;
         if (gc.mixed)
-            for (int i = 0; i < 8; ++i) s[n++] = br.Read(slen1);
-        for (int i = gc.mixed ? 9 : 0; i < 18; ++i) s[n++] = br.Read(slen1);
-        for (int i = 0; i < 18; ++i) s[n++] = br.Read(slen2);
+            for (int i = 0; i < 8; ++i)
+                s[n++] = br.Read(slen1);
+        for (int i = gc.mixed ? 9 : 0; i < 18; ++i)
+            s[n++] = br.Read(slen1);
+        for (int i = 0; i < 18; ++i)
+            s[n++] = br.Read(slen2);
         return;
     }
     static const int kGroups[5] = {0, 6, 11, 16, 21};
     for (int g = 0; g < 4; ++g) {
         const int len = g < 2 ? slen1 : slen2;
         for (int sfb = kGroups[g]; sfb < kGroups[g + 1]; ++sfb) {
-            if (gr == 1 && si.scfsi[ch][g]) s[sfb] = savedLong[ch][sfb];
-            else s[sfb] = br.Read(len);
+            if (gr == 1 && si.scfsi[ch][g])
+                s[sfb] = savedLong[ch][sfb];
+            else
+                s[sfb] = br.Read(len);
             savedLong[ch][sfb] = s[sfb];
         }
     }
 }
 
 void Layer3::Impl::ReadScalefactorsLsf(MainDataReader& br, const FrameInfo& f,
-                                       const GranuleChannel& gc, int ch)
-{
+                                       const GranuleChannel& gc, int ch) {
     int slen[4] = {0, 0, 0, 0};
     int table;
     int sfc = gc.scalefacCompress;
@@ -316,11 +310,11 @@ void Layer3::Impl::ReadScalefactorsLsf(MainDataReader& br, const FrameInfo& f,
         }
     }
     if (ch == 1)
-        for (; n < 40; ++n) isMax[n] = -1;  // not transmitted: decided by the band below
+        for (; n < 40; ++n)
+            isMax[n] = -1; // not transmitted: decided by the band below
 }
 
-void Layer3::Impl::Requantise(const GranuleChannel& gc, int ch)
-{
+void Layer3::Impl::Requantise(const GranuleChannel& gc, int ch) {
     const float* pow43 = Pow43();
     const BandLayout& lay = layout[ch];
     const int limit = nonzero[ch];
@@ -331,18 +325,20 @@ void Layer3::Impl::Requantise(const GranuleChannel& gc, int ch)
         if (band.start >= limit) break;
         int q = gc.globalGain - 210;
         int sf = scf[ch][b];
-        if (band.window >= 0) q -= 8 * gc.subblockGain[band.window];
-        else if (preflagNow[ch]) sf += kPretab[band.sfb];
+        if (band.window >= 0)
+            q -= 8 * gc.subblockGain[band.window];
+        else if (preflagNow[ch])
+            sf += kPretab[band.sfb];
         q -= sf << shift;
         const float g = Gain(q);
         const int end = std::min(band.start + band.width, limit);
-        for (int i = band.start; i < end; ++i) x[i] = pow43[is[i]] * g;
+        for (int i = band.start; i < end; ++i)
+            x[i] = pow43[is[i]] * g;
     }
     std::fill(x + limit, x + 576, 0.0f);
 }
 
-void Layer3::Impl::Stereo(const FrameInfo& f, const GranuleChannel& right)
-{
+void Layer3::Impl::Stereo(const FrameInfo& f, const GranuleChannel& right) {
     const bool ms = f.header.modeExtension & 2;
     const bool intensity = f.header.modeExtension & 1;
     float* l = xr[0];
@@ -367,18 +363,21 @@ void Layer3::Impl::Stereo(const FrameInfo& f, const GranuleChannel& right)
     for (int b = 0; b < lay.count; ++b) {
         const Band& band = lay.bands[b];
         bool any = false;
-        for (int i = band.start; i < band.start + band.width && !any; ++i) any = r[i] != 0.0f;
+        for (int i = band.start; i < band.start + band.width && !any; ++i)
+            any = r[i] != 0.0f;
         if (!any) continue;
-        if (band.window < 0) lastLong = b;
-        else lastShort[band.window] = band.sfb;
+        if (band.window < 0)
+            lastLong = b;
+        else
+            lastShort[band.window] = band.sfb;
     }
     const bool shortCoded = lastShort[0] >= 0 || lastShort[1] >= 0 || lastShort[2] >= 0;
     const IntensityFactors& factors = Intensity();
     for (int b = 0; b < lay.count; ++b) {
         const Band& band = lay.bands[b];
         const int from = band.start, to = band.start + band.width;
-        bool isBand = band.window < 0 ? (b > lastLong && !shortCoded)
-                                      : band.sfb > lastShort[band.window];
+        bool isBand =
+            band.window < 0 ? (b > lastLong && !shortCoded) : band.sfb > lastShort[band.window];
         if (!isBand) {
             if (ms) midSide(from, to);
             continue;
@@ -391,8 +390,9 @@ void Layer3::Impl::Stereo(const FrameInfo& f, const GranuleChannel& right)
         int src = b;
         if (!top) {
             pos = scf[1][b];
-        } else if (below >= 0 && (band.window < 0 ? below > lastLong && !shortCoded
-                                                   : lay.bands[below].sfb > lastShort[band.window])) {
+        } else if (below >= 0 &&
+                   (band.window < 0 ? below > lastLong && !shortCoded
+                                    : lay.bands[below].sfb > lastShort[band.window])) {
             src = below;
             pos = scf[1][below];
         } else {
@@ -428,21 +428,20 @@ void Layer3::Impl::Stereo(const FrameInfo& f, const GranuleChannel& right)
 
 // Sub-bands a short block reaches: a band's lines sit in all of its frequencies, so the last
 // coded line's whole band counts.
-int ShortSubbands(const BandLayout& lay, int nonzero, int rateIndex)
-{
+int ShortSubbands(const BandLayout& lay, int nonzero, int rateIndex) {
     const uint8_t* sw = kShortBandWidths[rateIndex];
     int reach = 0;
     for (int b = lay.firstShort; b < lay.count && lay.bands[b].start < nonzero; ++b) {
         int end = 0;
-        for (int s = 0; s <= lay.bands[b].sfb; ++s) end += sw[s];
+        for (int s = 0; s <= lay.bands[b].sfb; ++s)
+            end += sw[s];
         reach = std::max(reach, end);
     }
     return std::min(32, (reach + 5) / 6 + 1);
 }
 
 void Layer3::Impl::Hybrid(const FrameInfo& f, const GranuleChannel& gc, int ch, int gr,
-                          SubbandSamples* out)
-{
+                          SubbandSamples* out) {
     float* x = xr[ch];
     const BandLayout& lay = layout[ch];
     if (gc.blockType == 2) {
@@ -453,7 +452,8 @@ void Layer3::Impl::Hybrid(const FrameInfo& f, const GranuleChannel& gc, int ch, 
         std::fill(x + from, x + 576, 0.0f);
         const uint8_t* sw = kShortBandWidths[f.rateIndex];
         int freq[13];
-        for (int s = 0, acc = 0; s < 13; ++s) freq[s] = acc, acc += sw[s];
+        for (int s = 0, acc = 0; s < 13; ++s)
+            freq[s] = acc, acc += sw[s];
         for (int b = lay.firstShort; b < lay.count; ++b) {
             const Band& band = lay.bands[b];
             for (int j = 0; j < band.width; ++j) {
@@ -498,9 +498,8 @@ void Layer3::Impl::Hybrid(const FrameInfo& f, const GranuleChannel& gc, int ch, 
     }
 }
 
-void Layer3::Impl::DecodeGranule(const FrameInfo& f, const SideInfo& si, int gr,
-                                 MainDataReader& br, size_t& pos, SubbandSamples* out)
-{
+void Layer3::Impl::DecodeGranule(const FrameInfo& f, const SideInfo& si, int gr, MainDataReader& br,
+                                 size_t& pos, SubbandSamples* out) {
     for (int ch = 0; ch < f.channels; ++ch) {
         const GranuleChannel& gc = si.gr[gr][ch];
         br.SetPosition(pos);
@@ -513,7 +512,8 @@ void Layer3::Impl::DecodeGranule(const FrameInfo& f, const SideInfo& si, int gr,
         }
         HuffmanRegions regions;
         regions.bigValues = gc.bigValues;
-        for (int t = 0; t < 3; ++t) regions.tables[t] = gc.tables[t];
+        for (int t = 0; t < 3; ++t)
+            regions.tables[t] = gc.tables[t];
         const uint8_t* lw = kLongBandWidths[f.rateIndex];
         if (gc.blockType == 2) {
             const uint8_t* sw = kShortBandWidths[f.rateIndex];
@@ -521,12 +521,15 @@ void Layer3::Impl::DecodeGranule(const FrameInfo& f, const SideInfo& si, int gr,
             regions.region2Start = 576;
         } else if (gc.blockType != 0) {
             regions.region1Start = 0;
-            for (int sfb = 0; sfb < 8; ++sfb) regions.region1Start += lw[sfb];
+            for (int sfb = 0; sfb < 8; ++sfb)
+                regions.region1Start += lw[sfb];
             regions.region2Start = 576;
         } else {
             int r1 = 0, r2 = 0;
-            for (int s = 0; s < std::min(gc.region0Count + 1, 22); ++s) r1 += lw[s];
-            for (int s = 0; s < std::min(gc.region0Count + gc.region1Count + 2, 22); ++s) r2 += lw[s];
+            for (int s = 0; s < std::min(gc.region0Count + 1, 22); ++s)
+                r1 += lw[s];
+            for (int s = 0; s < std::min(gc.region0Count + gc.region1Count + 2, 22); ++s)
+                r2 += lw[s];
             regions.region1Start = r1;
             regions.region2Start = r2;
         }
@@ -537,15 +540,21 @@ void Layer3::Impl::DecodeGranule(const FrameInfo& f, const SideInfo& si, int gr,
         pos = end;
     }
     if (f.channels == 2 && f.header.mode == 1) Stereo(f, si.gr[gr][1]);
-    for (int ch = 0; ch < f.channels; ++ch) Hybrid(f, si.gr[gr][ch], ch, gr, out);
+    for (int ch = 0; ch < f.channels; ++ch)
+        Hybrid(f, si.gr[gr][ch], ch, gr, out);
 }
 
-Layer3::Layer3() : impl_(new Impl) { impl_->Reset(); }
-Layer3::~Layer3() { delete impl_; }
-void Layer3::Reset() { impl_->Reset(); }
+Layer3::Layer3() : impl_(new Impl) {
+    impl_->Reset();
+}
+Layer3::~Layer3() {
+    delete impl_;
+}
+void Layer3::Reset() {
+    impl_->Reset();
+}
 
-int Layer3::Decode(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSamples* out)
-{
+int Layer3::Decode(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSamples* out) {
     Impl& s = *impl_;
     const int sideBytes = SideInfoBytes(f);
     if (size < size_t(sideBytes)) {
@@ -559,7 +568,8 @@ int Layer3::Decode(const FrameInfo& f, const uint8_t* data, size_t size, Subband
     const int frameMainSize = std::min<int>(int(size) - sideBytes, kMaxFrameMain);
     int codedBits = 0;
     for (int gr = 0; gr < (f.mpeg1 ? 2 : 1); ++gr)
-        for (int ch = 0; ch < f.channels; ++ch) codedBits += si.gr[gr][ch].part23Length;
+        for (int ch = 0; ch < f.channels; ++ch)
+            codedBits += si.gr[gr][ch].part23Length;
     if (!valid || codedBits > (si.mainDataBegin + frameMainSize) * 8) {
         // A broken frame: its data cannot be trusted, nor can the reservoir it points into.
         s.Reset();
@@ -581,9 +591,10 @@ int Layer3::Decode(const FrameInfo& f, const uint8_t* data, size_t size, Subband
     MainDataReader br(s.mainData, mainSize);
     size_t pos = 0;
     const int granules = f.mpeg1 ? 2 : 1;
-    for (int gr = 0; gr < granules; ++gr) s.DecodeGranule(f, si, gr, br, pos, out);
+    for (int gr = 0; gr < granules; ++gr)
+        s.DecodeGranule(f, si, gr, br, pos, out);
     s.KeepReservoir(s.mainData, mainSize);
     return granules * 18;
 }
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

@@ -25,18 +25,17 @@ public:
     std::vector<uint32_t> entries;
     int firstBits = 0;
 
-    void Build(std::vector<Code> codes)
-    {
+    void Build(std::vector<Code> codes) {
         int maxLen = 0;
-        for (const Code& c : codes) maxLen = std::max(maxLen, c.length);
+        for (const Code& c : codes)
+            maxLen = std::max(maxLen, c.length);
         firstBits = std::min(maxLen, kFirstLevelBits);
         Fill(codes, 0, firstBits);
     }
 
 private:
     // Places the codes sharing `prefixLen` leading bits into a new level of `bits` bits.
-    size_t Fill(const std::vector<Code>& codes, int prefixLen, int bits)
-    {
+    size_t Fill(const std::vector<Code>& codes, int prefixLen, int bits) {
         size_t base = entries.size();
         entries.resize(base + (size_t(1) << bits), 0);
         std::vector<std::vector<Code>> deeper(size_t(1) << bits);
@@ -54,7 +53,8 @@ private:
         for (size_t i = 0; i < deeper.size(); ++i) {
             if (deeper[i].empty()) continue;
             int maxRest = 0;
-            for (const Code& c : deeper[i]) maxRest = std::max(maxRest, c.length - prefixLen - bits);
+            for (const Code& c : deeper[i])
+                maxRest = std::max(maxRest, c.length - prefixLen - bits);
             int subBits = std::min(maxRest, kLevelBits);
             size_t sub = Fill(deeper[i], prefixLen + bits, subBits);
             entries[base + i] = kLink | uint32_t(subBits) << 24 | uint32_t(sub);
@@ -63,8 +63,7 @@ private:
     }
 };
 
-std::vector<Code> CodesOf(const HuffmanCodeBook& book, bool quad)
-{
+std::vector<Code> CodesOf(const HuffmanCodeBook& book, bool quad) {
     std::vector<Code> codes;
     int count = quad ? 16 : book.dim * book.dim;
     for (int i = 0; i < count; ++i) {
@@ -78,16 +77,15 @@ std::vector<Code> CodesOf(const HuffmanCodeBook& book, bool quad)
 struct Tables {
     LookupTable pairs[32];
     LookupTable quads[2];
-    Tables()
-    {
+    Tables() {
         for (int t = 0; t < 32; ++t)
             if (kPairCodeBooks[t].codes) pairs[t].Build(CodesOf(kPairCodeBooks[t], false));
-        for (int t = 0; t < 2; ++t) quads[t].Build(CodesOf(kQuadCodeBooks[t], true));
+        for (int t = 0; t < 2; ++t)
+            quads[t].Build(CodesOf(kQuadCodeBooks[t], true));
     }
 };
 
-const Tables& GetTables()
-{
+const Tables& GetTables() {
     static const Tables tables;
     return tables;
 }
@@ -96,14 +94,12 @@ const Tables& GetTables()
 // zero padding behind its end, and every loop stops at the granule's end, so refills stay in it.
 class BitCache {
 public:
-    BitCache(const uint8_t* base, size_t bitPos) : base_(base)
-    {
+    BitCache(const uint8_t* base, size_t bitPos) : base_(base) {
         next_ = base + (bitPos >> 3);
         Refill();
         Drop(int(bitPos & 7));
     }
-    void Refill()
-    {
+    void Refill() {
         if (count_ > 32) return;
         uint32_t w;
         std::memcpy(&w, next_, 4);
@@ -113,13 +109,11 @@ public:
         count_ += 32;
     }
     uint32_t Top(int n) const { return uint32_t(bits_ >> (64 - n)); }
-    void Drop(int n)
-    {
+    void Drop(int n) {
         bits_ <<= n;
         count_ -= n;
     }
-    uint32_t Take(int n)
-    {
+    uint32_t Take(int n) {
         if (n == 0) return 0;
         uint32_t v = Top(n);
         Drop(n);
@@ -135,8 +129,7 @@ private:
 };
 
 // Symbols are at most 19 bits; the cache holds at least 32 after a refill.
-inline int DecodeSymbol(BitCache& bc, const LookupTable& t)
-{
+inline int DecodeSymbol(BitCache& bc, const LookupTable& t) {
     const uint32_t* e = t.entries.data();
     int bits = t.firstBits;
     uint32_t v = e[bc.Top(bits)];
@@ -149,11 +142,12 @@ inline int DecodeSymbol(BitCache& bc, const LookupTable& t)
     return v & 0xFF;
 }
 
-inline int Signed(BitCache& bc, int v) { return (v && bc.Take(1)) ? -v : v; }
+inline int Signed(BitCache& bc, int v) {
+    return (v && bc.Take(1)) ? -v : v;
+}
 
 // A value of 15 carries linbits more; then its sign.
-inline int BigValue(BitCache& bc, int v, int linbits)
-{
+inline int BigValue(BitCache& bc, int v, int linbits) {
     if (v == 15 && linbits) {
         bc.Refill();
         v += int(bc.Take(linbits));
@@ -161,10 +155,9 @@ inline int BigValue(BitCache& bc, int v, int linbits)
     return Signed(bc, v);
 }
 
-}  // namespace
+} // namespace
 
-int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int is[576])
-{
+int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int is[576]) {
     const Tables& tables = GetTables();
     BitCache bc(br.Data(), br.Position());
     const int bigLines = std::min(r.bigValues * 2, 576);
@@ -176,7 +169,8 @@ int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int 
         const HuffmanCodeBook& book = kPairCodeBooks[t];
         if (!book.codes) {
             // Table 0 (and the unused 4 and 14) code all zeros without bits.
-            for (; i < bounds[region]; ++i) is[i] = 0;
+            for (; i < bounds[region]; ++i)
+                is[i] = 0;
             continue;
         }
         const LookupTable& lt = tables.pairs[t];
@@ -200,13 +194,14 @@ int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int 
         is[i + 1] = Signed(bc, (v >> 2) & 1);
         is[i + 2] = Signed(bc, (v >> 1) & 1);
         is[i + 3] = Signed(bc, v & 1);
-        if (bc.Position() > end) break;  // the last quadruple ran past the granule: drop it
+        if (bc.Position() > end) break; // the last quadruple ran past the granule: drop it
         i += 4;
     }
     const int nonzero = i;
-    for (; i < 576; ++i) is[i] = 0;
+    for (; i < 576; ++i)
+        is[i] = 0;
     br.SetPosition(bc.Position());
     return nonzero;
 }
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

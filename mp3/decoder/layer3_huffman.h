@@ -15,16 +15,14 @@ constexpr int kMainDataPadding = 64;
 class MainDataReader {
 public:
     MainDataReader(const uint8_t* data, size_t bytes) : data_(data), limit_(bytes * 8) {}
-    uint32_t Peek24() const
-    {
+    uint32_t Peek24() const {
         size_t p = pos_ < limit_ ? pos_ : limit_;
         uint32_t w;
         std::memcpy(&w, data_ + (p >> 3), 4);
         w = __builtin_bswap32(w);
         return (w << (p & 7)) >> 8;
     }
-    uint32_t Read(int n)
-    {
+    uint32_t Read(int n) {
         if (n == 0) return 0;
         uint32_t v = Peek24() >> (24 - n);
         pos_ += n;
@@ -43,15 +41,15 @@ private:
 
 // Decodes the big-value region and the count1 region of one granule into is[576].
 struct HuffmanRegions {
-    int bigValues;      // pairs
-    int tables[3];      // table_select per region
-    int region1Start;   // lines
-    int region2Start;   // lines
-    int count1Table;    // 0 table A, 1 table B
+    int bigValues;    // pairs
+    int tables[3];    // table_select per region
+    int region1Start; // lines
+    int region2Start; // lines
+    int count1Table;  // 0 table A, 1 table B
 };
 
 // Returns the number of lines after the last one that may be non-zero. `end` is the bit position
 // where the granule's Huffman data stops.
 int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int is[576]);
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

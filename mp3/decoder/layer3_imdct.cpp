@@ -13,8 +13,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double LongWindow(int type, int i)
-{
+double LongWindow(int type, int i) {
     auto sinLong = [](int n) { return std::sin(kPi / 36 * (n + 0.5)); };
     auto sinShort = [](int n) { return std::sin(kPi / 12 * (n + 0.5)); };
     switch (type) {
@@ -40,17 +39,18 @@ struct Matrices {
     alignas(16) float window[4][36];
     float cosShort[12][6];
     float windowShort[12];
-    Matrices()
-    {
+    Matrices() {
         for (int r = 0; r < 18; ++r) {
             int i = r < 9 ? r : r + 9;
             for (int k = 0; k < 18; ++k)
                 cosLong[k][r] = static_cast<float>(std::cos(kPi / 72 * (2 * i + 19) * (2 * k + 1)));
         }
         for (int k = 0; k < 18; ++k)
-            for (int r = 18; r < 24; ++r) cosLong[k][r] = 0.0f;
+            for (int r = 18; r < 24; ++r)
+                cosLong[k][r] = 0.0f;
         for (int t = 0; t < 4; ++t)
-            for (int i = 0; i < 36; ++i) window[t][i] = static_cast<float>(LongWindow(t, i));
+            for (int i = 0; i < 36; ++i)
+                window[t][i] = static_cast<float>(LongWindow(t, i));
         for (int i = 0; i < 12; ++i) {
             for (int k = 0; k < 6; ++k)
                 cosShort[i][k] = static_cast<float>(std::cos(kPi / 24 * (2 * i + 7) * (2 * k + 1)));
@@ -59,17 +59,15 @@ struct Matrices {
     }
 };
 
-const Matrices& M()
-{
+const Matrices& M() {
     static const Matrices m;
     return m;
 }
 
-}  // namespace
+} // namespace
 
 VEK_MP3_VECTORISED void ImdctLong(const float in[18], float overlap[18], float out[18],
-                                 int blockType)
-{
+                                  int blockType) {
     const Matrices& m = M();
     // Eight outputs at a time, their sums kept in registers across the coefficients.
     alignas(32) float y[24];
@@ -98,14 +96,14 @@ VEK_MP3_VECTORISED void ImdctLong(const float in[18], float overlap[18], float o
     }
 }
 
-void ImdctShort(const float in[18], float overlap[18], float out[18])
-{
+void ImdctShort(const float in[18], float overlap[18], float out[18]) {
     const Matrices& m = M();
     float z[36] = {};
     for (int w = 0; w < 3; ++w) {
         for (int i = 0; i < 12; ++i) {
             float s = 0.0f;
-            for (int k = 0; k < 6; ++k) s += m.cosShort[i][k] * in[w * 6 + k];
+            for (int k = 0; k < 6; ++k)
+                s += m.cosShort[i][k] * in[w * 6 + k];
             z[6 + 6 * w + i] += s * m.windowShort[i];
         }
     }
@@ -115,4 +113,4 @@ void ImdctShort(const float in[18], float overlap[18], float out[18])
     }
 }
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

@@ -9,4 +9,4 @@ void ImdctLong(const float in[18], float overlap[18], float out[18], int blockTy
 // Short blocks: in[w * 6 + k] is coefficient k of window w.
 void ImdctShort(const float in[18], float overlap[18], float out[18]);
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

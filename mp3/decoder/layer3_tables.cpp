@@ -1,3 +1,4 @@
+// Layer III tables: scale-factor bands, pre-emphasis and scale-factor field lengths.
 #include "layer3_tables.h"
 
 namespace vek::mp3::detail {
@@ -42,4 +43,4 @@ const uint8_t kLsfPartitionCounts[6][3][4] = {
     {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
 };
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

@@ -14,4 +14,4 @@ extern const uint8_t kScalefactorLengths[16][2];
 // Lower-rate scale-factor counts per partition: [table][long, short, mixed][partition].
 extern const uint8_t kLsfPartitionCounts[6][3][4];
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

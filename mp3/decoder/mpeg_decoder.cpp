@@ -18,23 +18,20 @@ namespace {
 using detail::FrameInfo;
 using detail::SubbandSamples;
 
-int RateIndex(const FrameHeader& h)
-{
+int RateIndex(const FrameHeader& h) {
     const int family = (h.sync == 1 && h.version == 1) ? 0 : (h.sync == 1 ? 1 : 2);
     return family * 3 + h.samplingIndex % 3;
 }
 
-uint32_t BigEndian32(const uint8_t* p)
-{
+uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-}  // namespace
+} // namespace
 
 // A Layer III frame that carries a VBR information tag holds no audio. The tag only counts when
 // the fields it announces fit in the frame.
-bool ReadInfoTag(const uint8_t* frame, size_t size, InfoTag* out)
-{
+bool ReadInfoTag(const uint8_t* frame, size_t size, InfoTag* out) {
     FrameHeader h;
     if (size < 4 || !ParseFrameHeader(frame, &h) || HeaderLayerNumber(h) != 3) return false;
     const bool mpeg1 = h.sync == 1 && h.version == 1;
@@ -72,9 +69,8 @@ bool ReadInfoTag(const uint8_t* frame, size_t size, InfoTag* out)
 namespace {
 
 // What may follow a sound frame: another frame header (of any kind: streams do change) or a tag.
-bool PlausibleFollower(const uint8_t* p, size_t available)
-{
-    if (available < 4) return true;  // cannot tell yet: the input ends here
+bool PlausibleFollower(const uint8_t* p, size_t available) {
+    if (available < 4) return true; // cannot tell yet: the input ends here
     FrameHeader h;
     if (ParseFrameHeader(p, &h)) return true;
     static const char* const kTags[] = {"TAG", "ID3", "APETAGEX", "LYRICSBEGIN"};
@@ -85,7 +81,7 @@ bool PlausibleFollower(const uint8_t* p, size_t available)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 struct MpegDecoder::State {
     bool started = false;
@@ -100,8 +96,7 @@ struct MpegDecoder::State {
     SubbandSamples samples;
     alignas(16) float pcm[2][1152];
 
-    bool FillInfo(const FrameHeader& h, int frameBytes, FrameInfo* f) const
-    {
+    bool FillInfo(const FrameHeader& h, int frameBytes, FrameInfo* f) const {
         f->header = h;
         f->layer = HeaderLayerNumber(h);
         f->mpeg1 = h.sync == 1 && h.version == 1;
@@ -109,16 +104,15 @@ struct MpegDecoder::State {
         f->channels = HeaderChannels(h);
         f->sampleRate = HeaderSampleRate(h);
         f->frameBytes = frameBytes;
-        f->bitrate = h.bitrateIndex ? HeaderBitrate(h)
-                                    : int(int64_t(frameBytes) * 8 * f->sampleRate /
-                                          HeaderSamplesPerFrame(h));
+        f->bitrate = h.bitrateIndex
+                         ? HeaderBitrate(h)
+                         : int(int64_t(frameBytes) * 8 * f->sampleRate / HeaderSamplesPerFrame(h));
         int limit = (frequencyLimit * 64 + f->sampleRate - 1) / f->sampleRate;
         f->sblimit = std::clamp(limit, 1, 32 >> reduction);
         return f->bitrate > 0;
     }
 
-    int OutputChannels(const FrameInfo& f) const
-    {
+    int OutputChannels(const FrameInfo& f) const {
         if (conversion & kChannelMask) return 1;
         return (conversion & kChannelsPerFrame) ? f.channels : codedChannels;
     }
@@ -129,8 +123,7 @@ struct MpegDecoder::State {
 
 // Rounds to the nearest 16-bit sample (ties to even) and clips, without branches: adding 1.5 * 2^23
 // leaves the rounded value in the low bits of the sum's mantissa.
-inline int32_t ToSample(float x)
-{
+inline int32_t ToSample(float x) {
     x = std::min(std::max(x, -32768.0f), 32767.0f);
     const float t = x + 12582912.0f;
     int32_t bits;
@@ -140,8 +133,7 @@ inline int32_t ToSample(float x)
 
 // The two conversions every frame ends in. With SSE2 (every x86-64) four samples at a time: clamp,
 // convert rounding to nearest even as ToSample does, pack to 16 bits; NaN clamps to the minimum.
-void InterleaveSamples(const float* left, const float* right, int16_t* out, int count)
-{
+void InterleaveSamples(const float* left, const float* right, int16_t* out, int count) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
@@ -158,8 +150,7 @@ void InterleaveSamples(const float* left, const float* right, int16_t* out, int 
     }
 }
 
-void ConvertSamples(const float* in, int16_t* out, int count)
-{
+void ConvertSamples(const float* in, int16_t* out, int count) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
@@ -169,20 +160,20 @@ void ConvertSamples(const float* in, int16_t* out, int count)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
     }
 #endif
-    for (; i < count; ++i) out[i] = static_cast<int16_t>(ToSample(in[i]));
+    for (; i < count; ++i)
+        out[i] = static_cast<int16_t>(ToSample(in[i]));
 }
 
-void Store16(int32_t s, uint8_t* at)
-{
+void Store16(int32_t s, uint8_t* at) {
     at[0] = static_cast<uint8_t>(s & 0xFF);
     at[1] = static_cast<uint8_t>((s >> 8) & 0xFF);
 }
 
-size_t MpegDecoder::State::Output(const FrameInfo& f, int slots, uint8_t* out, size_t capacity)
-{
+size_t MpegDecoder::State::Output(const FrameInfo& f, int slots, uint8_t* out, size_t capacity) {
     const int perFrame = slots * 32;
     for (int ch = 0; ch < f.channels; ++ch) {
-        for (int t = 0; t < slots; ++t) synth[ch].Step(samples.s[ch][t], pcm[ch] + t * 32, 1);
+        for (int t = 0; t < slots; ++t)
+            synth[ch].Step(samples.s[ch][t], pcm[ch] + t * 32, 1);
     }
     // A frame whose channel count differs from the stream's start is mapped onto the output.
     if (f.channels == 1) std::memcpy(pcm[1], pcm[0], sizeof(float) * perFrame);
@@ -199,12 +190,15 @@ size_t MpegDecoder::State::Output(const FrameInfo& f, int slots, uint8_t* out, s
     // The usual case first: 16-bit, every sample, channels as decoded.
     if (!eightBit && step == 1 && mode == kChannelsAsCoded) {
         alignas(16) int16_t buffer[1152 * 2];
-        if (outChannels == 2) InterleaveSamples(pcm[0], pcm[1], buffer, count);
-        else ConvertSamples(pcm[0], buffer, count);
+        if (outChannels == 2)
+            InterleaveSamples(pcm[0], pcm[1], buffer, count);
+        else
+            ConvertSamples(pcm[0], buffer, count);
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(out, buffer, bytes);
         } else {
-            for (size_t i = 0; i < bytes / 2; ++i) Store16(buffer[i], out + 2 * i);
+            for (size_t i = 0; i < bytes / 2; ++i)
+                Store16(buffer[i], out + 2 * i);
         }
         return bytes;
     }
@@ -221,18 +215,21 @@ size_t MpegDecoder::State::Output(const FrameInfo& f, int slots, uint8_t* out, s
         }
         for (int c = 0; c < outChannels; ++c) {
             const int32_t s = ToSample(v[c]);
-            if (eightBit) out[i * outChannels + c] = static_cast<uint8_t>((s >> 8) + 128);
-            else Store16(s, out + (size_t(i) * outChannels + c) * 2);
+            if (eightBit)
+                out[i * outChannels + c] = static_cast<uint8_t>((s >> 8) + 128);
+            else
+                Store16(s, out + (size_t(i) * outChannels + c) * 2);
         }
     }
     return bytes;
 }
 
-MpegDecoder::MpegDecoder() : state_(std::make_unique<State>()) { Reset(); }
+MpegDecoder::MpegDecoder() : state_(std::make_unique<State>()) {
+    Reset();
+}
 MpegDecoder::~MpegDecoder() = default;
 
-void MpegDecoder::Reset()
-{
+void MpegDecoder::Reset() {
     State& s = *state_;
     s.started = false;
     s.freeSize = 0;
@@ -242,8 +239,7 @@ void MpegDecoder::Reset()
 }
 
 bool MpegDecoder::Start(const FrameHeader& first, int frameSize, int reduction, int conversion,
-                        int frequencyLimit)
-{
+                        int frequencyLimit) {
     State& s = *state_;
     s.started = false;
     if (reduction < kRateFull || reduction > kRateQuarter) return false;
@@ -267,8 +263,7 @@ bool MpegDecoder::Start(const FrameHeader& first, int frameSize, int reduction, 
     return true;
 }
 
-OutputDescription MpegDecoder::Output() const
-{
+OutputDescription MpegDecoder::Output() const {
     const State& s = *state_;
     OutputDescription d{};
     if (!s.started) return d;
@@ -281,8 +276,7 @@ OutputDescription MpegDecoder::Output() const
 }
 
 DecodeResult MpegDecoder::DecodeFrame(const uint8_t* in, size_t inSize, uint8_t* out,
-                                      size_t outCapacity)
-{
+                                      size_t outCapacity) {
     State& s = *state_;
     if (!s.started) return {DecodeStatus::kNotStarted, 0, 0, 0};
     if (inSize < 4) return {DecodeStatus::kNeedMore, 0, 0, 0};
@@ -301,7 +295,8 @@ DecodeResult MpegDecoder::DecodeFrame(const uint8_t* in, size_t inSize, uint8_t*
     if (frameBytes <= 0) {
         size_t p = 1;
         FrameHeader c;
-        while (p + 4 <= inSize && frameAt(p, &c) <= 0) ++p;
+        while (p + 4 <= inSize && frameAt(p, &c) <= 0)
+            ++p;
         if (p + 4 > inSize) p = std::max<size_t>(1, inSize - 3);
         return {DecodeStatus::kSkipped, p, 0, 0};
     }
@@ -309,15 +304,22 @@ DecodeResult MpegDecoder::DecodeFrame(const uint8_t* in, size_t inSize, uint8_t*
 
     FrameInfo f;
     if (!s.FillInfo(h, frameBytes, &f)) return {DecodeStatus::kSkipped, size_t(frameBytes), 0, 0};
-    if (ReadInfoTag(in, frameBytes, nullptr)) return {DecodeStatus::kSkipped, size_t(frameBytes), 0, 0};
+    if (ReadInfoTag(in, frameBytes, nullptr))
+        return {DecodeStatus::kSkipped, size_t(frameBytes), 0, 0};
     const size_t offset = 4 + (h.protection ? 0 : 2);
     const uint8_t* data = in + offset;
     const size_t size = frameBytes > int(offset) ? frameBytes - offset : 0;
     int slots = 0;
     switch (f.layer) {
-    case 1: slots = detail::DecodeLayer1(f, data, size, &s.samples); break;
-    case 2: slots = detail::DecodeLayer2(f, data, size, &s.samples); break;
-    default: slots = s.layer3.Decode(f, data, size, &s.samples); break;
+    case 1:
+        slots = detail::DecodeLayer1(f, data, size, &s.samples);
+        break;
+    case 2:
+        slots = detail::DecodeLayer2(f, data, size, &s.samples);
+        break;
+    default:
+        slots = s.layer3.Decode(f, data, size, &s.samples);
+        break;
     }
     if (slots < 0) {
         s.synth[0].Reset();
@@ -328,4 +330,4 @@ DecodeResult MpegDecoder::DecodeFrame(const uint8_t* in, size_t inSize, uint8_t*
     return {DecodeStatus::kDecoded, size_t(frameBytes), written, s.OutputChannels(f)};
 }
 
-}  // namespace vek::mp3
+} // namespace vek::mp3

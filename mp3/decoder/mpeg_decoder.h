@@ -22,7 +22,7 @@ struct FrameHeader {
     int32_t samplingIndex; // 0..2, 3 is invalid
     int32_t padding;
     int32_t privateBit;
-    int32_t mode;          // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    int32_t mode; // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
     int32_t modeExtension;
     int32_t copyright;
     int32_t original;
@@ -34,12 +34,12 @@ static_assert(sizeof(FrameHeader) == 52);
 // the reserved sampling index or the extended sync combined with the MPEG-1 version bit.
 bool ParseFrameHeader(const uint8_t bytes[4], FrameHeader* out);
 
-int HeaderLayerNumber(const FrameHeader& h);      // 1, 2 or 3
-int HeaderSampleRate(const FrameHeader& h);       // Hz
-int HeaderBitrate(const FrameHeader& h);          // bits per second; 0 for free format
-int HeaderSamplesPerFrame(const FrameHeader& h);  // 384, 1152 or 576
-int HeaderChannels(const FrameHeader& h);         // 1 or 2
-int HeaderPaddingSlot(const FrameHeader& h);      // bytes the padding bit adds: 4 Layer I, else 1
+int HeaderLayerNumber(const FrameHeader& h);     // 1, 2 or 3
+int HeaderSampleRate(const FrameHeader& h);      // Hz
+int HeaderBitrate(const FrameHeader& h);         // bits per second; 0 for free format
+int HeaderSamplesPerFrame(const FrameHeader& h); // 384, 1152 or 576
+int HeaderChannels(const FrameHeader& h);        // 1 or 2
+int HeaderPaddingSlot(const FrameHeader& h);     // bytes the padding bit adds: 4 Layer I, else 1
 // Frame size in bytes from bit rate and rate, without the padding slot; 0 for free format.
 int HeaderFrameSizeNoPadding(const FrameHeader& h);
 // Bytes of the whole frame: the coded size (or free-format size without padding, when given)
@@ -89,10 +89,10 @@ constexpr size_t kMaxFrameBytes = 1152 * 2 * 2;
 
 struct OutputDescription {
     int channels;
-    int samplesPerFrame;  // per channel, after rate reduction
-    int sampleRate;       // after rate reduction
-    int bitsPerSample;    // 16 or 8
-    int frameBytes;       // PCM bytes one frame produces
+    int samplesPerFrame; // per channel, after rate reduction
+    int sampleRate;      // after rate reduction
+    int bitsPerSample;   // 16 or 8
+    int frameBytes;      // PCM bytes one frame produces
 };
 
 enum class DecodeStatus {
@@ -104,10 +104,10 @@ enum class DecodeStatus {
 
 struct DecodeResult {
     DecodeStatus status;
-    size_t bytesConsumed;  // input bytes used (at least 1 unless kNeedMore or kNotStarted)
-    size_t bytesWritten;   // PCM bytes written
-    int channels;          // channels of the PCM written (differs from Output() only with
-                           // kChannelsPerFrame)
+    size_t bytesConsumed; // input bytes used (at least 1 unless kNeedMore or kNotStarted)
+    size_t bytesWritten;  // PCM bytes written
+    int channels;         // channels of the PCM written (differs from Output() only with
+                          // kChannelsPerFrame)
 };
 
 class MpegDecoder {
@@ -137,4 +137,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace vek::mp3
+} // namespace vek::mp3

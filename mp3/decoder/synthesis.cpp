@@ -16,21 +16,17 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // 1 / (2 cos((2n + 1) pi / 2N)) for the odd half of an N-point stage.
-template <int N>
-struct OddFactors {
+template <int N> struct OddFactors {
     std::array<float, N / 2> f;
-    OddFactors()
-    {
-        for (int n = 0; n < N / 2; ++n) f[n] = static_cast<float>(0.5 / std::cos((2 * n + 1) * kPi / (2 * N)));
+    OddFactors() {
+        for (int n = 0; n < N / 2; ++n)
+            f[n] = static_cast<float>(0.5 / std::cos((2 * n + 1) * kPi / (2 * N)));
     }
 };
 
-template <int N>
-const OddFactors<N> kFactors;
+template <int N> const OddFactors<N> kFactors;
 
-template <int N>
-[[gnu::always_inline]] inline void Dct(const float* in, float* out)
-{
+template <int N> [[gnu::always_inline]] inline void Dct(const float* in, float* out) {
     if constexpr (N == 1) {
         out[0] = in[0];
     } else {
@@ -55,39 +51,41 @@ template <int N>
 
 struct ScaledWindow {
     alignas(16) float d[512];
-    ScaledWindow()
-    {
-        for (int i = 0; i < 512; ++i) d[i] = kSynthesisWindow[i] * 32768.0f;
+    ScaledWindow() {
+        for (int i = 0; i < 512; ++i)
+            d[i] = kSynthesisWindow[i] * 32768.0f;
     }
 };
 
-const ScaledWindow& Window()
-{
+const ScaledWindow& Window() {
     static const ScaledWindow window;
     return window;
 }
 
-}  // namespace
+} // namespace
 
-VEK_MP3_VECTORISED void Dct32(const float in[32], float out[32]) { Dct<32>(in, out); }
+VEK_MP3_VECTORISED void Dct32(const float in[32], float out[32]) {
+    Dct<32>(in, out);
+}
 
-void Synthesis::Reset()
-{
+void Synthesis::Reset() {
     std::memset(v_, 0, sizeof(v_));
     slot_ = 0;
 }
 
-VEK_MP3_VECTORISED void Synthesis::Step(const float bands[32], float* out, size_t stride)
-{
+VEK_MP3_VECTORISED void Synthesis::Step(const float bands[32], float* out, size_t stride) {
     float x[32];
     Dct32(bands, x);
     slot_ = (slot_ + 15) & 15;
     float* v = v_[slot_];
     // V[i] from the DCT: the standard's 64-point matrixing folded onto 32 outputs.
-    for (int i = 0; i < 16; ++i) v[i] = x[16 + i];
+    for (int i = 0; i < 16; ++i)
+        v[i] = x[16 + i];
     v[16] = 0.0f;
-    for (int i = 17; i <= 48; ++i) v[i] = -x[48 - i];
-    for (int i = 49; i < 64; ++i) v[i] = -x[i - 48];
+    for (int i = 17; i <= 48; ++i)
+        v[i] = -x[48 - i];
+    for (int i = 49; i < 64; ++i)
+        v[i] = -x[i - 48];
     std::memcpy(v_[slot_ + 16], v, sizeof(v_[0]));
 
     const float* d = Window().d;
@@ -105,7 +103,8 @@ VEK_MP3_VECTORISED void Synthesis::Step(const float bands[32], float* out, size_
     Store8(sum + 8, s1);
     Store8(sum + 16, s2);
     Store8(sum + 24, s3);
-    for (int j = 0; j < 32; ++j) out[j * stride] = sum[j];
+    for (int j = 0; j < 32; ++j)
+        out[j * stride] = sum[j];
 }
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

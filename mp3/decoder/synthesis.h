@@ -21,4 +21,4 @@ private:
 // 32-point DCT-II without scaling: out[k] = sum in[n] cos((2n + 1) k pi / 64).
 void Dct32(const float in[32], float out[32]);
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail

@@ -5,4 +5,4 @@ namespace vek::mp3::detail {
 
 extern const float kSynthesisWindow[512];
 
-}  // namespace vek::mp3::detail
+} // namespace vek::mp3::detail
