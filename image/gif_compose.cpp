@@ -1,3 +1,4 @@
+// Composing the logical screen of a GIF frame by frame, with each frame's disposal.
 #include "gif_compose.h"
 
 namespace vekimage {

@@ -1,3 +1,4 @@
+// Reading an MP3 file through the layer's file calls.
 #include "mp3_file.h"
 
 namespace vek::mp3 {

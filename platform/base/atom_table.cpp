@@ -1,3 +1,4 @@
+// The process's table of registered names and their atoms.
 #include "atom_table.h"
 
 #include "wait.h"

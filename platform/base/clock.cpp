@@ -1,3 +1,4 @@
+// The layer's one clock: real or manual time, deadlines and timed waits.
 #include "clock.h"
 
 #include "wait.h"

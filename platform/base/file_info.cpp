@@ -1,3 +1,4 @@
+// File objects behind handles, with Windows attributes and times from stat.
 #include "file_info.h"
 
 #include "last_error.h"

@@ -1,3 +1,4 @@
+// The table of kernel-object HANDLEs: creating, finding and closing them.
 #include "kernel_object.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The calling thread's last-error code and POSIX errors as Windows codes.
 #include "last_error.h"
 
 #include <winbase.h>

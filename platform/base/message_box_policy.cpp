@@ -1,3 +1,4 @@
+// The message-box policy: a real modal box, an automatic answer or a record.
 #include "message_box_policy.h"
 
 #include <cstdio>

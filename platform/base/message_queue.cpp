@@ -1,3 +1,4 @@
+// Per-thread message queues: posted and sent messages, timers and the quit flag.
 #include "message_queue.h"
 
 #include "clock.h"

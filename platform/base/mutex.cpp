@@ -1,3 +1,4 @@
+// Mutex objects: recursive, owned by a thread, abandoned with their owner.
 #include "mutex.h"
 
 #include "kernel_object.h"

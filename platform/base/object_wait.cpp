@@ -1,3 +1,4 @@
+// Waiting on kernel objects for WaitForSingleObject and WaitForMultipleObjects.
 #include "object_wait.h"
 
 #include "clock.h"

@@ -1,3 +1,4 @@
+// Resolving Windows file names to paths on this system, without regard to case.
 #include "path.h"
 
 #include "last_error.h"

@@ -1,3 +1,4 @@
+// Lock files that carry a named mutex across processes.
 #include "process_lock.h"
 
 #include "last_error.h"

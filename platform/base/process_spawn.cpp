@@ -1,3 +1,4 @@
+// Starting programs: command-line splitting, the program search and the child.
 #include "process_spawn.h"
 
 #include "last_error.h"

@@ -1,3 +1,4 @@
+// An INI file held as its lines: finding, reading and changing entries.
 #include "profile_document.h"
 
 #include <strings.h>

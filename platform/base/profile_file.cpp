@@ -1,3 +1,4 @@
+// Reading and rewriting the INI file a profile call names.
 #include "profile_file.h"
 
 #include "last_error.h"

@@ -1,3 +1,4 @@
+// RegisterWindowMessage and the other calls that name things by atom.
 #include "atom_table.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The registry's database file and the one connection a process keeps to it.
 #include "registry_db.h"
 
 #include <winerror.h>

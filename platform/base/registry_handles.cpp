@@ -1,3 +1,4 @@
+// Registry key handles and the predefined roots.
 #include "registry_handles.h"
 
 #include "registry_tree.h"

@@ -1,3 +1,4 @@
+// The registry's keys and values as database rows.
 #include "registry_tree.h"
 
 #include "clock.h"

@@ -1,3 +1,4 @@
+// ShellExecute: opening documents and starting programs by name.
 #include "last_error.h"
 #include "path.h"
 #include "process_spawn.h"

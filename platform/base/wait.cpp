@@ -1,3 +1,4 @@
+// The one place every blocking call of the layer waits.
 #include "wait.h"
 
 #include "clock.h"

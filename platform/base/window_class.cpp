@@ -1,3 +1,4 @@
+// Registered window classes, found by name or atom.
 #include "window_class.h"
 
 #include "atom_table.h"

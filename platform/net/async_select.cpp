@@ -1,3 +1,4 @@
+// WSAAsyncSelect: the service thread that turns socket readiness into messages.
 #include "async_select.h"
 
 #include "event_poller.h"

@@ -1,3 +1,4 @@
+// Readiness watching for the socket service thread, on epoll.
 #include "event_poller.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The Linux side of the socket calls, in plain types.
 #include "sys_socket.h"
 
 #include <arpa/inet.h>

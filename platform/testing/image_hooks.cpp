@@ -1,3 +1,4 @@
+// Test hooks that save what a DC, bitmap or window shows as a PNG file.
 #include "vektest.h"
 
 #include "ui/gdi/dc.h"

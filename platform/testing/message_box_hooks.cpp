@@ -1,3 +1,4 @@
+// Test hooks that record message boxes instead of showing them.
 #include "vektest.h"
 
 #include "../base/message_box_policy.h"

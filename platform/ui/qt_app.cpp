@@ -1,3 +1,4 @@
+// The toolkit's application object, made once, with or without a display.
 #include "ui/qt_app.h"
 
 #include "ui/text_codec.h"

@@ -1,3 +1,4 @@
+// Windows-1252 to Unicode and back, for every ANSI entry point.
 #include "ui/text_codec.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Writing GIF files from a readable description, with a test-only LZW encoder.
 #include "gif_builder.h"
 
 #include <cstring>

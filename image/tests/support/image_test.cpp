@@ -1,3 +1,4 @@
+// The image tests' private folder and giflib's view of a file.
 #include "image_test.h"
 
 #include <gif_lib.h>

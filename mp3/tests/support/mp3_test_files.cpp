@@ -1,3 +1,4 @@
+// The MP3 tests' private folder and the test streams they read.
 #include "mp3_test_files.h"
 
 #include <algorithm>

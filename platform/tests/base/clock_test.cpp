@@ -1,3 +1,4 @@
+// The layer's clock: manual time, deadlines and timed waits.
 #include "base/clock.h"
 #include "base/wait.h"
 #include "vektest.h"

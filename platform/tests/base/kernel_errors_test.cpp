@@ -1,3 +1,4 @@
+// Last-error codes per thread and FormatMessage's system texts.
 #include <winbase.h>
 
 #include <gtest/gtest.h>

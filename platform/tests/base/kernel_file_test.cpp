@@ -1,3 +1,4 @@
+// File calls: create dispositions, failures, reading, writing, searches, names and times.
 #include <winbase.h>
 
 #include <gtest/gtest.h>

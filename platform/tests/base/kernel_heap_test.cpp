@@ -1,3 +1,4 @@
+// Heap and global memory calls: sizes, zeroing and pointers that are not ours.
 #include <winbase.h>
 
 #include <gtest/gtest.h>

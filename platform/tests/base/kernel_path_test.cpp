@@ -1,3 +1,4 @@
+// Resolving Windows file names to paths, without regard to case.
 #include "base/path.h"
 
 #include <winbase.h>

@@ -1,3 +1,4 @@
+// Starting programs and waiting for them: exit codes, names, folders, environment.
 #include "base/process_spawn.h"
 
 #include <shellapi.h>

@@ -1,3 +1,4 @@
+// Threads, events, mutexes and the waits on them.
 #include "vektest.h"
 
 #include <winbase.h>

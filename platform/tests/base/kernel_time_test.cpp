@@ -1,3 +1,4 @@
+// Tick counts, the wall clock and file times under the manual clock.
 #include "vektest.h"
 
 #include <mmsystem.h>

@@ -1,3 +1,4 @@
+// A socket-test peer that talks through Linux sockets directly.
 #include "posix_peer.h"
 
 #include <arpa/inet.h>

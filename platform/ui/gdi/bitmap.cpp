@@ -1,3 +1,4 @@
+// Bitmaps and DIB sections: creating, selecting and reading their bits.
 #include "ui/gdi/bitmap.h"
 
 #include "ui/gdi/dc.h"

@@ -1,3 +1,4 @@
+// BitBlt, StretchBlt, PatBlt and the other calls that move pixels between DCs.
 #include "ui/gdi/raster.h"
 
 #include <winbase.h>

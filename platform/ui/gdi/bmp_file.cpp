@@ -1,3 +1,4 @@
+// Decoding BMP files, plain and run-length encoded.
 #include "ui/gdi/dib_format.h"
 #include "ui/gdi/image_file.h"
 

@@ -1,3 +1,4 @@
+// Brushes and pens.
 #include "ui/gdi/brush.h"
 
 #include "ui/gdi/bitmap.h"

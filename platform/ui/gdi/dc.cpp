@@ -1,3 +1,4 @@
+// Device contexts: state, selected objects, SaveDC levels and clipping.
 #include "ui/gdi/dc.h"
 
 #include "ui/gdi/region.h"

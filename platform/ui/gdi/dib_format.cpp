@@ -1,3 +1,4 @@
+// The DIB layouts: header checks, colour tables and pixel conversion.
 #include "ui/gdi/dib_format.h"
 
 #include <cstring>

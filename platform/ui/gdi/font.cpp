@@ -1,3 +1,4 @@
+// Fonts: LOGFONTs matched to toolkit fonts, and their metrics.
 #include "ui/gdi/font.h"
 
 #include "ui/qt_app.h"

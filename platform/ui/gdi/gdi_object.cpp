@@ -1,3 +1,4 @@
+// The table of GDI objects behind handles, and their deletion.
 #include "ui/gdi/gdi_object.h"
 
 #include "ui/gdi/dc.h"

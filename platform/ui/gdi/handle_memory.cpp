@@ -1,3 +1,4 @@
+// Memory for handle-backed objects, kept in quarantine after deletion.
 #include "ui/gdi/handle_memory.h"
 
 #include <deque>

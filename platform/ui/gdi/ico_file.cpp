@@ -1,3 +1,4 @@
+// Decoding ICO and CUR files and choosing the image of a size.
 #include "ui/gdi/dib_format.h"
 #include "ui/gdi/image_file.h"
 

@@ -1,3 +1,4 @@
+// Icons and cursors: creating, copying, drawing and destroying them.
 #include "ui/gdi/icon.h"
 
 #include "ui/gdi/bitmap.h"

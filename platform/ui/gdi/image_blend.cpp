@@ -1,3 +1,4 @@
+// Image-list blending of opaque pixels with a colour.
 #include "ui/gdi/image_blend.h"
 
 #include <commctrl.h>

@@ -1,3 +1,4 @@
+// Palettes on a true-colour device.
 #include "ui/gdi/palette.h"
 
 #include "ui/gdi/dc.h"

@@ -1,3 +1,4 @@
+// Ternary raster operations, patterns and masks, pixel by pixel.
 #include "ui/gdi/raster.h"
 
 #include <algorithm>

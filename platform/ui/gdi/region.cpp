@@ -1,3 +1,4 @@
+// Regions: combining, hit testing and the banded RGNDATA layout.
 #include "ui/gdi/region.h"
 
 #include <wingdi.h>

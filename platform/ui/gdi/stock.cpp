@@ -1,3 +1,4 @@
+// The stock objects: brushes, pens, fonts and the default bitmap.
 #include "ui/gdi/bitmap.h"
 #include "ui/gdi/brush.h"
 #include "ui/gdi/font.h"

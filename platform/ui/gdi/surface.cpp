@@ -1,3 +1,4 @@
+// Pixel surfaces of every depth and their channel conversions.
 #include "ui/gdi/surface.h"
 
 #include <QImage>

@@ -1,3 +1,4 @@
+// TextOut, ExtTextOut, DrawText and text extents.
 #include "ui/gdi/text.h"
 
 #include "ui/gdi/raster.h"

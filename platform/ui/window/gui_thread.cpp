@@ -1,3 +1,4 @@
+// The GUI thread: claiming it, waking it and pumping while it waits.
 #include "ui/window/gui_thread.h"
 
 #include "base/clock.h"

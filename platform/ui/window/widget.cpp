@@ -1,3 +1,4 @@
+// The Qt widget behind a visible window: its picture, and its events turned into messages.
 #include "ui/window/widget.h"
 
 #include "base/window_class.h"

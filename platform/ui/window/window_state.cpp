@@ -1,3 +1,4 @@
+// The UI state of each window and of the session: widget, backing image, focus and capture.
 #include "ui/window/window_state.h"
 
 #include <QPainter>

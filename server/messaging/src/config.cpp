@@ -1,3 +1,4 @@
+// Reading the server's settings: defaults, config file, command line.
 #include "config.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The local control socket: one command in, its answer out.
 #include "control.h"
 
 #include <unistd.h>

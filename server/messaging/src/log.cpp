@@ -1,3 +1,4 @@
+// Levelled log lines on standard error.
 #include "log.h"
 
 #include <cstdio>

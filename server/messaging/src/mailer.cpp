@@ -1,3 +1,4 @@
+// Sending one plain-text mail through an SMTP relay.
 #include "mailer.h"
 
 #include <asio.hpp>

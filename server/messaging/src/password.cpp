@@ -1,3 +1,4 @@
+// Hashing and checking passwords with Argon2id.
 #include "password.h"
 
 #include <sodium.h>

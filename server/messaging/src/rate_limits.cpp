@@ -1,3 +1,4 @@
+// Allowances per address and the slowing of failed log-ins.
 #include "rate_limits.h"
 
 namespace {

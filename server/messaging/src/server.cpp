@@ -1,3 +1,4 @@
+// The messaging server: sessions, presence and message delivery.
 #include "server.h"
 
 #include "log.h"

@@ -1,3 +1,4 @@
+// The server's store in one SQLite file.
 #include "sqlite_store.h"
 
 #include "record_text.h"

@@ -1,3 +1,4 @@
+// Reliable datagrams on the server's UDP socket.
 #include "transport.h"
 
 #include "log.h"

@@ -1,3 +1,4 @@
+// Recording the message boxes a test provokes, each answered with IDOK.
 #include "msgbox_capture.h"
 
 #include "vektest.h"

@@ -1,3 +1,4 @@
+// Making and removing a test's own folder.
 #include "temp_folder.h"
 
 #include <windows.h>

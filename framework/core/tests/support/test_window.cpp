@@ -1,3 +1,4 @@
+// Message-only windows for tests that need a real window handle.
 #include "test_window.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Setting up and taking down the test theme for GUI framework tests.
 #include "gui_fixture.h"
 
 #include <filesystem>

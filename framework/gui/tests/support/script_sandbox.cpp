@@ -1,3 +1,4 @@
+// The sandbox folder every skin-script test program runs in.
 #include "script_sandbox.h"
 
 #include "vektest.h"

@@ -1,3 +1,4 @@
+// Running engine queries in tests on a socket layer started once per program.
 #include "query_run.h"
 
 #include "standin.h"
