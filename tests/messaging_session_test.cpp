@@ -2,8 +2,6 @@
 // time-outs, the end of a session, and a server that is stopped or killed.
 #include "support/messaging.h"
 
-#include <arpa/inet.h>
-
 namespace {
 
 class Session : public ServerTest {};
