@@ -1,6 +1,6 @@
 // Queries through a SOCKS 5 proxy (Dante on 127.0.0.1): game-server and master datagrams travel
 // through the proxy's UDP relay and come back as the same records as without it.
-#include "support/proxy_api_daemon.h"
+#include "support/proxy_daemon.h"
 #include "support/query_run.h"
 #include "support/standin.h"
 
