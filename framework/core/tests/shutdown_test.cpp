@@ -21,14 +21,12 @@ struct WindowRecord {
 
 PVEK_LIST gWindows;
 std::vector<std::pair<HWND, BOOL>> gDestroyCalls;
-std::atomic<int> gDestroyCount; // the same count, for a thread that watches the calls
 std::vector<int> gRecordsFreed;
 int gSocketCleanups;
 bool gRefuse;
 
 int destroyWindow(HWND hWnd, BOOL notify) {
     gDestroyCalls.push_back({hWnd, notify});
-    gDestroyCount++;
     if (gRefuse)
         return 0;
     DestroyWindow(hWnd);
@@ -55,7 +53,6 @@ class ShutDown : public ::testing::Test {
 protected:
     void SetUp() override {
         gDestroyCalls.clear();
-        gDestroyCount = 0;
         gRecordsFreed.clear();
         gSocketCleanups = 0;
         gRefuse = false;
@@ -125,21 +122,9 @@ TEST_F(ShutDown, AWindowThatWillNotGoEndsUnderTheWatchdog) {
     MessageBoxCapture capture;
     VekTestClockManual(TRUE);
     std::atomic<bool> done{false};
-    // Time moves at most 200 ms past each request to close: enough for the pause after a pass,
-    // never enough for the watchdog to fire before many passes, however the threads are scheduled.
     std::thread clock([&] {
-        int seen = 0;
-        DWORD sinceRequest = 0;
         while (!done) {
-            int calls = gDestroyCount;
-            if (calls != seen) {
-                seen = calls;
-                sinceRequest = 0;
-            }
-            if (sinceRequest < 200) {
-                VekTestClockAdvance(25);
-                sinceRequest += 25;
-            }
+            VekTestClockAdvance(25);
             std::this_thread::yield();
         }
     });
