@@ -74,8 +74,8 @@ void expectSameAsGiflib(const Bytes& file, const Decoded& ours, size_t frames) {
     }
 }
 
-FrameSpec frame(int left, int top, int width, int height, int colors, int seed) {
-    FrameSpec f;
+FrameRecipe frame(int left, int top, int width, int height, int colors, int seed) {
+    FrameRecipe f;
     f.left = left;
     f.top = top;
     f.width = width;
@@ -84,8 +84,8 @@ FrameSpec frame(int left, int top, int width, int height, int colors, int seed) 
     return f;
 }
 
-GifSpec still(int width, int height, int colors, int seed = 0) {
-    GifSpec s;
+GifRecipe still(int width, int height, int colors, int seed = 0) {
+    GifRecipe s;
     s.width = width;
     s.height = height;
     s.global = rampPalette(colors, seed);
@@ -93,8 +93,8 @@ GifSpec still(int width, int height, int colors, int seed = 0) {
     return s;
 }
 
-GifSpec animation(std::vector<FrameSpec> frames, int width = 40, int height = 30) {
-    GifSpec s;
+GifRecipe animation(std::vector<FrameRecipe> frames, int width = 40, int height = 30) {
+    GifRecipe s;
     s.width = width;
     s.height = height;
     s.global = rampPalette(16);
@@ -104,7 +104,7 @@ GifSpec animation(std::vector<FrameSpec> frames, int width = 40, int height = 30
     return s;
 }
 
-FrameSpec controlled(FrameSpec f, int disposal, int transparent, int delay = 10) {
+FrameRecipe controlled(FrameRecipe f, int disposal, int transparent, int delay = 10) {
     f.control = true;
     f.disposal = disposal;
     f.transparent = transparent;
@@ -114,7 +114,7 @@ FrameSpec controlled(FrameSpec f, int disposal, int transparent, int delay = 10)
 
 struct Case {
     const char* what;
-    GifSpec spec;
+    GifRecipe recipe;
 };
 
 std::vector<Case> cases() {
@@ -124,17 +124,17 @@ std::vector<Case> cases() {
     out.push_back({"noise_256_colours_fills_table_often", still(300, 200, 256, 1)});
     for (auto [what, codeSize] : {std::pair{"code_size_3", 3}, std::pair{"code_size_5", 5},
                                   std::pair{"code_size_7", 7}}) {
-        GifSpec s = still(37, 23, 1 << codeSize);
+        GifRecipe s = still(37, 23, 1 << codeSize);
         s.frames[0].codeSize = codeSize;
         out.push_back({what, s});
     }
     {
-        GifSpec s = still(40, 30, 4);
+        GifRecipe s = still(40, 30, 4);
         s.frames[0].codeSize = 8;
         out.push_back({"code_size_larger_than_table", s});
     }
     for (int rows : {1, 2, 3, 5, 9, 16, 17}) {
-        GifSpec s = still(11, rows, 8);
+        GifRecipe s = still(11, rows, 8);
         s.frames[0].interlaced = true;
         static const char* names[] = {"interlaced_1_row", "interlaced_2_rows", "interlaced_3_rows",
                                       "interlaced_5_rows", "interlaced_9_rows", "interlaced_16_rows",
@@ -145,19 +145,19 @@ std::vector<Case> cases() {
                 out.push_back({names[i], s});
     }
     {
-        GifSpec s = still(50, 40, 4);
+        GifRecipe s = still(50, 40, 4);
         s.frames[0].local = rampPalette(64, 5);
         s.frames[0].pixels = patternPixels(50, 40, 64, 2);
         out.push_back({"local_table_over_global", s});
     }
     {
-        GifSpec s = still(20, 20, 8);
+        GifRecipe s = still(20, 20, 8);
         s.global.clear();
         s.frames[0].local = rampPalette(8, 9);
         out.push_back({"local_table_without_global", s});
     }
     {
-        GifSpec s = still(20, 20, 4);
+        GifRecipe s = still(20, 20, 4);
         s.global.clear();
         out.push_back({"no_colour_table_at_all", s});
     }
@@ -166,34 +166,34 @@ std::vector<Case> cases() {
           std::tuple{"early_clear_every_code", Clears::Early, 1},
           std::tuple{"deferred_clear_after_full_table", Clears::Deferred, 0},
           std::tuple{"full_table_without_clear", Clears::Never, 0}}) {
-        GifSpec s = still(256, 160, 256, 3);
+        GifRecipe s = still(256, 160, 256, 3);
         s.frames[0].clears = clears;
         s.frames[0].clearEvery = every;
         out.push_back({what, s});
     }
     {
-        GifSpec s = still(64, 64, 16);
+        GifRecipe s = still(64, 64, 16);
         s.frames[0].subBlock = 1;
         out.push_back({"one_byte_sub_blocks", s});
     }
     {
-        GifSpec s = still(64, 64, 16);
+        GifRecipe s = still(64, 64, 16);
         s.frames[0].endCode = false;
         out.push_back({"no_end_code", s});
     }
     {
-        GifSpec s = still(30, 20, 4);
+        GifRecipe s = still(30, 20, 4);
         s.comment = "made for a test";
         s.gif87 = false;
         out.push_back({"comment_skipped", s});
     }
     {
-        GifSpec s = still(30, 20, 4);
+        GifRecipe s = still(30, 20, 4);
         s.gif87 = true;
         out.push_back({"gif87a", s});
     }
     {
-        GifSpec s = still(30, 20, 4);
+        GifRecipe s = still(30, 20, 4);
         s.trailer = false;
         out.push_back({"missing_trailer", s});
     }
@@ -219,13 +219,13 @@ std::vector<Case> cases() {
 class GifDecodeVsGiflib : public ::testing::TestWithParam<Case> {};
 
 TEST_P(GifDecodeVsGiflib, SameFramesAndScreens) {
-    const Bytes file = buildGif(GetParam().spec);
+    const Bytes file = buildGif(GetParam().recipe);
     const Decoded ours = decode(file);
     ASSERT_EQ(ours.header, GifStatus::Frame);
     EXPECT_EQ(ours.last, GifStatus::End);
     for (const GifFrame& f : ours.frames)
         EXPECT_TRUE(f.complete) << f.defect;
-    expectSameAsGiflib(file, ours, GetParam().spec.frames.size());
+    expectSameAsGiflib(file, ours, GetParam().recipe.frames.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, GifDecodeVsGiflib, ::testing::ValuesIn(cases()),
@@ -285,7 +285,7 @@ TEST(GifDecode, FileCutShortKeepsTheFramesBeforeTheCut) {
 }
 
 TEST(GifDecode, ImageDataCutShortIsMarkedIncomplete) {
-    GifSpec s = still(64, 64, 16);
+    GifRecipe s = still(64, 64, 16);
     Bytes file = buildGif(s);
     file.resize(file.size() - 60); // inside the LZW data
     GifDecoder decoder(file.data(), file.size());
@@ -305,7 +305,7 @@ TEST(GifDecode, ImageDataCutShortIsMarkedIncomplete) {
 }
 
 TEST(GifDecode, CodeBeyondTheTableEndsTheImageWithItsReport) {
-    GifSpec s = still(16, 16, 4);
+    GifRecipe s = still(16, 16, 4);
     Bytes file = buildGif(s);
     // Code size 2: the codes are 3 bits wide at first; after the clear (4) a 7 is not yet defined.
     const size_t data = file.size() - 1 /*trailer*/ - 1 /*terminator*/;
@@ -320,7 +320,7 @@ TEST(GifDecode, CodeBeyondTheTableEndsTheImageWithItsReport) {
 }
 
 TEST(GifDecode, BadCodeSizeIsReportedAndTheFileGoesOn) {
-    GifSpec s = animation({frame(0, 0, 10, 10, 16, 1), frame(0, 0, 10, 10, 16, 2)});
+    GifRecipe s = animation({frame(0, 0, 10, 10, 16, 1), frame(0, 0, 10, 10, 16, 2)});
     Bytes file = buildGif(s);
     const size_t codeSize = 13 + 3 * 16 + 19 + 10;
     ASSERT_EQ(file[codeSize], 4);
@@ -333,23 +333,23 @@ TEST(GifDecode, BadCodeSizeIsReportedAndTheFileGoesOn) {
 
 struct RefusedCase {
     const char* what;
-    GifSpec spec;
+    GifRecipe recipe;
     vekimage::GifLimits limits;
 };
 
 class GifDecodeRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(GifDecodeRefuses, BeforeTakingMemory) {
-    const Decoded ours = decode(buildGif(GetParam().spec), GetParam().limits);
+    const Decoded ours = decode(buildGif(GetParam().recipe), GetParam().limits);
     EXPECT_EQ(ours.last, GifStatus::TooLarge);
 }
 
-GifSpec hugeClaim() {
+GifRecipe hugeClaim() {
     // A few bytes claiming a 1000 x 1000 screen and an image of 65535 x 65535 (patched in).
-    GifSpec s;
+    GifRecipe s;
     s.width = s.height = 1000;
     s.global = rampPalette(2);
-    FrameSpec f;
+    FrameRecipe f;
     f.width = f.height = 0;
     s.frames.push_back(f);
     return s;
@@ -358,7 +358,7 @@ GifSpec hugeClaim() {
 std::vector<RefusedCase> refusedCases() {
     std::vector<RefusedCase> out;
     {
-        GifSpec s = animation({});
+        GifRecipe s = animation({});
         for (int i = 0; i < 20; ++i)
             s.frames.push_back(frame(0, 0, 40, 30, 16, i));
         vekimage::GifLimits limits;
@@ -385,7 +385,7 @@ TEST(GifDecode, HugeClaimIsRefusedFromTheDescriptor) {
 }
 
 TEST(GifDecode, HugeScreenIsRefusedFromTheHeader) {
-    GifSpec s = hugeClaim();
+    GifRecipe s = hugeClaim();
     s.width = s.height = 65535;
     const Bytes file = buildGif(s);
     GifDecoder decoder(file.data(), file.size());
@@ -393,8 +393,8 @@ TEST(GifDecode, HugeScreenIsRefusedFromTheHeader) {
 }
 
 TEST(GifDecode, ZeroSizedFrameIsKeptEmpty) {
-    GifSpec s = animation({frame(0, 0, 40, 30, 16, 1)});
-    FrameSpec empty;
+    GifRecipe s = animation({frame(0, 0, 40, 30, 16, 1)});
+    FrameRecipe empty;
     empty.left = 3;
     s.frames.push_back(empty);
     s.frames.push_back(frame(0, 0, 40, 30, 16, 2));
@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct LoopCase {
     const char* what;
-    GifSpec spec;
+    GifRecipe recipe;
     bool loopInfo;
     int loopCount;
 };
@@ -441,12 +441,12 @@ struct LoopCase {
 class GifDecodeLoop : public ::testing::TestWithParam<LoopCase> {};
 
 TEST_P(GifDecodeLoop, Info) {
-    const Decoded ours = decode(buildGif(GetParam().spec));
+    const Decoded ours = decode(buildGif(GetParam().recipe));
     EXPECT_EQ(ours.loopInfo, GetParam().loopInfo);
     EXPECT_EQ(ours.loopCount, GetParam().loopCount);
 }
 
-GifSpec withLoop(GifSpec s, std::optional<int> loop) {
+GifRecipe withLoop(GifRecipe s, std::optional<int> loop) {
     s.loop = loop;
     return s;
 }
@@ -474,7 +474,7 @@ TEST(GifDecode, OtherApplicationExtensionsAreSkipped) {
 }
 
 TEST(GifDecode, StrayBytesBetweenBlocksArePassedOver) {
-    const GifSpec s = animation({frame(0, 0, 8, 8, 16, 1), frame(0, 0, 8, 8, 16, 2)});
+    const GifRecipe s = animation({frame(0, 0, 8, 8, 16, 1), frame(0, 0, 8, 8, 16, 2)});
     const Bytes clean = buildGif(s);
     Bytes file = clean;
     const Bytes stray = {0x00, 0x00, 0x7F};

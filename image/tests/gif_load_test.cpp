@@ -13,8 +13,8 @@ using namespace imagetest;
 
 namespace {
 
-FrameSpec frame(int left, int top, int width, int height, int colors, int seed) {
-    FrameSpec f;
+FrameRecipe frame(int left, int top, int width, int height, int colors, int seed) {
+    FrameRecipe f;
     f.left = left;
     f.top = top;
     f.width = width;
@@ -23,8 +23,8 @@ FrameSpec frame(int left, int top, int width, int height, int colors, int seed) 
     return f;
 }
 
-GifSpec threeFrames() {
-    GifSpec s;
+GifRecipe threeFrames() {
+    GifRecipe s;
     s.width = 40;
     s.height = 30;
     s.global = rampPalette(16);
@@ -63,8 +63,8 @@ protected:
     void TearDown() override { vekGifClean(&gif, TRUE); }
 
     // Starts the load and runs messages until `until` has come.
-    void load(const GifSpec& spec, UINT until, int pause = 0, int pixels = 0) {
-        path = dir.write("picture.gif", buildGif(spec));
+    void load(const GifRecipe& recipe, UINT until, int pause = 0, int pixels = 0) {
+        path = dir.write("picture.gif", buildGif(recipe));
         ASSERT_TRUE(vekGifLoadAsync(path.c_str(), &gif, THREAD_PRIORITY_IDLE, pause, pixels,
                                     window.hwnd()));
         window.waitFor(until);
@@ -85,14 +85,14 @@ TEST_F(GifLoad, MessagesComeInOrderWithTheRecord) {
 }
 
 TEST_F(GifLoad, RecordDescribesTheFileAndTheAnimation) {
-    const GifSpec spec = threeFrames();
-    load(spec, WM_VEKGIF_DONE);
+    const GifRecipe recipe = threeFrames();
+    load(recipe, WM_VEKGIF_DONE);
     EXPECT_EQ(gif.nWidth, 40);
     EXPECT_EQ(gif.nHeight, 30);
     EXPECT_TRUE(gif.bGlobalTable);
     EXPECT_TRUE(gif.bBackgroundValid);
     EXPECT_EQ(gif.nGlobalColors, 16);
-    EXPECT_EQ(gif.crBackground, colorRef(spec.global[2]));
+    EXPECT_EQ(gif.crBackground, colorRef(recipe.global[2]));
     EXPECT_TRUE(gif.bLoopInfo);
     EXPECT_EQ(gif.nLoopCount, 4);
     EXPECT_EQ(gif.nLoopLimit, 4);
@@ -112,7 +112,7 @@ TEST_F(GifLoad, RecordDescribesTheFileAndTheAnimation) {
     EXPECT_EQ(second.nDelay, 25);
     EXPECT_EQ(second.nDisposal, 2);
     EXPECT_TRUE(second.bTransparent);
-    EXPECT_EQ(second.crTransparent, colorRef(spec.global[5]));
+    EXPECT_EQ(second.crTransparent, colorRef(recipe.global[5]));
     EXPECT_EQ(second.nColors, 0);
     const VEK_GIF_FRAME& third = *frameAt(gif, 2);
     EXPECT_EQ(third.nColors, 4);
@@ -121,13 +121,13 @@ TEST_F(GifLoad, RecordDescribesTheFileAndTheAnimation) {
 }
 
 TEST_F(GifLoad, FrameBitmapsHoldTheIndicesInDisplayOrder) {
-    const GifSpec spec = threeFrames();
-    load(spec, WM_VEKGIF_DONE);
+    const GifRecipe recipe = threeFrames();
+    load(recipe, WM_VEKGIF_DONE);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         const VEK_GIF_FRAME& f = *frameAt(gif, i);
         ASSERT_NE(f.hBitmap, nullptr);
-        EXPECT_TRUE(bitmapIndices(f.hBitmap) == spec.frames[size_t(i)].pixels);
+        EXPECT_TRUE(bitmapIndices(f.hBitmap) == recipe.frames[size_t(i)].pixels);
     }
     // The interlaced frame's colour table is its own, black past its four entries.
     RGBQUAD colors[256];
@@ -137,16 +137,16 @@ TEST_F(GifLoad, FrameBitmapsHoldTheIndicesInDisplayOrder) {
     SelectObject(dc, old);
     DeleteDC(dc);
     EXPECT_EQ(RGB(colors[3].rgbRed, colors[3].rgbGreen, colors[3].rgbBlue),
-              colorRef(spec.frames[2].local[3]));
+              colorRef(recipe.frames[2].local[3]));
     EXPECT_EQ(RGB(colors[4].rgbRed, colors[4].rgbGreen, colors[4].rgbBlue), RGB(0, 0, 0));
 }
 
 TEST_F(GifLoad, InterlacedSixteenRowsComeInRowOrder) {
-    GifSpec s;
+    GifRecipe s;
     s.width = 3;
     s.height = 16;
     s.global = rampPalette(16);
-    FrameSpec f;
+    FrameRecipe f;
     f.width = 3;
     f.height = 16;
     f.interlaced = true;
@@ -158,7 +158,7 @@ TEST_F(GifLoad, InterlacedSixteenRowsComeInRowOrder) {
 }
 
 TEST_F(GifLoad, OneFramePostsFirstAndDoneOnly) {
-    GifSpec s = threeFrames();
+    GifRecipe s = threeFrames();
     s.loop.reset();
     s.frames.resize(1);
     load(s, WM_VEKGIF_DONE);
@@ -168,7 +168,7 @@ TEST_F(GifLoad, OneFramePostsFirstAndDoneOnly) {
 }
 
 TEST_F(GifLoad, TransparentColourSharedWithAnOpaqueEntryIsMadeUnique) {
-    GifSpec s = threeFrames();
+    GifRecipe s = threeFrames();
     s.global[5] = s.global[6];
     load(s, WM_VEKGIF_DONE);
     const VEK_GIF_FRAME& f = *frameAt(gif, 1);
@@ -178,7 +178,7 @@ TEST_F(GifLoad, TransparentColourSharedWithAnOpaqueEntryIsMadeUnique) {
 }
 
 TEST_F(GifLoad, FramesOutsideTheScreenAreCut) {
-    GifSpec s = threeFrames();
+    GifRecipe s = threeFrames();
     s.frames[1].left = 35; // 10 wide: 5 columns on the screen
     s.frames[2].top = 40;  // below the screen altogether
     load(s, WM_VEKGIF_DONE);
@@ -221,14 +221,14 @@ std::vector<FailureCase> failureCases() {
          VEKGIF_E_FORMAT},
         {"screen_claims_65535_squared",
          [] {
-             GifSpec s = threeFrames();
+             GifRecipe s = threeFrames();
              s.width = s.height = 65535;
              return buildGif(s);
          },
          VEKGIF_E_FORMAT},
         {"no_image_at_all",
          [] {
-             GifSpec s = threeFrames();
+             GifRecipe s = threeFrames();
              s.frames.clear();
              return buildGif(s);
          },
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Files, GifLoadFails, ::testing::ValuesIn(failureCases()
 TEST_F(GifLoad, StoppedMidwayFreesEverything) {
     // Time stands still, so the throttled second frame cannot finish: the load is caught midway.
     VekTestClockManual(TRUE);
-    GifSpec s = threeFrames();
+    GifRecipe s = threeFrames();
     s.frames[0] = frame(0, 0, 5, 5, 16, 1); // below the throttle count: no rest in the first frame
     load(s, WM_VEKGIF_FIRST, 1000, 50);
     const HBITMAP first = frameAt(gif, 0)->hBitmap;
@@ -277,7 +277,7 @@ TEST_F(GifLoad, StoppedMidwayFreesEverything) {
 
 TEST_F(GifLoad, LoadingAgainReplacesThePicture) {
     load(threeFrames(), WM_VEKGIF_DONE);
-    GifSpec other = threeFrames();
+    GifRecipe other = threeFrames();
     other.width = 64;
     other.frames.resize(2);
     const std::string second = dir.write("other.gif", buildGif(other));

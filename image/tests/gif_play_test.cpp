@@ -11,9 +11,9 @@ using namespace imagetest;
 
 namespace {
 
-FrameSpec frame(int left, int top, int width, int height, int seed, int delay, int disposal = 0,
+FrameRecipe frame(int left, int top, int width, int height, int seed, int delay, int disposal = 0,
                 int transparent = -1) {
-    FrameSpec f;
+    FrameRecipe f;
     f.left = left;
     f.top = top;
     f.width = width;
@@ -26,8 +26,8 @@ FrameSpec frame(int left, int top, int width, int height, int seed, int delay, i
     return f;
 }
 
-GifSpec animation(std::vector<FrameSpec> frames, std::optional<int> loop) {
-    GifSpec s;
+GifRecipe animation(std::vector<FrameRecipe> frames, std::optional<int> loop) {
+    GifRecipe s;
     s.width = 40;
     s.height = 30;
     s.global = rampPalette(16);
@@ -45,8 +45,8 @@ protected:
         VekTestClockManual(FALSE);
     }
 
-    void load(const GifSpec& spec) {
-        file = buildGif(spec);
+    void load(const GifRecipe& recipe) {
+        file = buildGif(recipe);
         const std::string path = dir.write("anim.gif", file);
         ASSERT_TRUE(vekGifLoadAsync(path.c_str(), &gif, THREAD_PRIORITY_IDLE, 0, 0, window.hwnd()));
         window.waitFor(WM_VEKGIF_DONE);
@@ -77,7 +77,7 @@ struct Step {
 
 struct TimingCase {
     const char* what;
-    GifSpec spec;
+    GifRecipe recipe;
     std::vector<Step> steps;
 };
 
@@ -117,7 +117,7 @@ std::vector<TimingCase> timingCases() {
 class GifPlayTiming : public GifPlay, public ::testing::WithParamInterface<TimingCase> {};
 
 TEST_P(GifPlayTiming, DueFrame) {
-    load(GetParam().spec);
+    load(GetParam().recipe);
     DibCanvas canvas(40, 30, 32);
     int index = 0;
     for (const Step& step : GetParam().steps) {
@@ -132,7 +132,7 @@ TEST_P(GifPlayTiming, DueFrame) {
 INSTANTIATE_TEST_SUITE_P(Clock, GifPlayTiming, ::testing::ValuesIn(timingCases()),
                          [](const auto& info) { return std::string(info.param.what); });
 
-GifSpec everyDisposal() {
+GifRecipe everyDisposal() {
     return animation({frame(0, 0, 40, 30, 1, 10, 1), frame(5, 5, 20, 10, 2, 10, 0, 3),
                       frame(10, 8, 20, 12, 3, 10, 2, 4), frame(2, 2, 30, 20, 4, 10, 3, 5),
                       frame(0, 0, 10, 10, 5, 10, 1, 6), frame(30, 20, 10, 10, 6, 10, 0)},
@@ -175,7 +175,7 @@ TEST_F(GifPlay, RedrawRepaintsTheScreenOfTheCurrentFrame) {
 }
 
 TEST_F(GifPlay, TransparentPixelsLeaveTheTargetVisible) {
-    GifSpec s = animation({frame(0, 0, 40, 30, 1, 10, 0, 7)}, std::nullopt);
+    GifRecipe s = animation({frame(0, 0, 40, 30, 1, 10, 0, 7)}, std::nullopt);
     load(s);
     const COLORREF behind = RGB(1, 2, 3);
     DibCanvas canvas(40, 30, 32);

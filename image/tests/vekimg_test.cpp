@@ -11,9 +11,9 @@ using namespace imagetest;
 
 namespace {
 
-FrameSpec frame(int left, int top, int width, int height, int seed, int delay, int disposal,
+FrameRecipe frame(int left, int top, int width, int height, int seed, int delay, int disposal,
                 int transparent) {
-    FrameSpec f;
+    FrameRecipe f;
     f.left = left;
     f.top = top;
     f.width = width;
@@ -26,8 +26,8 @@ FrameSpec frame(int left, int top, int width, int height, int seed, int delay, i
     return f;
 }
 
-GifSpec animation() {
-    GifSpec s;
+GifRecipe animation() {
+    GifRecipe s;
     s.width = 40;
     s.height = 30;
     s.global = rampPalette(16);

@@ -62,7 +62,7 @@ private:
 };
 
 // Stored row order of an interlaced picture.
-std::vector<uint8_t> storedOrder(const FrameSpec& f) {
+std::vector<uint8_t> storedOrder(const FrameRecipe& f) {
     if (!f.interlaced)
         return f.pixels;
     std::vector<uint8_t> out;
@@ -139,29 +139,29 @@ Bytes encodeLzw(const std::vector<uint8_t>& pixels, int codeSize, Clears clears,
     return out.finish();
 }
 
-Bytes buildGif(const GifSpec& spec) {
-    Bytes out = {'G', 'I', 'F', '8', uint8_t(spec.gif87 ? '7' : '9'), 'a'};
-    put16(out, spec.width);
-    put16(out, spec.height);
-    const bool global = !spec.global.empty();
-    out.push_back(uint8_t(global ? 0x80 | 0x70 | tableBits(spec.global.size()) : 0));
-    out.push_back(uint8_t(spec.background));
+Bytes buildGif(const GifRecipe& recipe) {
+    Bytes out = {'G', 'I', 'F', '8', uint8_t(recipe.gif87 ? '7' : '9'), 'a'};
+    put16(out, recipe.width);
+    put16(out, recipe.height);
+    const bool global = !recipe.global.empty();
+    out.push_back(uint8_t(global ? 0x80 | 0x70 | tableBits(recipe.global.size()) : 0));
+    out.push_back(uint8_t(recipe.background));
     out.push_back(0);
     if (global)
-        putTable(out, spec.global);
-    if (spec.loop) {
+        putTable(out, recipe.global);
+    if (recipe.loop) {
         out.insert(out.end(), {0x21, 0xFF, 11});
         for (char c : std::string("NETSCAPE2.0"))
             out.push_back(uint8_t(c));
         out.insert(out.end(), {3, 1});
-        put16(out, *spec.loop);
+        put16(out, *recipe.loop);
         out.push_back(0);
     }
-    if (!spec.comment.empty()) {
+    if (!recipe.comment.empty()) {
         out.insert(out.end(), {0x21, 0xFE});
-        putSubBlocks(out, Bytes(spec.comment.begin(), spec.comment.end()), 255);
+        putSubBlocks(out, Bytes(recipe.comment.begin(), recipe.comment.end()), 255);
     }
-    for (const FrameSpec& f : spec.frames) {
+    for (const FrameRecipe& f : recipe.frames) {
         if (f.pixels.size() != size_t(f.width) * f.height)
             throw std::invalid_argument("frame pixels do not match its size");
         if (f.control) {
@@ -180,14 +180,14 @@ Bytes buildGif(const GifSpec& spec) {
         out.push_back(uint8_t((local ? 0x80 | tableBits(f.local.size()) : 0) | (f.interlaced ? 0x40 : 0)));
         if (local)
             putTable(out, f.local);
-        const size_t colors = local ? f.local.size() : std::max<size_t>(spec.global.size(), 2);
+        const size_t colors = local ? f.local.size() : std::max<size_t>(recipe.global.size(), 2);
         const int codeSize = f.codeSize ? f.codeSize : std::max(2, tableBits(colors) + 1);
         out.push_back(uint8_t(codeSize));
         putSubBlocks(out, encodeLzw(storedOrder(f), codeSize, f.clears, f.clearEvery, f.deferFor,
                                     f.endCode),
                      f.subBlock);
     }
-    if (spec.trailer)
+    if (recipe.trailer)
         out.push_back(0x3B);
     return out;
 }

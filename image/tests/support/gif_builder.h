@@ -25,7 +25,7 @@ enum class Clears {
     Early,      // a clear every `clearEvery` codes, long before the table fills
 };
 
-struct FrameSpec {
+struct FrameRecipe {
     int left = 0, top = 0, width = 0, height = 0;
     std::vector<Rgb> local;    // a local colour table when not empty (a power of two, 2..256)
     bool interlaced = false;
@@ -42,18 +42,18 @@ struct FrameSpec {
     bool endCode = true;       // finish the data with the end code
 };
 
-struct GifSpec {
+struct GifRecipe {
     int width = 0, height = 0;
     std::vector<Rgb> global; // the global colour table when not empty
     int background = 0;
     std::optional<int> loop; // a looping application extension with this count
     std::string comment;     // a comment extension before the first image, when not empty
-    std::vector<FrameSpec> frames;
+    std::vector<FrameRecipe> frames;
     bool trailer = true;
     bool gif87 = false;
 };
 
-Bytes buildGif(const GifSpec& spec);
+Bytes buildGif(const GifRecipe& recipe);
 
 // LZW data (without sub-blocks) for the indices.
 Bytes encodeLzw(const std::vector<uint8_t>& pixels, int codeSize, Clears clears, int clearEvery,

@@ -21,16 +21,16 @@ std::map<HWND, DialogState>& states() {
 // Templates handed in by pointer carry no size; real ones are far smaller than this.
 constexpr size_t kTemplateLimit = 1 << 20;
 
-HFONT fontFor(const DialogSpec& spec, bool* owned) {
+HFONT fontFor(const DialogLayout& layout, bool* owned) {
     *owned = false;
-    if (!(spec.style & DS_SETFONT) || spec.fontName.empty())
+    if (!(layout.style & DS_SETFONT) || layout.fontName.empty())
         return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     LOGFONT font{};
-    font.lfHeight = -MulDiv(spec.pointSize, 96, 72);
-    font.lfWeight = spec.weight;
-    font.lfItalic = spec.italic;
+    font.lfHeight = -MulDiv(layout.pointSize, 96, 72);
+    font.lfWeight = layout.weight;
+    font.lfItalic = layout.italic;
     font.lfCharSet = DEFAULT_CHARSET;
-    snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", spec.fontName.c_str());
+    snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", layout.fontName.c_str());
     HFONT made = CreateFontIndirect(&font);
     *owned = made != nullptr;
     return made ? made : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -45,25 +45,25 @@ int toPixelsY(int units, SIZE base) {
 
 // Where the dialog's window goes: template units from the owner's client corner (or the screen
 // with DS_ABSALIGN), or centred with DS_CENTER.
-RECT placeDialog(const DialogSpec& spec, HWND owner, SIZE base) {
-    int width = toPixelsX(spec.cx, base), height = toPixelsY(spec.cy, base);
-    POINT at{toPixelsX(spec.x, base), toPixelsY(spec.y, base)};
-    if (spec.style & DS_CENTER) {
+RECT placeDialog(const DialogLayout& layout, HWND owner, SIZE base) {
+    int width = toPixelsX(layout.cx, base), height = toPixelsY(layout.cy, base);
+    POINT at{toPixelsX(layout.x, base), toPixelsY(layout.y, base)};
+    if (layout.style & DS_CENTER) {
         RECT area;
-        if (owner && !(spec.style & WS_CHILD))
+        if (owner && !(layout.style & WS_CHILD))
             GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
         else
             SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
         at = POINT{(area.left + area.right - width) / 2, (area.top + area.bottom - height) / 2};
-    } else if (owner && !(spec.style & (DS_ABSALIGN | WS_CHILD))) {
+    } else if (owner && !(layout.style & (DS_ABSALIGN | WS_CHILD))) {
         ClientToScreen(owner, &at);
     }
     return RECT{at.x, at.y, at.x + width, at.y + height};
 }
 
-bool createControls(HWND dialog, HINSTANCE instance, const DialogSpec& spec, HFONT font,
+bool createControls(HWND dialog, HINSTANCE instance, const DialogLayout& layout, HFONT font,
                     SIZE base) {
-    for (const DialogItemSpec& item : spec.items) {
+    for (const DialogItemLayout& item : layout.items) {
         const void* data = item.creationData.empty() ? nullptr : item.creationData.data();
         HWND control = CreateWindowEx(
             item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
@@ -72,10 +72,11 @@ bool createControls(HWND dialog, HINSTANCE instance, const DialogSpec& spec, HFO
             reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance,
             const_cast<void*>(data));
         if (!control) {
-            if (spec.style & DS_NOFAILCREATE) continue;
+            if (layout.style & DS_NOFAILCREATE) continue;
             return false;
         }
-        if (spec.style & DS_SETFONT) SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (layout.style & DS_SETFONT)
+            SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     return true;
 }
@@ -92,18 +93,19 @@ void fitClientArea(HWND dialog, const RECT& wanted) {
                      frame.bottom - frame.top + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-HWND createDialog(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPROC proc,
+HWND createDialog(HINSTANCE instance, const DialogLayout& layout, HWND owner, DLGPROC proc,
                   LPARAM param, bool modal) {
     registerDialogClass();
     bool ownsFont = false;
-    HFONT font = fontFor(spec, &ownsFont);
+    HFONT font = fontFor(layout, &ownsFont);
     SIZE base = baseUnitsOf(font);
-    RECT place = placeDialog(spec, owner, base);
-    DWORD exStyle = spec.exStyle | ((spec.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
-    const char* className = spec.className.empty() ? kDialogClass : spec.className.c_str();
-    HWND dialog = CreateWindowEx(exStyle, className, spec.title.c_str(), spec.style & ~WS_VISIBLE,
-                                 place.left, place.top, place.right - place.left,
-                                 place.bottom - place.top, owner, nullptr, instance, nullptr);
+    RECT place = placeDialog(layout, owner, base);
+    DWORD exStyle = layout.exStyle | ((layout.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+    const char* className = layout.className.empty() ? kDialogClass : layout.className.c_str();
+    HWND dialog =
+        CreateWindowEx(exStyle, className, layout.title.c_str(), layout.style & ~WS_VISIBLE,
+                       place.left, place.top, place.right - place.left, place.bottom - place.top,
+                       owner, nullptr, instance, nullptr);
     if (!dialog) {
         if (ownsFont) DeleteObject(font);
         return nullptr;
@@ -115,8 +117,9 @@ HWND createDialog(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPRO
     state.baseUnits = base;
     setDialogState(dialog, state);
     SetWindowLongPtr(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
-    if (spec.style & DS_SETFONT) SendMessage(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (!createControls(dialog, instance, spec, font, base)) {
+    if (layout.style & DS_SETFONT)
+        SendMessage(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (!createControls(dialog, instance, layout, font, base)) {
         DestroyWindow(dialog);
         return nullptr;
     }
@@ -138,7 +141,7 @@ HWND createDialog(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPRO
         setDialogState(dialog, now);
     }
     if (!IsWindow(dialog)) return nullptr;
-    if ((spec.style & WS_VISIBLE) || modal) {
+    if ((layout.style & WS_VISIBLE) || modal) {
         dialogState(dialog, &now);
         if (!now.ended) {
             ShowWindow(dialog, SW_SHOWNORMAL);
@@ -175,7 +178,7 @@ INT_PTR runModal(HWND dialog, HWND owner, DWORD style) {
     return result;
 }
 
-INT_PTR dialogBox(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPROC proc,
+INT_PTR dialogBox(HINSTANCE instance, const DialogLayout& layout, HWND owner, DLGPROC proc,
                   LPARAM param) {
     if (owner && !IsWindow(owner)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -184,7 +187,7 @@ INT_PTR dialogBox(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPRO
     HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
     bool disable = top && IsWindowEnabled(top);
     if (disable) EnableWindow(top, FALSE);
-    HWND dialog = createDialog(instance, spec, top, proc, param, true);
+    HWND dialog = createDialog(instance, layout, top, proc, param, true);
     if (!dialog) {
         if (disable) EnableWindow(top, TRUE);
         return -1;
@@ -195,12 +198,12 @@ INT_PTR dialogBox(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPRO
         state.disabledOwner = top;
         setDialogState(dialog, state);
     }
-    INT_PTR result = runModal(dialog, top, spec.style);
+    INT_PTR result = runModal(dialog, top, layout.style);
     if (disable && !IsWindowEnabled(top)) EnableWindow(top, TRUE);
     return result;
 }
 
-std::optional<DialogSpec> specFromResource(HINSTANCE instance, LPCSTR name) {
+std::optional<DialogLayout> layoutFromResource(HINSTANCE instance, LPCSTR name) {
     const uint8_t* data = nullptr;
     size_t size = 0;
     if (!resourceBytes(instance, RT_DIALOG, name, &data, &size)) {
@@ -369,34 +372,34 @@ using namespace platform::dialogs;
 
 HWND WINAPI CreateDialogIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate,
                                       HWND owner, DLGPROC proc, LPARAM param) {
-    auto spec = readTemplate(dialogTemplate, kTemplateLimit);
-    if (!spec) {
+    auto layout = readTemplate(dialogTemplate, kTemplateLimit);
+    if (!layout) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return createDialog(instance, *spec, owner, proc, param, false);
+    return createDialog(instance, *layout, owner, proc, param, false);
 }
 
 HWND WINAPI CreateDialogParam(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc,
                               LPARAM param) {
-    auto spec = specFromResource(instance, name);
-    return spec ? createDialog(instance, *spec, owner, proc, param, false) : nullptr;
+    auto layout = layoutFromResource(instance, name);
+    return layout ? createDialog(instance, *layout, owner, proc, param, false) : nullptr;
 }
 
 INT_PTR WINAPI DialogBoxIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE dialogTemplate,
                                       HWND owner, DLGPROC proc, LPARAM param) {
-    auto spec = readTemplate(dialogTemplate, kTemplateLimit);
-    if (!spec) {
+    auto layout = readTemplate(dialogTemplate, kTemplateLimit);
+    if (!layout) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    return dialogBox(instance, *spec, owner, proc, param);
+    return dialogBox(instance, *layout, owner, proc, param);
 }
 
 INT_PTR WINAPI DialogBoxParam(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc,
                               LPARAM param) {
-    auto spec = specFromResource(instance, name);
-    return spec ? dialogBox(instance, *spec, owner, proc, param) : -1;
+    auto layout = layoutFromResource(instance, name);
+    return layout ? dialogBox(instance, *layout, owner, proc, param) : -1;
 }
 
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {

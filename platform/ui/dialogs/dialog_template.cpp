@@ -85,7 +85,7 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-void readItem(Reader& in, bool extended, DialogItemSpec& item) {
+void readItem(Reader& in, bool extended, DialogItemLayout& item) {
     in.alignTo(4);
     if (extended) {
         in.get<DWORD>(); // help id
@@ -109,46 +109,46 @@ void readItem(Reader& in, bool extended, DialogItemSpec& item) {
 
 } // namespace
 
-std::optional<DialogSpec> readTemplate(const void* data, size_t limit) {
+std::optional<DialogLayout> readTemplate(const void* data, size_t limit) {
     if (!data) return std::nullopt;
     Reader in(static_cast<const uint8_t*>(data), limit);
-    DialogSpec spec;
+    DialogLayout layout;
     WORD version = in.get<WORD>();
     WORD signature = in.get<WORD>();
     bool extended = version == 1 && signature == 0xFFFF;
     WORD count;
     if (extended) {
         in.get<DWORD>(); // help id
-        spec.exStyle = in.get<DWORD>();
-        spec.style = in.get<DWORD>();
+        layout.exStyle = in.get<DWORD>();
+        layout.style = in.get<DWORD>();
     } else {
-        spec.style = static_cast<DWORD>(version) | (static_cast<DWORD>(signature) << 16);
-        spec.exStyle = in.get<DWORD>();
+        layout.style = static_cast<DWORD>(version) | (static_cast<DWORD>(signature) << 16);
+        layout.exStyle = in.get<DWORD>();
     }
     count = in.get<WORD>();
-    spec.x = in.get<short>();
-    spec.y = in.get<short>();
-    spec.cx = in.get<short>();
-    spec.cy = in.get<short>();
-    spec.menu = in.nameOrOrdinal(false);
-    spec.className = in.nameOrOrdinal(false);
-    spec.title = in.text();
-    if (spec.style & DS_SETFONT) {
-        spec.pointSize = in.get<WORD>();
+    layout.x = in.get<short>();
+    layout.y = in.get<short>();
+    layout.cx = in.get<short>();
+    layout.cy = in.get<short>();
+    layout.menu = in.nameOrOrdinal(false);
+    layout.className = in.nameOrOrdinal(false);
+    layout.title = in.text();
+    if (layout.style & DS_SETFONT) {
+        layout.pointSize = in.get<WORD>();
         if (extended) {
-            spec.weight = in.get<WORD>();
-            spec.italic = in.get<uint8_t>() != 0;
+            layout.weight = in.get<WORD>();
+            layout.italic = in.get<uint8_t>() != 0;
             in.get<uint8_t>(); // character set
         }
-        spec.fontName = in.text();
+        layout.fontName = in.text();
     }
-    spec.items.resize(count);
-    for (DialogItemSpec& item : spec.items) {
+    layout.items.resize(count);
+    for (DialogItemLayout& item : layout.items) {
         if (!in.ok()) break;
         readItem(in, extended, item);
     }
     if (!in.ok()) return std::nullopt;
-    return spec;
+    return layout;
 }
 
 std::vector<uint8_t> writeTemplate(const VEKDLG& dialog) {

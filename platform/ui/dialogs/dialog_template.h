@@ -12,7 +12,7 @@
 
 namespace platform::dialogs {
 
-struct DialogItemSpec {
+struct DialogItemLayout {
     DWORD style = 0;
     DWORD exStyle = 0;
     short x = 0, y = 0, cx = 0, cy = 0;
@@ -22,7 +22,7 @@ struct DialogItemSpec {
     std::vector<uint8_t> creationData;
 };
 
-struct DialogSpec {
+struct DialogLayout {
     DWORD style = 0;
     DWORD exStyle = 0;
     short x = 0, y = 0, cx = 0, cy = 0;
@@ -33,12 +33,12 @@ struct DialogSpec {
     WORD weight = FW_NORMAL;
     bool italic = false;
     std::string fontName; // empty without DS_SETFONT
-    std::vector<DialogItemSpec> items;
+    std::vector<DialogItemLayout> items;
 };
 
 // Reads at most `limit` bytes (templates from outside the resource table have no size: pass a
 // generous limit). Nothing when the template runs past the limit.
-std::optional<DialogSpec> readTemplate(const void* data, size_t limit);
+std::optional<DialogLayout> readTemplate(const void* data, size_t limit);
 // The DLGTEMPLATE bytes for a description; empty when it is malformed.
 std::vector<uint8_t> writeTemplate(const VEKDLG& dialog);
 

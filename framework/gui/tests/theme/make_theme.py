@@ -15,7 +15,8 @@ Each picture is a canvas filled with one colour and then painted with shapes, in
       rect <x0>,<y0>-<x1>,<y1> <colour>              filled, right and bottom edges excluded
       round <x0>,<y0>-<x1>,<y1> <radius> <colour>    rectangle with rounded corners
       ellipse <x0>,<y0>-<x1>,<y1> <colour>
-      random <seed> <percent> <colour>               that share of pixels, chosen by the seed
+      random <seed> <percent> <colour>               paints <percent> of the pixels, picked by
+                                                     a generator started from <seed>
 
 Colours are six hexadecimal digits RRGGBB. '#' starts a comment.
 """
