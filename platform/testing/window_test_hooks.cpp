@@ -24,12 +24,20 @@ void compose(QPainter& painter, HWND hwnd, QPoint at) {
     auto w = findWindow(hwnd);
     if (!w || !w->ui) return;
     WindowUi* ui = uiOf(*w);
+    painter.save();
+    // A window region hides what lies outside it, children included. Regions are measured from
+    // the window's outer corner, `at` is its client corner.
+    if (ui->shape) {
+        QMargins frame = frameOf(*w);
+        painter.setClipRegion(ui->shape->translated(at - QPoint(frame.left(), frame.top())), Qt::IntersectClip);
+    }
     painter.drawImage(at, ui->backing);
     for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
         auto c = findWindow(*it);
         if (!c || !(c->style & WS_VISIBLE)) continue;
         compose(painter, *it, at + clientPosition(*c));
     }
+    painter.restore();
 }
 
 QPoint clientCorner(HWND hwnd) {
@@ -99,8 +107,6 @@ BOOL VekTestSaveWindowImage(HWND hwnd, LPCSTR path) {
         picture.fill(Qt::transparent);
         QPainter painter(&picture);
         // A shaped window shows only what its region holds; the rest of the picture stays clear.
-        WindowUi* ui = w->ui ? uiOf(*w) : nullptr;
-        if (ui && ui->shape) painter.setClipRegion(*ui->shape);
         compose(painter, hwnd, QPoint(0, 0));
     }
     QPainter painter(&picture);

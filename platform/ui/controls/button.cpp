@@ -18,6 +18,7 @@ struct ButtonState : ControlState {
     bool focused = false;
     bool pressing = false; // the mouse or space bar is down on the button
     HANDLE image = nullptr;
+    SIZE shaped{}; // the size a group box last cut its window region for
 };
 
 DWORD styleOf(HWND hwnd) {
@@ -277,6 +278,23 @@ bool inside(HWND hwnd, LPARAM lParam) {
     return PtInRect(&client, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
 }
 
+// A group box is only its frame and label: its window region leaves out the inside, so the
+// controls it surrounds show through and take their own clicks.
+void shapeGroupBox(HWND hwnd, ButtonState& s) {
+    if (typeOf(hwnd) != BS_GROUPBOX) return;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    if (client.right == s.shaped.cx && client.bottom == s.shaped.cy) return;
+    s.shaped = SIZE{client.right, client.bottom};
+    int top = lineHeight(hwnd, fontOf(s));
+    if (client.right <= 6 || client.bottom <= top + 3) return;
+    HRGN outline = CreateRectRgn(0, 0, client.right, client.bottom);
+    HRGN inside = CreateRectRgn(3, top, client.right - 3, client.bottom - 3);
+    CombineRgn(outline, outline, inside, RGN_DIFF);
+    DeleteObject(inside);
+    SetWindowRgn(hwnd, outline, TRUE);
+}
+
 LRESULT dialogCode(HWND hwnd) {
     switch (typeOf(hwnd)) {
     case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
@@ -294,9 +312,17 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ButtonState* s = trackState<ButtonState>(hwnd, msg);
     if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
     LRESULT result = 0;
-    if (fontMessage(hwnd, *s, msg, wParam, lParam, &result)) return result;
+    if (fontMessage(hwnd, *s, msg, wParam, lParam, &result)) {
+        if (msg == WM_SETFONT) {
+            s->shaped = SIZE{};
+            shapeGroupBox(hwnd, *s);
+        }
+        return result;
+    }
     DWORD type = typeOf(hwnd);
     switch (msg) {
+    case WM_CREATE:
+    case WM_SIZE: shapeGroupBox(hwnd, *s); return 0;
     case WM_NCHITTEST:
         return type == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
     case WM_GETDLGCODE: return dialogCode(hwnd);

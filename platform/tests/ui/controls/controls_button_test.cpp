@@ -218,6 +218,31 @@ TEST_F(ButtonTest, GroupBoxesLetClicksThrough) {
     EXPECT_EQ(SendMessage(g, WM_NCHITTEST, 0, MAKELPARAM(inside.x, inside.y)), HTTRANSPARENT);
 }
 
+// The group box's window region is its frame and label, so the controls inside it show through.
+TEST_F(ButtonTest, GroupBoxRegionIsTheFrameAndLabel) {
+    HWND g = make("Button", BS_GROUPBOX, "Group", 100, 10, 10, 200, 100);
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetWindowRgn(g, shape), COMPLEXREGION);
+    struct Case {
+        const char* what;
+        POINT at;
+        bool shown;
+    } cases[] = {
+        {"the label", {12, 4}, true},
+        {"the left edge", {1, 50}, true},
+        {"the bottom edge", {100, 98}, true},
+        {"the inside", {100, 50}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PtInRegion(shape, c.at.x, c.at.y) != 0, c.shown) << c.what;
+    SetWindowPos(g, nullptr, 0, 0, 300, 150, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(GetWindowRgn(g, shape), COMPLEXREGION);
+    EXPECT_TRUE(PtInRegion(shape, 100, 148)) << "the bottom edge follows a new size";
+    EXPECT_FALSE(PtInRegion(shape, 100, 98)) << "the old bottom edge is inside now";
+    DeleteObject(shape);
+    EXPECT_EQ(GetWindowRgn(button(BS_PUSHBUTTON, "Push", 101, 120), CreateRectRgn(0, 0, 0, 0)), ERROR)
+        << "other buttons keep their whole rectangle";
+}
+
 TEST_F(ButtonTest, BmSetStyleMakesADefaultButton) {
     HWND b = button(BS_PUSHBUTTON);
     SendMessage(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);

@@ -35,7 +35,7 @@ TEST_F(ControlsPictureTest, AFormWithEveryControlLooksLikeADesktopForm) {
     HWND name = add("Edit", ES_AUTOHSCROLL, "Player One", 80, 10, 160, 22, WS_EX_CLIENTEDGE);
     add("Static", SS_LEFT, "Password:", 12, 42, 60, 16);
     add("Edit", ES_PASSWORD, "secret", 80, 38, 160, 22, WS_EX_CLIENTEDGE);
-    HWND group = add("Button", BS_GROUPBOX, "Options", 250, 6, 214, 86);
+    add("Button", BS_GROUPBOX, "Options", 250, 6, 214, 86);
     HWND check = add("Button", BS_AUTOCHECKBOX, "Remember me", 262, 24, 120, 18);
     SendMessage(check, BM_SETCHECK, BST_CHECKED, 0);
     HWND radio = add("Button", BS_AUTORADIOBUTTON | WS_GROUP, "Online", 262, 46, 90, 18);
@@ -99,7 +99,13 @@ TEST_F(ControlsPictureTest, AFormWithEveryControlLooksLikeADesktopForm) {
     RECT row{};
     SendMessage(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
     EXPECT_EQ(pixelAt(list, row.right - 3, (row.top + row.bottom) / 2), GetSysColor(COLOR_HIGHLIGHT));
-    (void)group;
+    // The group box is created before the controls inside it and lies above them, yet they show.
+    for (POINT at : {POINT{3, 9}, POINT{6, 6}}) {
+        COLORREF shown = 0;
+        ASSERT_TRUE(VekTestShownPixel(check, at.x, at.y, &shown));
+        EXPECT_EQ(shown, pixelAt(check, at.x, at.y)) << "the check box inside the group box";
+        EXPECT_NE(shown, GetSysColor(COLOR_BTNFACE)) << "its glyph, not the group box's face";
+    }
 
     const char* folder = std::getenv("VEK2_TEST_PICTURES");
     std::string path = std::string(folder ? folder : ::testing::TempDir().c_str()) + "/controls_form.png";
