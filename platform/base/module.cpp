@@ -90,7 +90,7 @@ std::vector<std::string> candidates(const std::string& so) {
 }
 
 // System libraries whose calls the layer itself provides.
-const char* const kLayerModules[] = {"rasapi32"};
+const char* const kLayerModules[] = {"rasapi32", "riched32"};
 
 bool isLayerModule(const std::string& so) {
     if (so.find('/') != std::string::npos) return false;
