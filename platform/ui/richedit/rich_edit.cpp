@@ -646,8 +646,12 @@ LRESULT input(HWND hwnd, RichEditState& s, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_LBUTTONDBLCLK: {
+        // The word under the pointer with the spaces after it.
         int at = positionFromPoint(hwnd, s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false);
-        setSelection(hwnd, s, wordStart(s.doc.text(), at), wordEnd(s.doc.text(), at));
+        const std::string& text = s.doc.text();
+        int start = at;
+        while (start > 0 && isWordChar(text[static_cast<size_t>(start) - 1])) --start;
+        setSelection(hwnd, s, start, wordEnd(text, at));
         return 0;
     }
     case WM_MOUSEMOVE:
