@@ -166,7 +166,9 @@ BOOL vekMP3PeakInit(PVEK_MP3 pMP3, UINT_PTR uTimerID, UINT nPeriod);
 void vekMP3PeakClose(PVEK_MP3 pMP3);
 
 // The decoding thread, which answers VEK_MP3_MSG_DECODE and VEK_MP3_MSG_CLEAR for any context.
-// vekMP3AsyncInit starts it (TRUE, its ID in *pThreadID); the others post to it.
+// vekMP3AsyncInit starts it (TRUE, its ID in *pThreadID); vekMP3DecodeAsync posts to it.
+// vekMP3AsyncClose posts it VEK_MP3_MSG_QUIT and returns once it has ended (requests still queued
+// are dropped; one being decoded is finished first), so that nothing it used is freed under it.
 BOOL vekMP3AsyncInit(LPDWORD pThreadID);
 BOOL vekMP3AsyncClose(DWORD dwThreadID);
 BOOL vekMP3DecodeAsync(DWORD dwThreadID, PVEK_MP3 pMP3);

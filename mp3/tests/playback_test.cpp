@@ -24,6 +24,7 @@ const char kSine[] = "l3-nonstandard-sin1k0db_lame_vbrtag.bit";
 class Mp3Playback : public ::testing::Test {
 protected:
     ~Mp3Playback() override {
+        player_.EndDecoding();
         vekMP3PeakClose(&mp3_);
         vekMP3Close(&mp3_);
     }
@@ -111,6 +112,21 @@ TEST_F(Mp3Playback, StoppingInTheMiddleGivesEverythingBack) {
     // A request still on its way after the close decodes nothing and says so.
     vekMP3DecodeAsync(player_.DecodingThread(), &mp3_);
     ASSERT_TRUE(player_.RunUntil(&mp3_, [&] { return player_.ends == 1; }));
+}
+
+TEST_F(Mp3Playback, ClosingTheDecodingThreadWaitsForItsEnd) {
+    ASSERT_EQ(Init(TestStream("l3-compl.bit")), VEK_MP3_OK);
+    ASSERT_EQ(vekMP3OutputOpen(&mp3_), VEK_MP3_OK);
+    ASSERT_EQ(vekMP3Pause(&mp3_), VEK_MP3_OK);
+    DWORD thread = 0;
+    ASSERT_TRUE(vekMP3AsyncInit(&thread));
+    // Requests still queued are dropped, and the thread's pause between them does not wait for
+    // the manual clock.
+    for (int i = 0; i < 5; ++i) vekMP3DecodeAsync(thread, &mp3_);
+    EXPECT_TRUE(vekMP3AsyncClose(thread));
+    EXPECT_FALSE(PostThreadMessage(thread, VEK_MP3_MSG_DECODE, 0, 0)) << "the thread has ended";
+    EXPECT_LE(mp3_.pChunks->count, 1u);
+    EXPECT_FALSE(vekMP3AsyncClose(thread)) << "a thread is closed once";
 }
 
 TEST_F(Mp3Playback, PauseHoldsThePlayedBuffers) {

@@ -65,6 +65,11 @@ ThreadQueue& currentQueue() {
     return *tQueue.queue;
 }
 
+void endCurrentQueue() {
+    QueuePtr queue = std::move(tQueue.queue);
+    if (queue) endQueue(*queue);
+}
+
 QueuePtr queueOf(DWORD threadId) {
     if (tQueue.queue && tQueue.queue->threadId == threadId) return tQueue.queue;
     auto found = queues().find(threadId);

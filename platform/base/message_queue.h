@@ -59,6 +59,10 @@ using QueuePtr = std::shared_ptr<ThreadQueue>;
 
 // The calling thread's queue, created on first use. Call with the kernel lock held.
 ThreadQueue& currentQueue();
+// Ends the calling thread's queue now, as its end would (senders released, its windows and hooks
+// gone), so that a thread can be done with it before it reports itself finished. Without the
+// kernel lock.
+void endCurrentQueue();
 // Another thread's queue, or null when it has none (or has ended). Kernel lock held.
 QueuePtr queueOf(DWORD threadId);
 

@@ -4,6 +4,7 @@
 // released and owned mutexes become abandoned.
 #include "kernel_object.h"
 #include "last_error.h"
+#include "message_queue.h"
 #include "mutex.h"
 #include "wait.h"
 
@@ -42,8 +43,11 @@ thread_local DWORD tExitCode = 0;
 thread_local int tOwnPriority = THREAD_PRIORITY_NORMAL;
 thread_local ThreadObject* tSelf = nullptr;
 
+// Everything the thread holds of the layer goes before it counts as finished: whoever waited for
+// it may free what it used, or end the process, as soon as it is.
 void finish(ThreadObject& self, DWORD returned) {
     abandonMutexesOfThisThread();
+    endCurrentQueue();
     {
         auto lock = lockKernel();
         if (!self.terminated) self.exitCode = tExitCalled ? tExitCode : returned;

@@ -13,41 +13,53 @@
 namespace platform {
 namespace {
 
-std::condition_variable gKernelChanged;
-thread_local WaitPump tPump;
-std::function<void()> gPumpWaker; // set once by the GUI half, before its thread waits
-int gBlockedWaiters = 0;          // guarded by the kernel lock
-
-// Counts the calling thread as blocked for as long as it sleeps inside one wait.
-class BlockedWaiter {
-public:
-    BlockedWaiter() { ++gBlockedWaiters; }
-    ~BlockedWaiter() { --gBlockedWaiters; }
-    BlockedWaiter(const BlockedWaiter&) = delete;
-    BlockedWaiter& operator=(const BlockedWaiter&) = delete;
-};
-
-// For tests: which threads sleep on the kernel condition, since which wake-up and until when.
-std::atomic<uint64_t> gWakeups{0};
 struct Sleeper {
     uint64_t wakeup;
     Deadline deadline;
 };
-std::unordered_map<DWORD, Sleeper> gSleepers; // guarded by the kernel lock
+
+// Everything a wait touches. Never destroyed: a thread the process did not wait for may still be
+// leaving a wait (or waking others on its way out) while the process exits, and must not find
+// this freed under it.
+struct WaitState {
+    std::condition_variable changed;
+    std::function<void()> pumpWaker; // set once by the GUI half, before its thread waits
+    int blockedWaiters = 0;          // guarded by the kernel lock
+    // For tests: which threads sleep on the condition, since which wake-up and until when.
+    std::atomic<uint64_t> wakeups{0};
+    std::unordered_map<DWORD, Sleeper> sleepers; // guarded by the kernel lock
+};
+
+WaitState& state() {
+    static WaitState* instance = new WaitState;
+    return *instance;
+}
+
+thread_local WaitPump tPump;
+
+// Counts the calling thread as blocked for as long as it sleeps inside one wait.
+class BlockedWaiter {
+public:
+    BlockedWaiter() { ++state().blockedWaiters; }
+    ~BlockedWaiter() { --state().blockedWaiters; }
+    BlockedWaiter(const BlockedWaiter&) = delete;
+    BlockedWaiter& operator=(const BlockedWaiter&) = delete;
+};
 
 // Sleeps on the condition, known to threadIsWaiting() meanwhile.
 template <typename Wait> void sleepOnCondition(Deadline deadline, Wait wait) {
     DWORD self = GetCurrentThreadId();
-    gSleepers[self] = {gWakeups.load(), deadline};
+    WaitState& s = state();
+    s.sleepers[self] = {s.wakeups.load(), deadline};
     wait();
-    gSleepers.erase(self);
+    s.sleepers.erase(self);
 }
 
 } // namespace
 
 std::mutex& kernelMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* mutex = new std::mutex; // never destroyed, like the rest of the waiting state
+    return *mutex;
 }
 
 Deadline deadlineAfter(uint32_t ms) {
@@ -56,9 +68,10 @@ Deadline deadlineAfter(uint32_t ms) {
 }
 
 void wakeWaiters() {
-    ++gWakeups;
-    gKernelChanged.notify_all();
-    if (gPumpWaker) gPumpWaker();
+    WaitState& s = state();
+    ++s.wakeups;
+    s.changed.notify_all();
+    if (s.pumpWaker) s.pumpWaker();
 }
 
 bool waitUntil(KernelLock& lock, Deadline deadline, const std::function<bool()>& ready) {
@@ -71,27 +84,28 @@ bool waitUntil(KernelLock& lock, Deadline deadline, const std::function<bool()>&
             tPump(lock, deadline);
         } else if (deadline == kNoDeadline || clockIsManual()) {
             // Manual time moves only through clockAdvance, which wakes us.
-            sleepOnCondition(deadline, [&] { gKernelChanged.wait(lock); });
+            sleepOnCondition(deadline, [&] { state().changed.wait(lock); });
         } else {
             sleepOnCondition(deadline, [&] {
-                gKernelChanged.wait_for(lock, std::chrono::milliseconds(deadline - now));
+                state().changed.wait_for(lock, std::chrono::milliseconds(deadline - now));
             });
         }
     }
 }
 
 int blockedWaiters(const KernelLock&) {
-    return gBlockedWaiters;
+    return state().blockedWaiters;
 }
 
 bool threadIsWaiting(KernelLock& lock, DWORD threadId) {
-    auto found = gSleepers.find(threadId);
-    return found != gSleepers.end() && found->second.wakeup == gWakeups.load() &&
+    WaitState& s = state();
+    auto found = s.sleepers.find(threadId);
+    return found != s.sleepers.end() && found->second.wakeup == s.wakeups.load() &&
            (found->second.deadline == kNoDeadline || found->second.deadline > clockNowMs());
 }
 
 void waitBriefly(KernelLock& lock, uint32_t realMs) {
-    gKernelChanged.wait_for(lock, std::chrono::milliseconds(realMs));
+    state().changed.wait_for(lock, std::chrono::milliseconds(realMs));
 }
 
 void setThreadWaitPump(WaitPump pump) {
@@ -100,7 +114,7 @@ void setThreadWaitPump(WaitPump pump) {
 
 void setPumpWaker(std::function<void()> waker) {
     auto lock = lockKernel();
-    gPumpWaker = std::move(waker);
+    state().pumpWaker = std::move(waker);
 }
 
 } // namespace platform

@@ -136,9 +136,9 @@ public:
         vekMP3AsyncInit(&thread_);
     }
     ~Player() {
+        vekMP3AsyncClose(thread_); // first: it may still be decoding into the context
         vekMP3PeakClose(&mp3_);
         vekMP3Close(&mp3_);
-        vekMP3AsyncClose(thread_);
         DestroyWindow(window_);
         if (interactive_) fputc('\n', stderr);
     }

@@ -30,10 +30,15 @@ TestPlayer::TestPlayer() {
 }
 
 TestPlayer::~TestPlayer() {
-    vekMP3AsyncClose(thread_);
+    EndDecoding();
     DestroyWindow(window_);
     VekTestClockManual(FALSE);
     unsetenv("VEK2_AUDIO_OUT");
+}
+
+void TestPlayer::EndDecoding() {
+    if (thread_) vekMP3AsyncClose(thread_);
+    thread_ = 0;
 }
 
 int TestPlayer::Start(PVEK_MP3 mp3, int requests) {

@@ -35,6 +35,9 @@ public:
     // Stops the way a player does: flush, close the output, clear and wait for the answer.
     bool Stop(PVEK_MP3 mp3);
 
+    // Ends the decoding thread (and waits for it), before the contexts it decoded go.
+    void EndDecoding();
+
     // What the device was given (complete once the output is closed).
     Bytes Captured() const;
 

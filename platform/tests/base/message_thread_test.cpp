@@ -298,6 +298,27 @@ TEST_F(ThreadTest, WindowsOfAnEndedThreadAreGone) {
     EXPECT_EQ(FindWindow(nullptr, "worker"), nullptr);
 }
 
+// A thread started by CreateThread that makes a window and ends without destroying it.
+DWORD WINAPI leaveAWindowBehind(LPVOID out) {
+    *static_cast<HWND*>(out) = CreateWindowEx(0, recordingClass(), "left", WS_POPUP, 0, 0, 0, 0,
+                                              nullptr, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+TEST_F(ThreadTest, AThreadIsFinishedOnlyOnceItsQueueAndWindowsAreGone) {
+    // Whoever waits for a thread may free what it used, or end the process, at once: nothing of
+    // the thread may still be running in the layer by then.
+    HWND left = nullptr;
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, leaveAWindowBehind, &left, 0, &id);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    ASSERT_NE(left, nullptr);
+    EXPECT_FALSE(IsWindow(left));
+    EXPECT_FALSE(PostThreadMessage(id, kPing, 0, 0)) << "the queue went with the thread";
+    CloseHandle(thread);
+}
+
 TEST_F(ThreadTest, SenderIsReleasedWhenTheReceiverEnds) {
     std::promise<HWND> made;
     std::thread receiver([&] {
