@@ -136,7 +136,8 @@ RichText RichDocument::slice(int start, int end) const {
         i = j;
     }
     out.paragraphs.clear();
-    for (int p = paragraphAt(start); p <= paragraphAt(end); ++p) out.paragraphs.push_back(alignment(p));
+    int last = paragraphAt(end);
+    for (int p = paragraphAt(start); p <= last; ++p) out.paragraphs.push_back(alignment(p));
     return out;
 }
 

@@ -100,9 +100,10 @@ std::vector<LayoutLine> layoutDocument(HDC dc, const RichDocument& doc, FontCach
     Measurer m{dc, doc, fonts};
     const std::string& text = doc.text();
     int top = 0;
+    int start = 0;
     for (int p = 0; p < doc.paragraphCount(); ++p) {
-        int start = doc.paragraphStart(p);
-        int end = doc.paragraphEnd(p);
+        size_t brk = text.find("\r\n", static_cast<size_t>(start));
+        int end = brk == std::string::npos ? doc.length() : static_cast<int>(brk);
         int afterBreak = end < doc.length() ? end + 2 : end;
         int pos = start;
         do {
@@ -132,6 +133,7 @@ std::vector<LayoutLine> layoutDocument(HDC dc, const RichDocument& doc, FontCach
             lines.push_back(std::move(line));
             pos = i;
         } while (pos < end);
+        start = afterBreak;
     }
     return lines;
 }

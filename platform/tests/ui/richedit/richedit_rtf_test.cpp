@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -320,6 +325,34 @@ TEST(RtfWrite, WritesTheTablesTheTextUses) {
         << rtf;
     EXPECT_NE(rtf.find("{\\colortbl ;\\red0\\green255\\blue0;}"), std::string::npos) << rtf;
     EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+}
+
+// A second, independent RTF reader (unrtf, as HTML) sees the text, fonts, sizes, colours,
+// effects and alignment we wrote.
+TEST(RtfWrite, AnotherReaderSeesTheSameTextAndLooks) {
+    if (std::system("command -v unrtf >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "unrtf is not installed (scripts/setup installs it)";
+    RichText text = richText({{"Hello ", format("Arial", 10)},
+                              {"bold caf\xe9 \x80 {x}\\", format("Times New Roman", 14, kBold, 0x0000FF)},
+                              {" under\r\n", format("Arial", 10, kUnderline | kItalic)},
+                              {"centre", format("Courier New", 10)}},
+                             {Alignment::Left, Alignment::Center});
+    auto folder = std::filesystem::temp_directory_path() / ("vekrtf-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::string path = (folder / "written.rtf").string();
+    std::ofstream(path, std::ios::binary) << writeRtf(text);
+    std::string html;
+    if (FILE* pipe = popen(("unrtf --html '" + path + "' 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) html.append(buffer, got);
+        pclose(pipe);
+    }
+    std::filesystem::remove_all(folder);
+    for (const char* part : {"<font face=\"Arial\">", "Hello", "<font face=\"Times New Roman\">",
+                             "<font color=\"#ff0000\">", "<b>bold caf&eacute; &euro; {x}\\", "<i>",
+                             "<u> under", "<font face=\"Courier New\">", "<center>centre"})
+        EXPECT_NE(html.find(part), std::string::npos) << part << " in\n" << html;
 }
 
 } // namespace
