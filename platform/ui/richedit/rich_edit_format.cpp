@@ -241,13 +241,14 @@ LRESULT streamIn(HWND hwnd, RichEditState& s, WPARAM format, EDITSTREAM* stream)
         Alignment align = selection ? s.doc.alignment(s.doc.paragraphAt(selStart(s))) : Alignment::Left;
         piece.paragraphs.assign(breaks + 1, align);
     }
-    auto count = static_cast<LRESULT>(piece.plainText().size());
+    // The answer is what went in, after the length limit had its say.
+    int kept = selection ? s.doc.length() - (selEnd(s) - selStart(s)) : 0;
     if (selection) {
         replaceSelection(hwnd, s, std::move(piece), true);
     } else {
         replaceAll(hwnd, s, piece);
     }
-    return std::min<LRESULT>(count, s.doc.length());
+    return s.doc.length() - kept;
 }
 
 LRESULT streamOut(RichEditState& s, WPARAM format, EDITSTREAM* stream) {
