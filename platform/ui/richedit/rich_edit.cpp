@@ -292,12 +292,14 @@ void keyDown(HWND hwnd, RichEditState& s, int vk, WPARAM wParam, LPARAM lParam) 
     switch (vk) {
     case VK_LEFT: {
         int to = control ? wordStart(s.doc.text(), s.caret) : stepLeft(s, s.caret);
+        if (to == s.caret) to = stepLeft(s, s.caret); // a paragraph end counts as a word
         if (!shift && !control && s.anchor != s.caret) to = selStart(s);
         moveCaret(hwnd, s, to, shift);
         break;
     }
     case VK_RIGHT: {
         int to = control ? wordEnd(s.doc.text(), s.caret) : stepRight(s, s.caret);
+        if (to == s.caret) to = stepRight(s, s.caret);
         if (!shift && !control && s.anchor != s.caret) to = selEnd(s);
         moveCaret(hwnd, s, to, shift);
         break;

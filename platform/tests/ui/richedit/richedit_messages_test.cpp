@@ -407,4 +407,64 @@ TEST_F(RichEditMessages, LongLinesWrapAtSpacesToTheWidth) {
     EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 1);
 }
 
+struct KeyCase {
+    const char* what;
+    LONG caret;         // where the caret starts
+    int vk;
+    bool shift;
+    bool control;
+    const char* result; // the selection after the key
+};
+
+// Keys move over a paragraph end in one step and select with Shift.
+TEST_F(RichEditMessages, KeysMoveAndSelectByCharactersWordsAndLines) {
+    const KeyCase cases[] = {
+        {"right over a paragraph end", 3, VK_RIGHT, false, false, "5-5"},
+        {"left over a paragraph end", 5, VK_LEFT, false, false, "3-3"},
+        {"shift right selects", 0, VK_RIGHT, true, false, "0-1"},
+        {"control right skips a word and its space", 5, VK_RIGHT, false, true, "9-9"},
+        {"control right at a paragraph end steps over it", 3, VK_RIGHT, false, true, "5-5"},
+        {"control left at a paragraph start steps back over it", 5, VK_LEFT, false, true, "3-3"},
+        {"control left goes to the word start", 7, VK_LEFT, false, true, "5-5"},
+        {"home goes to the line start", 7, VK_HOME, false, false, "5-5"},
+        {"end goes to the line end", 5, VK_END, false, false, "14-14"},
+        {"end of the first line stops before its paragraph end", 1, VK_END, false, false, "3-3"},
+        {"control end goes to the text end", 0, VK_END, false, true, "14-14"},
+        {"down keeps the column", 1, VK_DOWN, false, false, "6-6"},
+        {"up from the first line stays", 1, VK_UP, false, false, "1-1"},
+    };
+    setText("one\r\ntwo three");
+    SetFocus(edit_);
+    for (const KeyCase& c : cases) {
+        select(edit_, c.caret, c.caret);
+        if (c.shift) VekTestInjectKey(edit_, VK_SHIFT, TRUE, nullptr);
+        if (c.control) VekTestInjectKey(edit_, VK_CONTROL, TRUE, nullptr);
+        pump();
+        typeKey(edit_, c.vk);
+        if (c.control) VekTestInjectKey(edit_, VK_CONTROL, FALSE, nullptr);
+        if (c.shift) VekTestInjectKey(edit_, VK_SHIFT, FALSE, nullptr);
+        pump();
+        EXPECT_EQ(retest::range(selection(edit_)), c.result) << c.what;
+    }
+}
+
+TEST_F(RichEditMessages, MouseSelectsWithClicksDragsAndDoubleClicks) {
+    setText("alpha beta gamma");
+    POINTL b{}, t{}, g{};
+    SendMessage(edit_, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&b), 6);
+    SendMessage(edit_, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&t), 8);
+    SendMessage(edit_, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&g), 11);
+    int y = b.y + 4;
+    ctltest::click(edit_, g.x + 1, y);
+    EXPECT_EQ(retest::range(selection(edit_)), "11-11");
+    // Pressed far from the last click, so it is no double click.
+    VekTestInjectMouse(edit_, WM_LBUTTONDOWN, b.x + 1, y);
+    VekTestInjectMouse(edit_, WM_MOUSEMOVE, t.x + 1, y);
+    VekTestInjectMouse(edit_, WM_LBUTTONUP, t.x + 1, y);
+    pump();
+    EXPECT_EQ(retest::range(selection(edit_)), "6-8");
+    SendMessage(edit_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(b.x + 3, y));
+    EXPECT_EQ(retest::range(selection(edit_)), "6-11") << "the word and the space after it";
+}
+
 } // namespace
