@@ -18,4 +18,16 @@ VEK_BEGIN_DECLS
 HINSTANCE WINAPI ShellExecute(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters,
                               LPCSTR folder, INT showCommand);
 
+// Files dropped from other programs (or from this one) on a window that accepts them arrive as a
+// posted WM_DROPFILES whose wParam is an HDROP: a global block holding a DROPFILES record and the
+// names. The receiver reads it with DragQueryFile and DragQueryPoint and frees it with DragFinish.
+void WINAPI DragAcceptFiles(HWND window, BOOL accept);
+// `index` 0xFFFFFFFF counts the files; a NULL `file` asks for a name's length (without its zero).
+// Otherwise copies at most size - 1 characters and returns the number copied.
+UINT WINAPI DragQueryFile(HDROP drop, UINT index, LPSTR file, UINT size);
+// The drop point in the client coordinates of the window dropped on; FALSE when it fell on the
+// non-client area.
+BOOL WINAPI DragQueryPoint(HDROP drop, LPPOINT point);
+void WINAPI DragFinish(HDROP drop);
+
 VEK_END_DECLS

@@ -72,4 +72,14 @@ LPITEMIDLIST WINAPI SHBrowseForFolder(LPBROWSEINFO info);
 BOOL WINAPI SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path);
 void WINAPI CoTaskMemFree(LPVOID memory);
 
+// The head of a file-list block (CF_HDROP, WM_DROPFILES): the names follow at offset pFiles,
+// each ending in a zero and the list in another, 8-bit or (fWide) 16-bit characters. pt is the
+// drop point, in client coordinates unless fNC.
+typedef struct _DROPFILES {
+    DWORD pFiles;
+    POINT pt;
+    BOOL fNC;
+    BOOL fWide;
+} DROPFILES, *LPDROPFILES;
+
 VEK_END_DECLS

@@ -4,6 +4,11 @@
 
 #include "vekutil.h"
 
+#include <win/clipboard.h>
+
+#include <string.h>
+
+#include <thread>
 #include <vector>
 
 namespace {
@@ -194,6 +199,51 @@ TEST_F(WindowHelpers, BeginPaintRefusesBadArguments) {
     EXPECT_EQ(vekBeginPaint(hwnd, NULL), (HDC)NULL);
     DestroyWindow(hwnd);
     EXPECT_EQ(vekBeginPaint(hwnd, &ps), (HDC)NULL);
+}
+
+// The clipboard's CF_TEXT as a string, or "<none>".
+std::string clipboardText() {
+    std::string text = "<none>";
+    if (!OpenClipboard(NULL)) return "<not open>";
+    HANDLE data = GetClipboardData(CF_TEXT);
+    if (data) {
+        text.assign((const char*)GlobalLock(data), GlobalSize(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+TEST_F(WindowHelpers, ClipboardSetPutsTheBytesAsPlainTextOwnedByTheWindow) {
+    HWND hwnd = make({0, 0, 100, 80}, 0);
+    const char text[] = "VEK://#12345";
+    EXPECT_TRUE(vekClipboardSet(hwnd, text, sizeof text));
+    EXPECT_EQ(GetClipboardOwner(), hwnd);
+    EXPECT_EQ(clipboardText(), std::string(text, sizeof text)) << "the size given, zero included";
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT)) << "other programs read it as text";
+    EXPECT_EQ(GetOpenClipboardWindow(), (HWND)NULL) << "closed again";
+}
+
+TEST_F(WindowHelpers, ClipboardSetFailsWithoutDataOrWhileAnotherThreadHoldsTheClipboard) {
+    HWND hwnd = make({0, 0, 100, 80}, 0);
+    ASSERT_TRUE(vekClipboardSet(hwnd, "kept", 5));
+    EXPECT_FALSE(vekClipboardSet(hwnd, NULL, 5));
+
+    HANDLE opened = CreateEvent(NULL, TRUE, FALSE, NULL);
+    HANDLE release = CreateEvent(NULL, TRUE, FALSE, NULL);
+    std::thread holder([&] {
+        OpenClipboard(NULL);
+        SetEvent(opened);
+        WaitForSingleObject(release, INFINITE);
+        CloseClipboard();
+    });
+    WaitForSingleObject(opened, INFINITE);
+    EXPECT_FALSE(vekClipboardSet(hwnd, "lost", 5));
+    SetEvent(release);
+    holder.join();
+    CloseHandle(opened);
+    CloseHandle(release);
+    EXPECT_EQ(clipboardText(), std::string("kept", 5)) << "the clipboard kept what it had";
 }
 
 } // namespace

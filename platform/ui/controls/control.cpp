@@ -1,11 +1,9 @@
 #include "ui/controls/control.h"
 
-#include "ui/qt_app.h"
-
-#include <QApplication>
-#include <QClipboard>
+#include <win/clipboard.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace platform::ui::controls {
@@ -203,14 +201,31 @@ void drawArrow(HDC dc, const RECT& rect, int direction, COLORREF color) {
     DeleteObject(pen);
 }
 
-std::string clipboardText() {
-    ensureQtApplication();
-    return ansiText(QGuiApplication::clipboard()->text());
+std::string clipboardText(HWND owner) {
+    if (!OpenClipboard(owner)) return {};
+    std::string text;
+    HANDLE data = GetClipboardData(CF_TEXT);
+    if (const char* bytes = data ? static_cast<const char*>(GlobalLock(data)) : nullptr) {
+        text.assign(bytes, strnlen(bytes, GlobalSize(data)));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
 }
 
-void setClipboardText(const std::string& text) {
-    ensureQtApplication();
-    QGuiApplication::clipboard()->setText(toolkitText(text.c_str()));
+void setClipboardText(const std::string& text, HWND owner) {
+    if (!OpenClipboard(owner)) return;
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (void* bytes = block ? GlobalLock(block) : nullptr) {
+        memcpy(bytes, text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        // Once placed, the block is the clipboard's.
+        if (!SetClipboardData(CF_TEXT, block)) GlobalFree(block);
+    } else if (block) {
+        GlobalFree(block);
+    }
+    CloseClipboard();
 }
 
 } // namespace platform::ui::controls

@@ -81,8 +81,9 @@ void drawCheckGlyph(HDC dc, int x, int y, UINT checkState, bool radio, bool enab
 // (0 up, 1 down, 2 left, 3 right).
 void drawArrow(HDC dc, const RECT& rect, int direction, COLORREF color);
 
-// The clipboard's text (empty when it holds none) and putting text on it.
-std::string clipboardText();
-void setClipboardText(const std::string& text);
+// The clipboard's text (empty when it holds none) and putting text on it as CF_TEXT, through the
+// layer's clipboard; `owner` becomes the clipboard's owner.
+std::string clipboardText(HWND owner = nullptr);
+void setClipboardText(const std::string& text, HWND owner = nullptr);
 
 } // namespace platform::ui::controls

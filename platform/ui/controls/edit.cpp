@@ -261,7 +261,7 @@ void clearSelection(HWND hwnd, EditState& s) {
 
 void paste(HWND hwnd, EditState& s) {
     if (readOnly(hwnd)) return;
-    std::string text = clipboardText();
+    std::string text = clipboardText(hwnd);
     if (text.empty()) return;
     if (!acceptable(hwnd, text)) {
         MessageBeep(MB_OK);

@@ -2,6 +2,9 @@
 // styles (password, read-only, number, case), multi-line lines and scrolling, clipboard and undo.
 #include "support/control_fixture.h"
 
+#include <win/clipboard.h>
+
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -288,6 +291,27 @@ TEST_F(EditTest, PasswordFieldsDoNotCopyTheirText) {
     SendMessage(other, EM_SETSEL, -1, 0);
     SendMessage(other, WM_PASTE, 0, 0);
     EXPECT_EQ(textOf(other), "beforebefore") << "the clipboard kept what was there";
+}
+
+TEST_F(EditTest, CopyAndPasteGoThroughTheClipboardsText) {
+    HWND e = edit(0, "copy \xe9 me");
+    SendMessage(e, EM_SETSEL, 5, 6);
+    SendMessage(e, WM_COPY, 0, 0);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE text = GetClipboardData(CF_TEXT);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(text)), "\xe9");
+    GlobalUnlock(text);
+    // Text another program put there in Unicode pastes as the field's own 8-bit text.
+    ASSERT_TRUE(EmptyClipboard());
+    HGLOBAL wide = GlobalAlloc(GMEM_MOVEABLE, 6);
+    memcpy(GlobalLock(wide), "\x20\x20!\0\0\0", 6); // a dagger and "!"
+    GlobalUnlock(wide);
+    SetClipboardData(CF_UNICODETEXT, wide);
+    ASSERT_TRUE(CloseClipboard());
+    SendMessage(e, EM_SETSEL, 0, 4);
+    SendMessage(e, WM_PASTE, 0, 0);
+    EXPECT_EQ(textOf(e), "\x86! \xe9 me");
 }
 
 TEST_F(EditTest, ReadOnlyIsAStyleTheFieldChanges) {

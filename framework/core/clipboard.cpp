@@ -1,7 +1,7 @@
 // Plain text onto the clipboard.
-// Waits for the layer's visible-window calls; moves up into core/ (and its declarations into
-// vekutil.h) once winuser.h declares them.
 #include "vekutil.h"
+
+#include <win/clipboard.h>
 
 #include <string.h>
 
