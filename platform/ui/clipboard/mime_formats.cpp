@@ -88,6 +88,13 @@ std::string dibFromImage(const QImage& picture) {
     return bytes;
 }
 
+// Text proper: the toolkit would also read a bare address list as text, which a file list is not.
+bool hasPlainText(const QMimeData& mime) {
+    const QStringList types = mime.formats();
+    return std::any_of(types.begin(), types.end(),
+                       [](const QString& type) { return type == kText || type.startsWith(kText + ';'); });
+}
+
 void addOnce(std::vector<UINT>& formats, UINT format) {
     if (format && std::find(formats.begin(), formats.end(), format) == formats.end())
         formats.push_back(format);
@@ -105,14 +112,14 @@ std::vector<UINT> formatsOfMime(const QMimeData& mime) {
     }
     if (types.contains(kRtf) || types.contains(kRtfOther)) addOnce(formats, rtfFormat());
     if (types.contains(kUris) && !localFiles(mime).empty()) addOnce(formats, CF_HDROP);
-    if (mime.hasText()) addOnce(formats, CF_UNICODETEXT);
+    if (hasPlainText(mime)) addOnce(formats, CF_UNICODETEXT);
     if (mime.hasImage()) addOnce(formats, CF_DIB);
     return formats;
 }
 
 HANDLE handleFromMime(const QMimeData& mime, UINT format) {
     if (isTextFormat(format)) {
-        if (!mime.hasText()) return nullptr;
+        if (!hasPlainText(mime)) return nullptr;
         return blockFrom(textFromUtf16(mime.text().toStdU16String(), format));
     }
     if (format == CF_HDROP) {
