@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace platform::clipboard {
 
@@ -111,9 +112,14 @@ STDAPI DoDragDrop(LPDATAOBJECT data, LPDROPSOURCE source, DWORD okEffects, LPDWO
 
     data->AddRef();
     source->AddRef();
+    // The toolkit may keep the offer a while after the drag; it reads nothing once we return.
+    auto alive = std::make_shared<bool>(true);
     auto* offer = new DragMime(
         offeredFormats(data),
-        [data](UINT format, std::string& bytes) { return bytesFrom(data, format, bytes); }, data);
+        [data, alive](UINT format, std::string& bytes) {
+            return *alive && bytesFrom(data, format, bytes);
+        },
+        data);
     auto* drag = new QDrag(dragSource());
     drag->setMimeData(offer);
     gDrag = Running{true, false, DROPEFFECT_NONE};
@@ -137,6 +143,7 @@ STDAPI DoDragDrop(LPDATAOBJECT data, LPDROPSOURCE source, DWORD okEffects, LPDWO
                                                                 : Qt::LinkAction;
     Qt::DropAction result = drag->exec(actions, defaultAction);
     ask.stop();
+    *alive = false;
     drag->deleteLater();
 
     Running done = gDrag;
