@@ -36,7 +36,8 @@ TEST_F(RichEditPicture, FormattedTextShowsItsFontsColoursAndEffects) {
         "\\pard\\f0\\fs20 Visit \\cf2\\ul www.example.org\\ulnone\\cf0  for more.}";
     retest::streamIn(edit_, SF_RTF, rtf);
     SendMessage(edit_, EM_SETBKGNDCOLOR, 0, RGB(255, 255, 240));
-    select(edit_, 0, 0);
+    SetFocus(edit_);
+    select(edit_, 12, 23); // "Plain Arial" shown selected
     InvalidateRect(parent_, nullptr, TRUE);
     UpdateWindow(parent_);
     UpdateWindow(edit_);
@@ -47,6 +48,7 @@ TEST_F(RichEditPicture, FormattedTextShowsItsFontsColoursAndEffects) {
     EXPECT_TRUE(anyPixel(edit_, client, RGB(200, 0, 0))) << "the red word";
     EXPECT_TRUE(anyPixel(edit_, client, RGB(0, 0, 255))) << "the blue words";
     EXPECT_TRUE(anyPixel(edit_, client, RGB(0, 128, 0))) << "the green word";
+    EXPECT_TRUE(anyPixel(edit_, client, GetSysColor(COLOR_HIGHLIGHT))) << "the selection";
     HDC dc = GetDC(edit_);
     EXPECT_EQ(GetPixel(dc, client.right - 3, client.bottom - 3), RGB(255, 255, 240)) << "the background colour";
     ReleaseDC(edit_, dc);
