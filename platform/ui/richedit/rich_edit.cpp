@@ -59,10 +59,10 @@ void setSelection(HWND hwnd, RichEditState& s, int anchor, int caret) {
     notifySelection(hwnd, s);
 }
 
-void textChanged(HWND hwnd, RichEditState& s) {
+void textChanged(HWND hwnd, RichEditState& s, bool quiet) {
     invalidateLayout(hwnd, s);
     scrollToCaret(hwnd, s);
-    // The core keeps the window text too; rich edit reports its own through WM_GETTEXT.
+    if (quiet) return;
     if (s.eventMask & ENM_UPDATE) controls::notifyCommand(hwnd, EN_UPDATE);
     if (s.eventMask & ENM_CHANGE) controls::notifyCommand(hwnd, EN_CHANGE);
 }
@@ -116,7 +116,7 @@ void replaceSelection(HWND hwnd, RichEditState& s, RichText piece, bool undoable
     textChanged(hwnd, s);
 }
 
-void replaceAll(HWND hwnd, RichEditState& s, const RichText& piece) {
+void replaceAll(HWND hwnd, RichEditState& s, const RichText& piece, bool quiet) {
     RichText kept = piece;
     if (static_cast<int>(kept.plainText().size()) > s.limit) truncate(kept, s.limit);
     s.doc.replace(0, s.doc.length(), kept);
@@ -130,7 +130,7 @@ void replaceAll(HWND hwnd, RichEditState& s, const RichText& piece) {
     s.modified = false;
     invalidateLayout(hwnd, s);
     notifySelection(hwnd, s);
-    textChanged(hwnd, s);
+    textChanged(hwnd, s, quiet);
 }
 
 namespace {
@@ -622,7 +622,8 @@ LRESULT setText(HWND hwnd, RichEditState& s, const char* text) {
     std::string all = piece.plainText();
     for (size_t at = all.find("\r\n"); at != std::string::npos; at = all.find("\r\n", at + 2)) ++breaks;
     piece.paragraphs.assign(breaks + 1, Alignment::Left);
-    replaceAll(hwnd, s, piece);
+    // A multi-line control is quiet about text its program sets.
+    replaceAll(hwnd, s, piece, multiLine(hwnd));
     return TRUE;
 }
 

@@ -65,9 +65,10 @@ void setSelection(HWND hwnd, RichEditState& s, int anchor, int caret);
 // Replaces the selection with a piece of rich text, within the length limit; `undoable` keeps
 // the previous state for WM_UNDO. Sends the change notifications.
 void replaceSelection(HWND hwnd, RichEditState& s, RichText piece, bool undoable);
-void replaceAll(HWND hwnd, RichEditState& s, const RichText& piece);
+// `quiet` leaves out EN_UPDATE and EN_CHANGE (WM_SETTEXT on a multi-line control).
+void replaceAll(HWND hwnd, RichEditState& s, const RichText& piece, bool quiet = false);
 // After any change of text or formats: new layout, repaint, and EN_UPDATE / EN_CHANGE.
-void textChanged(HWND hwnd, RichEditState& s);
+void textChanged(HWND hwnd, RichEditState& s, bool quiet = false);
 
 // ----- formats and streams (rich_edit_format.cpp) -----
 bool formatMessage(HWND hwnd, RichEditState& s, UINT msg, WPARAM wParam, LPARAM lParam,

@@ -49,7 +49,7 @@ TEST_F(RichEditNotifications, ChangesReportSelectionThenUpdateThenChange) {
              SendMessage(h, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("AB!"));
          },
          {"selchange 3-3", "update", "change"}},
-        {"setting the text", [](HWND h) { SetWindowText(h, "new"); }, {"selchange 0-0", "update", "change"}},
+        {"setting the text of a multi-line control", [](HWND h) { SetWindowText(h, "new"); }, {"selchange 0-0"}},
         {"selecting", [](HWND h) { select(h, 1, 3); }, {"selchange 1-3"}},
         {"selecting the same again",
          [](HWND h) {
@@ -77,6 +77,14 @@ TEST_F(RichEditNotifications, ChangesReportSelectionThenUpdateThenChange) {
         EXPECT_EQ(takeNotes(), c.expected) << c.what;
         mask(ENM_NONE);
     }
+}
+
+TEST_F(RichEditNotifications, SettingTheTextOfASingleLineControlIsAChange) {
+    HWND line = make(RICHEDIT_CLASS, 0, "", 101, 10, 220, 200, 24);
+    SendMessage(line, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_UPDATE);
+    takeNotes();
+    SetWindowText(line, "one");
+    EXPECT_EQ(takeNotes(), (Notes{"update", "change"}));
 }
 
 TEST_F(RichEditNotifications, ChangeAloneWhenOnlyChangeIsAsked) {
