@@ -176,9 +176,8 @@ std::string selectedText(const RichEditState& s) {
     return s.doc.text().substr(static_cast<size_t>(selStart(s)), static_cast<size_t>(selEnd(s) - selStart(s)));
 }
 
-void copySelection(const RichEditState& s) {
-    if (s.anchor == s.caret) return;
-    controls::setClipboardText(selectedText(s));
+void copySelection(HWND hwnd, const RichEditState& s) {
+    copyToClipboard(hwnd, s, selStart(s), selEnd(s));
 }
 
 void clearSelection(HWND hwnd, RichEditState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -189,11 +188,14 @@ void clearSelection(HWND hwnd, RichEditState& s, UINT msg, WPARAM wParam, LPARAM
 
 void paste(HWND hwnd, RichEditState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (readOnly(hwnd)) return;
-    std::string text = controls::clipboardText();
-    if (text.empty()) return;
-    if (!multiLine(hwnd)) text = text.substr(0, text.find_first_of("\r\n"));
+    ClipboardContent content = readClipboard(hwnd, s.doc.defaultFormat());
+    RichText piece = content.rich ? std::move(*content.rich) : plainPiece(s, content.text);
+    std::string all = piece.plainText();
+    if (all.empty()) return;
+    // A single-line control takes the first line only.
+    if (!multiLine(hwnd)) truncate(piece, static_cast<int>(std::min(all.find("\r\n"), all.size())));
     if (!maySelection(hwnd, s, msg, wParam, lParam)) return;
-    replaceSelection(hwnd, s, plainPiece(s, text), true);
+    replaceSelection(hwnd, s, std::move(piece), true);
 }
 
 void undo(HWND hwnd, RichEditState& s) {
@@ -241,10 +243,10 @@ int stepRight(const RichEditState& s, int at) {
 void typeChar(HWND hwnd, RichEditState& s, char c, WPARAM wParam, LPARAM lParam) {
     switch (c) {
     case 0x01: setSelection(hwnd, s, 0, s.doc.length()); return; // Ctrl+A
-    case 0x03: copySelection(s); return;                            // Ctrl+C
+    case 0x03: copySelection(hwnd, s); return;                            // Ctrl+C
     case 0x16: paste(hwnd, s, WM_CHAR, wParam, lParam); return;     // Ctrl+V
     case 0x18:                                                      // Ctrl+X
-        copySelection(s);
+        copySelection(hwnd, s);
         clearSelection(hwnd, s, WM_CHAR, wParam, lParam);
         return;
     case 0x1A: undo(hwnd, s); return; // Ctrl+Z
@@ -319,7 +321,7 @@ void keyDown(HWND hwnd, RichEditState& s, int vk, WPARAM wParam, LPARAM lParam) 
     case VK_DELETE: {
         if (readOnly(hwnd)) break;
         if (shift) {
-            copySelection(s);
+            copySelection(hwnd, s);
             clearSelection(hwnd, s, WM_KEYDOWN, wParam, lParam);
             break;
         }
@@ -333,7 +335,7 @@ void keyDown(HWND hwnd, RichEditState& s, int vk, WPARAM wParam, LPARAM lParam) 
         break;
     }
     case VK_INSERT:
-        if (control) copySelection(s);
+        if (control) copySelection(hwnd, s);
         if (shift) paste(hwnd, s, WM_KEYDOWN, wParam, lParam);
         break;
     default: break;
@@ -541,7 +543,7 @@ bool editMessage(HWND hwnd, RichEditState& s, UINT msg, WPARAM wParam, LPARAM lP
     case EM_CANUNDO: r = s.undo.has_value() && !readOnly(hwnd); break;
     case EM_UNDO: undo(hwnd, s); r = TRUE; break;
     case EM_EMPTYUNDOBUFFER: s.undo.reset(); break;
-    case EM_CANPASTE: r = !readOnly(hwnd) && !controls::clipboardText().empty(); break;
+    case EM_CANPASTE: r = !readOnly(hwnd) && canPaste(static_cast<UINT>(wParam)); break;
     case EM_HIDESELECTION:
         s.hideSelection = wParam != 0;
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -712,10 +714,10 @@ LRESULT CALLBACK richEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         controls::notifyCommand(hwnd, EN_KILLFOCUS);
         return 0;
     case WM_CUT:
-        copySelection(*s);
+        copySelection(hwnd, *s);
         clearSelection(hwnd, *s, msg, wParam, lParam);
         return 0;
-    case WM_COPY: copySelection(*s); return 0;
+    case WM_COPY: copySelection(hwnd, *s); return 0;
     case WM_PASTE: paste(hwnd, *s, msg, wParam, lParam); return 0;
     case WM_CLEAR: clearSelection(hwnd, *s, msg, wParam, lParam); return 0;
     case WM_UNDO: undo(hwnd, *s); return TRUE;

@@ -70,6 +70,19 @@ void replaceAll(HWND hwnd, RichEditState& s, const RichText& piece, bool quiet =
 // After any change of text or formats: new layout, repaint, and EN_UPDATE / EN_CHANGE.
 void textChanged(HWND hwnd, RichEditState& s, bool quiet = false);
 
+// ----- clipboard (rich_edit_clipboard.cpp) -----
+// The registered "Rich Text Format".
+UINT richTextFormat();
+// Puts [start, end) on the clipboard as text and as RTF, owned by the control.
+void copyToClipboard(HWND hwnd, const RichEditState& s, int start, int end);
+struct ClipboardContent {
+    std::optional<RichText> rich; // when the clipboard holds RTF
+    std::string text;             // otherwise its text, if any
+};
+ClipboardContent readClipboard(HWND hwnd, const CharFormat& base);
+// EM_CANPASTE: 0 asks for any format the control takes.
+bool canPaste(UINT format);
+
 // ----- formats and streams (rich_edit_format.cpp) -----
 bool formatMessage(HWND hwnd, RichEditState& s, UINT msg, WPARAM wParam, LPARAM lParam,
                    LRESULT* result);

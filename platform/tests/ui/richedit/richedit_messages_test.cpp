@@ -3,6 +3,8 @@
 // options, limits, undo and the clipboard messages.
 #include "support/richedit_fixture.h"
 
+#include <win/clipboard.h>
+
 #include <string>
 
 namespace {
@@ -364,6 +366,72 @@ TEST_F(RichEditMessages, CutCopyPasteAndClear) {
     select(edit_, 0, 0);
     SendMessage(edit_, WM_PASTE, 0, 0);
     EXPECT_EQ(text(edit_), "twoone ");
+}
+
+std::string clipboardBytes(UINT format) {
+    std::string out;
+    if (!OpenClipboard(nullptr)) return out;
+    if (HANDLE block = GetClipboardData(format)) {
+        const char* bytes = static_cast<const char*>(GlobalLock(block));
+        out.assign(bytes, strnlen(bytes, GlobalSize(block)));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return out;
+}
+
+void putOnClipboard(UINT format, const std::string& bytes) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+    memcpy(GlobalLock(block), bytes.c_str(), bytes.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(format, block);
+    CloseClipboard();
+}
+
+TEST_F(RichEditMessages, CopyPutsTextAndRichTextOnTheClipboard) {
+    setText("plain bold");
+    select(edit_, 6, 10);
+    retest::setCharFormat(edit_, SCF_SELECTION, CFM_BOLD, CFE_BOLD);
+    select(edit_, 4, 10);
+    SendMessage(edit_, WM_COPY, 0, 0);
+    UINT rtf = RegisterClipboardFormat("Rich Text Format");
+    EXPECT_EQ(clipboardBytes(CF_TEXT), "n bold");
+    EXPECT_EQ(clipboardBytes(rtf).rfind("{\\rtf1", 0), 0u);
+    EXPECT_EQ(GetClipboardOwner(), edit_);
+    // Pasted into another rich edit, the looks come along.
+    HWND other = make(RICHEDIT_CLASS, ES_MULTILINE, "", 101, 10, 220, 300, 60);
+    SendMessage(other, WM_PASTE, 0, 0);
+    EXPECT_EQ(text(other), "n bold");
+    select(other, 0, 2);
+    EXPECT_FALSE(retest::charFormat(other).dwEffects & CFE_BOLD);
+    select(other, 2, 6);
+    EXPECT_TRUE(retest::charFormat(other).dwEffects & CFE_BOLD);
+}
+
+TEST_F(RichEditMessages, PasteTakesRichTextBeforeText) {
+    UINT rtf = RegisterClipboardFormat("Rich Text Format");
+    putOnClipboard(rtf, "{\\rtf1 {\\i slanted}\\par next}");
+    EXPECT_TRUE(SendMessage(edit_, EM_CANPASTE, 0, 0));
+    EXPECT_TRUE(SendMessage(edit_, EM_CANPASTE, rtf, 0));
+    EXPECT_FALSE(SendMessage(edit_, EM_CANPASTE, CF_BITMAP, 0));
+    SendMessage(edit_, WM_PASTE, 0, 0);
+    EXPECT_EQ(text(edit_), "slanted\r\nnext");
+    select(edit_, 0, 3);
+    EXPECT_TRUE(retest::charFormat(edit_).dwEffects & CFE_ITALIC);
+    // A single-line control takes the first line.
+    HWND line = make(RICHEDIT_CLASS, 0, "", 101, 10, 220, 300, 24);
+    SendMessage(line, WM_PASTE, 0, 0);
+    EXPECT_EQ(text(line), "slanted");
+    putOnClipboard(CF_TEXT, "just\ntext");
+    setText("");
+    SendMessage(edit_, WM_PASTE, 0, 0);
+    EXPECT_EQ(text(edit_), "just\r\ntext");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_FALSE(SendMessage(edit_, EM_CANPASTE, 0, 0));
 }
 
 TEST_F(RichEditMessages, TypingEditsAndDeletesParagraphEndsWhole) {
