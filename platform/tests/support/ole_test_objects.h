@@ -36,7 +36,7 @@ protected:
     virtual const IID& iid() const = 0;
 };
 
-class FormatList : public Counted<IEnumFORMATETC> {
+class FormatList final : public Counted<IEnumFORMATETC> {
 public:
     explicit FormatList(std::vector<FORMATETC> formats) : formats_(std::move(formats)) {}
     STDMETHOD_(ULONG, Release)() override {

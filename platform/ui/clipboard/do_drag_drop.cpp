@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace platform::clipboard {
@@ -112,12 +113,19 @@ STDAPI DoDragDrop(LPDATAOBJECT data, LPDROPSOURCE source, DWORD okEffects, LPDWO
 
     data->AddRef();
     source->AddRef();
-    // The toolkit may keep the offer a while after the drag; it reads nothing once we return.
+    // Another program may still read the offer after the drop (the toolkit serves it from our
+    // loop), when the source object may be gone: what it offered is kept as bytes by then.
+    std::vector<UINT> formats = offeredFormats(data);
     auto alive = std::make_shared<bool>(true);
+    auto kept = std::make_shared<std::map<UINT, std::string>>();
     auto* offer = new DragMime(
-        offeredFormats(data),
-        [data, alive](UINT format, std::string& bytes) {
-            return *alive && bytesFrom(data, format, bytes);
+        formats,
+        [data, alive, kept](UINT format, std::string& bytes) {
+            if (*alive) return bytesFrom(data, format, bytes);
+            auto it = kept->find(format);
+            if (it == kept->end()) return false;
+            bytes = it->second;
+            return true;
         },
         data);
     auto* drag = new QDrag(dragSource());
@@ -143,6 +151,12 @@ STDAPI DoDragDrop(LPDATAOBJECT data, LPDROPSOURCE source, DWORD okEffects, LPDWO
                                                                 : Qt::LinkAction;
     Qt::DropAction result = drag->exec(actions, defaultAction);
     ask.stop();
+    if (result != Qt::IgnoreAction && !gDrag.localDrop && !cancelled) {
+        for (UINT format : formats) {
+            std::string bytes;
+            if (bytesFrom(data, format, bytes)) (*kept)[format] = bytes;
+        }
+    }
     *alive = false;
     drag->deleteLater();
 
