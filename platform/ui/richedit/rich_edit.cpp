@@ -597,6 +597,13 @@ bool editMessage(HWND hwnd, RichEditState& s, UINT msg, WPARAM wParam, LPARAM lP
     case EM_LINELENGTH: {
         const auto& lines = layout(hwnd, s);
         auto index = static_cast<LONG>(wParam);
+        if (index < 0 && selStart(s) != selEnd(s)) {
+            // The characters left unselected on the lines the selection touches.
+            const LayoutLine& first = lines[static_cast<size_t>(lineOfIndex(lines, selStart(s)))];
+            const LayoutLine& last = lines[static_cast<size_t>(lineOfIndex(lines, selEnd(s)))];
+            r = (selStart(s) - first.start) + std::max(0, last.end - selEnd(s));
+            break;
+        }
         const LayoutLine& line = lines[static_cast<size_t>(lineOfIndex(lines, index < 0 ? s.caret : index))];
         r = line.end - line.start;
         break;

@@ -56,6 +56,10 @@ TEST_F(RichEditMessages, PositionsCountParagraphEndsAsTwoCharactersEverywhere) {
     EXPECT_EQ(SendMessage(edit_, EM_LINEINDEX, 2, 0), 8);
     EXPECT_EQ(SendMessage(edit_, EM_LINEINDEX, 3, 0), -1);
     EXPECT_EQ(SendMessage(edit_, EM_LINELENGTH, 4, 0), 2);
+    select(edit_, 1, 5); // "b\r\nc": "a" and "d" stay unselected on those lines
+    EXPECT_EQ(SendMessage(edit_, EM_LINELENGTH, static_cast<WPARAM>(-1), 0), 2);
+    select(edit_, 9, 9);
+    EXPECT_EQ(SendMessage(edit_, EM_LINELENGTH, static_cast<WPARAM>(-1), 0), 2);
 }
 
 TEST_F(RichEditMessages, OffsetsFoundInTheTextSelectWhatWasFound) {
