@@ -432,15 +432,20 @@ LRESULT findText(const RichEditState& s, WPARAM flags, FINDTEXT* find, CHARRANGE
     return -1;
 }
 
+// Copies a line with its paragraph end, unterminated; when nothing is copied the buffer gets a
+// lone terminator instead.
 LRESULT getLine(HWND hwnd, RichEditState& s, int row, char* buffer) {
     if (!buffer) return 0;
     const auto& lines = layout(hwnd, s);
-    if (row < 0 || row >= static_cast<int>(lines.size())) return 0;
     WORD size;
     memcpy(&size, buffer, sizeof size);
-    const LayoutLine& line = lines[static_cast<size_t>(row)];
-    int count = std::min<int>(size, line.next - line.start);
-    memcpy(buffer, s.doc.text().data() + line.start, static_cast<size_t>(count));
+    int count = 0;
+    if (row >= 0 && row < static_cast<int>(lines.size())) {
+        const LayoutLine& line = lines[static_cast<size_t>(row)];
+        count = std::min<int>(size, line.next - line.start);
+        memcpy(buffer, s.doc.text().data() + line.start, static_cast<size_t>(count));
+    }
+    if (count == 0) buffer[0] = '\0';
     return count;
 }
 

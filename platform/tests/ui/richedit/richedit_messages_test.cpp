@@ -62,6 +62,28 @@ TEST_F(RichEditMessages, PositionsCountParagraphEndsAsTwoCharactersEverywhere) {
     EXPECT_EQ(SendMessage(edit_, EM_LINELENGTH, static_cast<WPARAM>(-1), 0), 2);
 }
 
+TEST_F(RichEditMessages, GetLineCopiesALineWithItsParagraphEnd) {
+    setText("first\r\n\r\nlast");
+    struct Case {
+        WPARAM line;
+        WORD size;
+        LRESULT count;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, 64, 7, "first\r\n"}, {0, 3, 3, "fir"}, {1, 64, 2, "\r\n"}, {2, 64, 4, "last"},
+        {3, 64, 0, std::string(1, '\0')}, {0, 0, 0, std::string(1, '\0')},
+    };
+    for (const Case& c : cases) {
+        char buffer[64];
+        memset(buffer, 'x', sizeof buffer);
+        memcpy(buffer, &c.size, sizeof c.size);
+        LRESULT count = SendMessage(edit_, EM_GETLINE, c.line, reinterpret_cast<LPARAM>(buffer));
+        EXPECT_EQ(count, c.count) << c.line << " " << c.size;
+        EXPECT_EQ(std::string(buffer, std::max<size_t>(static_cast<size_t>(count), 1)), c.text) << c.line;
+    }
+}
+
 TEST_F(RichEditMessages, OffsetsFoundInTheTextSelectWhatWasFound) {
     setText("first line\r\nsecond line\r\nthird");
     FINDTEXT find{{0, -1}, "third"};
