@@ -70,4 +70,25 @@ TEST_F(RichEditPicture, FormattedTextShowsItsFontsColoursAndEffects) {
     if (!folder) std::remove(path.c_str());
 }
 
+TEST_F(RichEditPicture, SelectionShowsOnlyWhileFocusedUnlessAskedToStay) {
+    SetWindowText(edit_, "selected words");
+    SetFocus(edit_);
+    select(edit_, 0, 8);
+    auto highlighted = [this] {
+        UpdateWindow(edit_);
+        RECT client;
+        GetClientRect(edit_, &client);
+        return anyPixel(edit_, client, GetSysColor(COLOR_HIGHLIGHT));
+    };
+    EXPECT_TRUE(highlighted());
+    SendMessage(edit_, EM_HIDESELECTION, TRUE, 0);
+    EXPECT_FALSE(highlighted());
+    SendMessage(edit_, EM_HIDESELECTION, FALSE, 0);
+    EXPECT_TRUE(highlighted());
+    SetFocus(parent_);
+    EXPECT_FALSE(highlighted()) << "hidden without the focus";
+    SendMessage(edit_, EM_SETOPTIONS, ECOOP_OR, ECO_NOHIDESEL);
+    EXPECT_TRUE(highlighted()) << "kept when asked to";
+}
+
 } // namespace
