@@ -94,7 +94,8 @@ BOOL vekPlayListSave(PVEK_PLAYLIST pPL, LPCSTR szPath) {
     HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) return FALSE;
-    bool ok = WriteEntries(file, pPL->pList);
+    // Flushed before the rename, so the new name never points at data still in flight.
+    bool ok = WriteEntries(file, pPL->pList) && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     if (ok) ok = MoveFileEx(temporary.c_str(), szPath, MOVEFILE_REPLACE_EXISTING) != FALSE;
     if (!ok) DeleteFile(temporary.c_str());

@@ -68,6 +68,22 @@ bool writeRecords(HANDLE file, PVEK_LIST list) {
     return writer.flush() && FlushFileBuffers(file);
 }
 
+// The whole of an existing file; a missing file is empty. False when it cannot be read.
+bool readWhole(LPCSTR path, std::string& out) {
+    out.clear();
+    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+    char block[16 * 1024];
+    DWORD got = 0;
+    BOOL ok;
+    while ((ok = ReadFile(file, block, sizeof block, &got, NULL)) && got > 0)
+        out.append(block, got);
+    CloseHandle(file);
+    return ok != FALSE;
+}
+
 // Fails the save; the temporary file goes, the old file stays as it was.
 BOOL abandonSave(HANDLE file, const std::string& temp, LPCSTR path) {
     DWORD error = GetLastError();
@@ -108,24 +124,27 @@ BOOL vekListSave(PVEK_LIST pList, LPCSTR szPath) {
 BOOL vekListAddToFile(LPCSTR szPath, LPCVOID pRecord) {
     if (!szPath || !pRecord)
         return FALSE;
-    HANDLE file = CreateFile(szPath, GENERIC_WRITE, 0, NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             NULL);
+    // The old file and the new entry go to a new file that is renamed over the old one: appending
+    // in place would leave a torn entry behind a process killed while writing, and every entry
+    // appended after it would then be lost to the next load.
+    std::string old;
+    if (!readWhole(szPath, old))
+        return vekError(kOpenFailed, szPath);
+    std::string temp = std::string(szPath) + ".tmp";
+    HANDLE file = CreateFile(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return vekError(kOpenFailed, szPath);
-    DWORD end = SetFilePointer(file, 0, NULL, FILE_END);
-    DWORD size = vekSize(pRecord);
-    BYTE header[4];
-    encodeSize(size, header);
-    bool ok = writeAll(file, header, sizeof header) && writeAll(file, pRecord, size);
-    if (!ok) {
-        // Cut a half-written entry off again, so the file keeps only whole entries.
-        DWORD error = GetLastError();
-        SetFilePointer(file, (LONG)end, NULL, FILE_BEGIN);
-        SetEndOfFile(file);
-        CloseHandle(file);
-        return vekErrorID(error, kWriteFailed, szPath);
-    }
-    return CloseHandle(file);
+    FileWriter writer(file);
+    writer.put(old.data(), (DWORD)old.size());
+    writer.putEntry(pRecord);
+    if (!writer.flush() || !FlushFileBuffers(file))
+        return abandonSave(file, temp, szPath);
+    if (!CloseHandle(file))
+        return abandonSave(INVALID_HANDLE_VALUE, temp, szPath);
+    if (!MoveFileEx(temp.c_str(), szPath, MOVEFILE_REPLACE_EXISTING))
+        return abandonSave(INVALID_HANDLE_VALUE, temp, szPath);
+    return TRUE;
 }
 
 PVEK_LIST vekListLoad(LPCSTR szPath) {

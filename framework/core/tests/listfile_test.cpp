@@ -212,6 +212,25 @@ TEST_P(ListFileSaveFails, KeepsTheOldFileAndSaysSo) {
         << capture.boxes()[0].text;
 }
 
+// Adding to a file rewrites it beside the old one too: a failed add leaves the file as it was,
+// never with a torn entry at its end.
+TEST_P(ListFileSaveFails, AddToFileKeepsTheOldFileAndSaysSo) {
+    const Bytes old = join({entry(kA), entry(kB)});
+    writeFileBytes(file_, old);
+    GetParam().spoil(file_);
+    PVEK_LIST list = listOf({kC});
+    MessageBoxCapture capture;
+    EXPECT_FALSE(vekListAddToFile(file_.c_str(), list->items[0]));
+    vekListClose(list);
+
+    EXPECT_EQ(readFileBytes(file_), old);
+    ASSERT_EQ(capture.boxes().size(), 1u);
+    char first[600];
+    snprintf(first, sizeof first, GetParam().text, file_.c_str());
+    EXPECT_EQ(capture.boxes()[0].text.rfind(std::string(first) + "\n\n", 0), 0u)
+        << capture.boxes()[0].text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Core, ListFileSaveFails, ::testing::Values(
     // Nothing can be created beside the file.
     FailedWrite{"CannotCreate",
