@@ -34,12 +34,12 @@ std::string readFile(const std::string& path) {
 
 } // namespace
 
-std::unique_ptr<ProxyDaemon> ProxyDaemon::dante(std::string* why) {
+std::unique_ptr<ProxyDaemon> ProxyDaemon::dante(std::string* why, bool requireLogin) {
     // Dante learns its port from the configuration; %PORT% is filled in by start().
-    const std::string config = "logoutput: stderr\n"
-                               "internal: 127.0.0.1 port = %PORT%\n"
-                               "external: 127.0.0.1\n"
-                               "socksmethod: none\n"
+    const std::string config = std::string("logoutput: stderr\n"
+                                           "internal: 127.0.0.1 port = %PORT%\n"
+                                           "external: 127.0.0.1\n") +
+                               (requireLogin ? "socksmethod: username\n" : "socksmethod: none\n") +
                                "clientmethod: none\n"
                                "user.privileged: root\n"
                                "user.unprivileged: nobody\n"

@@ -11,8 +11,9 @@
 class ProxyDaemon {
 public:
     // Dante (SOCKS 4 and 5: CONNECT, BIND, UDP ASSOCIATE); null when it is not installed or does
-    // not come up, with the reason in `why`.
-    static std::unique_ptr<ProxyDaemon> dante(std::string* why);
+    // not come up, with the reason in `why`. With `requireLogin` it takes SOCKS 5 clients only
+    // after a user name and password login, checked against the system's accounts.
+    static std::unique_ptr<ProxyDaemon> dante(std::string* why, bool requireLogin = false);
     // microsocks (SOCKS 5 CONNECT only); with a user name it requires a login with that name and
     // password.
     static std::unique_ptr<ProxyDaemon> microsocks(std::string* why, const std::string& user = "",
