@@ -1,8 +1,10 @@
-// Hot loops are written as plain arrays the compiler vectorises; on x86-64 with GCC or Clang they
-// are also compiled for AVX2 and the faster copy is picked when the processor has it.
+// Hot loops are written as plain arrays the compiler vectorises; on x86-64 with GCC they are also
+// compiled for AVX2 and the faster copy is picked when the processor has it. Clang (used here for
+// the sanitizer and fuzzing builds only) refuses the AVX vector types in the default copy, so it
+// builds the plain loops alone, as do the AddressSanitizer builds.
 #pragma once
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) &&                            \
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) &&                             \
     !defined(__SANITIZE_ADDRESS__)
 #define VEK_MP3_VECTORISED __attribute__((target_clones("avx2", "default")))
 #else
