@@ -30,4 +30,65 @@ UINT WINAPI DragQueryFile(HDROP drop, UINT index, LPSTR file, UINT size);
 BOOL WINAPI DragQueryPoint(HDROP drop, LPPOINT point);
 void WINAPI DragFinish(HDROP drop);
 
+// ---- Notification area ------------------------------------------------------------------------
+
+#define NIM_ADD 0x00000000
+#define NIM_MODIFY 0x00000001
+#define NIM_DELETE 0x00000002
+
+#define NIF_MESSAGE 0x00000001
+#define NIF_ICON 0x00000002
+#define NIF_TIP 0x00000004
+
+typedef struct _NOTIFYICONDATAA {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    HICON hIcon;
+    CHAR szTip[64];
+} NOTIFYICONDATAA, NOTIFYICONDATA, *PNOTIFYICONDATAA, *PNOTIFYICONDATA;
+
+// One icon per (hWnd, uID). Mouse input over it reaches hWnd as uCallbackMessage with wParam =
+// uID and lParam = the mouse message. Without a notification area on the desktop NIM_ADD fails,
+// says so once on standard error, and leaves the window on the task bar.
+BOOL WINAPI Shell_NotifyIcon(DWORD message, PNOTIFYICONDATAA data);
+
+// ---- Desktop toolbars ("app bars") ------------------------------------------------------------
+
+#define ABM_NEW 0x00000000
+#define ABM_REMOVE 0x00000001
+#define ABM_QUERYPOS 0x00000002
+#define ABM_SETPOS 0x00000003
+#define ABM_GETSTATE 0x00000004
+#define ABM_GETTASKBARPOS 0x00000005
+#define ABM_ACTIVATE 0x00000006
+
+#define ABN_STATECHANGE 0x0000000
+#define ABN_POSCHANGED 0x0000001
+#define ABN_FULLSCREENAPP 0x0000002
+#define ABN_WINDOWARRANGE 0x0000003
+
+#define ABS_AUTOHIDE 0x0000001
+#define ABS_ALWAYSONTOP 0x0000002
+
+#define ABE_LEFT 0
+#define ABE_TOP 1
+#define ABE_RIGHT 2
+#define ABE_BOTTOM 3
+
+typedef struct _AppBarData {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uCallbackMessage;
+    UINT uEdge;
+    RECT rc;
+    LPARAM lParam;
+} APPBARDATA, *PAPPBARDATA;
+
+// A registered bar's rectangle is left out of SystemParametersInfo(SPI_GETWORKAREA). On X11 the
+// bar becomes a dock window with struts, so the window manager leaves its space free too.
+UINT_PTR WINAPI SHAppBarMessage(DWORD message, PAPPBARDATA data);
+
 VEK_END_DECLS

@@ -1,16 +1,24 @@
-// Test helper for tests that need a real X server: an Xvfb of the test's own, and xdotool scripts
-// run on a helper thread while the test's thread pumps its messages.
+// Test helper for tests that need a real X server: an Xvfb of the test's own (bare, or as a
+// desktop with a window manager and a notification area), and xdotool scripts run on a helper
+// thread while the test's thread pumps its messages. A test that uses Desktop links xcb.
 #pragma once
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace xvfbtest {
 
@@ -24,6 +32,7 @@ public:
         if (pid_ == 0) {
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
                    "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
@@ -85,5 +94,159 @@ inline bool haveTool(const char* name) {
     return std::system(probe.c_str()) == 0;
 }
 
+// A program started on a display, ended (and reaped) with the object.
+class Program {
+public:
+    bool start(const std::string& display, std::vector<std::string> argv) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            // A test that dies (the toolkit ends the process when its display goes) takes its
+            // desktop with it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            setenv("DISPLAY", display.c_str(), 1);
+            // No session bus: the desktop under test is this one, not the user's.
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) {
+                dup2(quiet, 1);
+                dup2(quiet, 2);
+            }
+            std::vector<char*> args;
+            for (std::string& a : argv)
+                args.push_back(a.data());
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        return pid_ > 0;
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Xvfb with a window manager that keeps docks' struts out of its work area (openbox publishes
+// _NET_WORKAREA) and a notification area (trayer, an X11 system tray at the bottom right).
+// start() returns once both have taken their places on the display, so a test may use them at
+// once; it also sets DISPLAY and the xcb platform for the test's own windows.
+class Desktop {
+public:
+    static bool toolsPresent() {
+        return haveTool("Xvfb") && haveTool("openbox") && haveTool("trayer") &&
+               haveTool("xdotool");
+    }
+
+    bool start() {
+        if (!server_.start()) return false;
+        if (!windowManager_.start(server_.display(), {"openbox", "--sm-disable"})) return false;
+        if (!tray_.start(server_.display(),
+                         {"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                          "request", "--height", "24", "--SetDockType", "true",
+                          "--SetPartialStrut", "false", "--expand", "false"}))
+            return false;
+        if (!waitReady()) return false;
+        setenv("DISPLAY", server_.display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        return true;
+    }
+    const std::string& display() const { return server_.display(); }
+
+    // The window manager's work area of the first desktop as left, top, right, bottom; all zero
+    // when it publishes none.
+    RECT workArea() const {
+        RECT area{};
+        withConnection([&](xcb_connection_t* c, xcb_window_t root) {
+            std::vector<uint32_t> v = cardinals(c, root, "_NET_WORKAREA");
+            if (v.size() >= 4)
+                area = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]),
+                            static_cast<LONG>(v[0] + v[2]), static_cast<LONG>(v[1] + v[3])};
+        });
+        return area;
+    }
+
+private:
+    template <typename Use> void withConnection(Use use) const {
+        xcb_connection_t* c = xcb_connect(server_.display().c_str(), nullptr);
+        if (!xcb_connection_has_error(c))
+            use(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
+        xcb_disconnect(c);
+    }
+
+    static xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    }
+
+    static std::vector<uint32_t> cardinals(xcb_connection_t* c, xcb_window_t root,
+                                           const char* name) {
+        std::vector<uint32_t> values;
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, atom(c, name), XCB_ATOM_ANY, 0, 64), nullptr);
+        if (r && r->format == 32) {
+            auto* data = static_cast<uint32_t*>(xcb_get_property_value(r));
+            values.assign(data, data + xcb_get_property_value_length(r) / 4);
+        }
+        free(r);
+        return values;
+    }
+
+    // The window manager announces itself with _NET_SUPPORTING_WM_CHECK and its work area; the
+    // tray owns the _NET_SYSTEM_TRAY_S0 selection. Root property changes and the tray's MANAGER
+    // message wake the wait, so nothing here sleeps.
+    bool waitReady() const {
+        bool ready = false;
+        withConnection([&](xcb_connection_t* c, xcb_window_t root) {
+            uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+            xcb_atom_t tray = atom(c, "_NET_SYSTEM_TRAY_S0");
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            for (;;) {
+                while (xcb_generic_event_t* e = xcb_poll_for_event(c))
+                    free(e);
+                xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+                    c, xcb_get_selection_owner(c, tray), nullptr);
+                bool trayUp = owner && owner->owner != XCB_WINDOW_NONE;
+                free(owner);
+                bool wmUp = !cardinals(c, root, "_NET_SUPPORTING_WM_CHECK").empty() &&
+                            cardinals(c, root, "_NET_WORKAREA").size() >= 4;
+                if (trayUp && wmUp) {
+                    ready = true;
+                    return;
+                }
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0 || xcb_connection_has_error(c)) return;
+                pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+                poll(&fd, 1, static_cast<int>(left.count()));
+            }
+        });
+        return ready;
+    }
+
+    XServer server_;
+    Program windowManager_;
+    Program tray_;
+};
+
+// The process's one desktop, started on first use: the toolkit connects to one display per
+// process, so every test of a program shares it. Null when it can't run here.
+inline Desktop* sharedDesktop() {
+    static Desktop* desktop = [] () -> Desktop* {
+        if (!Desktop::toolsPresent()) return nullptr;
+        static Desktop started;
+        return started.start() ? &started : nullptr;
+    }();
+    return desktop;
+}
 
 } // namespace xvfbtest

@@ -3,6 +3,7 @@
 #include "ui/window/metrics.h"
 
 #include "ui/qt_app.h"
+#include "ui/shell/desktop.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -46,7 +47,8 @@ QSize screenSize() {
 
 QRect workArea() {
     QScreen* screen = primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), screenSize());
+    return shell::desktopWorkArea(screen ? screen->availableGeometry()
+                                         : QRect(QPoint(0, 0), screenSize()));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "ui/window/paint.h"
 #include "ui/window/metrics.h"
 #include "ui/gdi/region.h"
+#include "ui/shell/screen_overlay.h"
 #include "ui/window/gui_thread.h"
 #include "ui/window/placement.h"
 #include "ui/window/window_state.h"
@@ -308,7 +309,10 @@ int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
         openDcs().erase(hdc);
     }
     if (!hdc || !DeleteDC(hdc)) return 0;
-    if (hwnd) refreshWidget(hwnd);
+    if (hwnd)
+        refreshWidget(hwnd);
+    else
+        shell::showScreenDrawing(*screenSurface());
     return 1;
 }
 

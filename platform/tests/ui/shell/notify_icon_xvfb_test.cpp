@@ -1,0 +1,132 @@
+// Notification-area icons in a real X11 tray: a click on the icon (real pointer input through
+// xdotool) reaches the owner window as its callback message, wParam the icon's id and lParam the
+// mouse message, in Windows' order. Skipped when Xvfb, openbox or trayer cannot run here.
+#include "support/message_recorder.h"
+#include "support/xvfb_session.h"
+
+#include <shellapi.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using xvfbtest::Desktop;
+
+constexpr UINT kTrayCallback = WM_APP + 9;
+constexpr UINT kIconId = 10;
+
+// The tray icon's window is the program's only visible one: its owner stays hidden.
+const std::string kFindIcon =
+    "timeout 15 xdotool search --sync --onlyvisible --class '^vek2$' ";
+
+class NotifyIconXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop_ = xvfbtest::sharedDesktop();
+        if (!desktop_) GTEST_SKIP() << "no Xvfb desktop with openbox and trayer here";
+        static bool registered = [] {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = msgtest::recordingProc;
+            wc.lpszClassName = "VekTrayOwner";
+            return RegisterClass(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        // The owner stays hidden, as a program living in the tray does.
+        owner_ = CreateWindowEx(0, "VekTrayOwner", "VekTrayOwner", WS_POPUP, 0, 0, 50, 50,
+                                nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(owner_);
+        data_.cbSize = sizeof data_;
+        data_.hWnd = owner_;
+        data_.uID = kIconId;
+        // No tip: its pop-up would be one more visible window for xdotool to find.
+        data_.uFlags = NIF_ICON | NIF_MESSAGE;
+        data_.uCallbackMessage = kTrayCallback;
+        data_.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+        ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &data_));
+    }
+    void TearDown() override {
+        if (!desktop_) return;
+        Shell_NotifyIcon(NIM_DELETE, &data_);
+        DestroyWindow(owner_);
+        msgtest::pumpMessages();
+        msgtest::log().take();
+    }
+
+    // Button messages the owner got through its callback, in order.
+    std::vector<LPARAM> buttonCallbacks() {
+        std::vector<LPARAM> out;
+        for (const msgtest::Seen& s : msgtest::log().take()) {
+            if (s.message != kTrayCallback || s.lParam == WM_MOUSEMOVE) continue;
+            EXPECT_EQ(s.wParam, kIconId);
+            out.push_back(s.lParam);
+        }
+        return out;
+    }
+
+    Desktop* desktop_ = nullptr;
+    HWND owner_ = nullptr;
+    NOTIFYICONDATA data_{};
+};
+
+struct ClickCase {
+    const char* what;
+    const char* xdotool; // what the pointer does on the icon
+    std::vector<LPARAM> expected;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class NotifyIconClickTest : public NotifyIconXvfbTest,
+                            public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(NotifyIconClickTest, ReachesTheOwnerAsItsCallbackMessage) {
+    const ClickCase& c = GetParam();
+    size_t want = c.expected.size();
+    std::vector<LPARAM> got;
+    int rc = xvfbtest::runScript(kFindIcon + "mousemove --window %1 11 11 " + c.xdotool,
+                                 [&] {
+                                     for (LPARAM l : buttonCallbacks())
+                                         got.push_back(l);
+                                     return got.size() >= want;
+                                 });
+    ASSERT_EQ(rc, 0) << "xdotool found no tray icon";
+    EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, NotifyIconClickTest,
+    ::testing::Values(
+        ClickCase{"left_click", "click 1", {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        ClickCase{"right_click", "click 3", {WM_RBUTTONDOWN, WM_RBUTTONUP}},
+        ClickCase{"middle_click", "click 2", {WM_MBUTTONDOWN, WM_MBUTTONUP}},
+        ClickCase{"left_double_click",
+                  "click --repeat 2 --delay 60 1",
+                  {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(NotifyIconXvfbTest, ModifyAndDeleteWorkOnTheIconThatExists) {
+    NOTIFYICONDATA tip = data_;
+    tip.uFlags = NIF_TIP;
+    memset(tip.szTip, 'x', sizeof tip.szTip); // all 64 bytes, no end mark
+    EXPECT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &tip));
+    EXPECT_FALSE(Shell_NotifyIcon(NIM_ADD, &data_)) << "the same id twice";
+
+    NOTIFYICONDATA other = data_;
+    other.uID = kIconId + 1;
+    EXPECT_FALSE(Shell_NotifyIcon(NIM_MODIFY, &other));
+    EXPECT_FALSE(Shell_NotifyIcon(NIM_DELETE, &other));
+
+    EXPECT_TRUE(Shell_NotifyIcon(NIM_DELETE, &data_));
+    EXPECT_FALSE(Shell_NotifyIcon(NIM_DELETE, &data_));
+    EXPECT_FALSE(Shell_NotifyIcon(NIM_MODIFY, &data_));
+    EXPECT_TRUE(Shell_NotifyIcon(NIM_ADD, &data_)) << "added again after its removal";
+}
+
+} // namespace
