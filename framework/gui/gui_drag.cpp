@@ -1,5 +1,5 @@
-// The framework's own mouse loops: moving a window (snapping to the work area's edges, proposing
-// a dock edge) and resizing a bitmap window by its edges, live or with an outline as the user's
+// The framework's own mouse loops: moving a window (snapping to the work area's edges and to the
+// other framework windows, proposing a dock edge) and resizing a bitmap window by its edges, live or with an outline as the user's
 // setting says. Both poll the mouse every millisecond while messages are dispatched.
 #include "gui_internal.h"
 
@@ -89,6 +89,7 @@ void dragMove(PVEK_WINDOW window, POINT grab) {
     if (dy > h) dy = h / 2;
 
     bool docking = (window->dwFlags & VEK_DOCKING) != 0;
+    std::vector<RECT> others = otherWindowRects(hWnd);
     UINT proposal = window->uDock;
     RECT rect = start;
     Outline outline(!live);
@@ -98,7 +99,7 @@ void dragMove(PVEK_WINDOW window, POINT grab) {
         POINT cursor;
         GetCursorPos(&cursor);
         RECT follow = {cursor.x - dx, cursor.y - dy, cursor.x - dx + w, cursor.y - dy + h};
-        rect = snapToWork(work, follow);
+        rect = snapRect(work, others, follow);
         proposal = VEK_DOCK_NONE;
         RECT docked;
         if (docking && (proposal = dockProposal(work, cursor.x, window->uDock, w, &docked)))

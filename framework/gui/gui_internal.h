@@ -50,6 +50,11 @@ POINT keepOnScreen(const RECT& work, int x, int y, int width, int height);
 POINT centred(const RECT& work, int width, int height);
 // Snaps edges closer than 10 pixels to the work area's edges.
 RECT snapToWork(const RECT& work, RECT rect);
+// The same, and to the facing edges of the other windows (`others`, screen rectangles): a window
+// brought beside or below another abuts it, and then lines up with its other edges.
+RECT snapRect(const RECT& work, const std::vector<RECT>& others, RECT rect);
+// Screen rectangles of the visible framework windows other than `self`.
+std::vector<RECT> otherWindowRects(HWND self);
 // The dock edge a drag proposes for a cursor at x, and the rectangle it would take.
 UINT dockProposal(const RECT& work, int cursorX, UINT currentDock, int width, RECT* docked);
 

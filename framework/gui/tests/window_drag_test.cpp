@@ -1,6 +1,7 @@
 // The framework's mouse loops on real input: a press on a NoSize window moves it with the cursor,
-// snapping to the work area's edges, a Docking window docks when the cursor reaches a screen edge
-// and takes back its size when dragged away, and a press on a bitmap window's edge resizes it.
+// snapping to the work area's edges and to the other framework windows, a Docking window docks
+// when the cursor reaches a screen edge and takes back its size when dragged away, and a press on
+// a bitmap window's edge resizes it.
 // The release is injected before the loop runs, so each loop takes one step to the cursor.
 #include "support/gui_fixture.h"
 
@@ -47,6 +48,20 @@ TEST_F(WindowDrag, AWindowFollowsTheCursorAndSnapsToTheEdges) {
         EXPECT_EQ(r.top, c.top);
         EXPECT_EQ(r.right - r.left, 120);
     }
+}
+
+TEST_F(WindowDrag, AWindowDraggedNextToAnotherFrameworkWindowAbutsIt) {
+    HWND still = createFrom("[BeginWindowCreate name=S NoSize x1=300 y1=200 width=200 height=200]",
+                            "S")->hWnd;
+    HWND moved = createFrom("[BeginWindowCreate name=M NoSize x1=650 y1=500 width=100 height=100]",
+                            "M")->hWnd;
+    ASSERT_EQ(rectOf(still).right, 500);
+    drag(moved, {10, 10}, {506 + 10, 207 + 10});
+    EXPECT_EQ(rectOf(moved).left, 500) << "abuts the other window's right edge";
+    EXPECT_EQ(rectOf(moved).top, 200) << "and lines up with its top";
+    ShowWindow(still, SW_HIDE);
+    drag(moved, {10, 10}, {506 + 10, 250 + 10});
+    EXPECT_EQ(rectOf(moved).left, 506) << "a hidden window does not pull";
 }
 
 TEST_F(WindowDrag, WithOutlineDraggingTheWindowJumpsAtTheRelease) {

@@ -1,5 +1,5 @@
 // Where framework windows stand: the keep-on-screen rule, centring, snapping to the work area's
-// edges and dock proposals while dragging (as arithmetic on given work areas), and positions
+// edges and to other windows, and dock proposals while dragging (as arithmetic on given work areas), and positions
 // remembered per user, theme and window class, with user 0 standing in for a user who has none.
 #include "support/gui_fixture.h"
 
@@ -65,6 +65,39 @@ TEST(WindowGeometry, EdgesCloserThanTenPixelsSnapToTheWorkArea) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(corners(vekgui::snapToWork(kWork, c.rect)), corners(c.want));
     }
+}
+
+TEST(WindowGeometry, EdgesCloserThanTenPixelsSnapToOtherWindows) {
+    // Another window at 300,200 - 500,400, far from the work area's edges.
+    const std::vector<RECT> others = {{300, 200, 500, 400}};
+    struct Case {
+        const char* what;
+        RECT rect;
+        RECT want;
+    } cases[] = {
+        {"left edge six pixels right of its right edge abuts it", {506, 250, 606, 350},
+         {500, 250, 600, 350}},
+        {"right edge four pixels over its left edge abuts it", {204, 250, 304, 350},
+         {200, 250, 300, 350}},
+        {"top edge below its bottom", {350, 408, 450, 508}, {350, 400, 450, 500}},
+        {"bottom edge above its top", {350, 95, 450, 195}, {350, 100, 450, 200}},
+        {"beside it, a top seven pixels off lines up", {505, 207, 605, 307},
+         {500, 200, 600, 300}},
+        {"below it, a right edge five pixels off lines up", {405, 402, 495, 502},
+         {410, 400, 500, 500}},
+        {"ten pixels away stays", {510, 250, 610, 350}, {510, 250, 610, 350}},
+        {"level with it but far above does not abut", {506, 20, 606, 120}, {506, 20, 606, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(corners(vekgui::snapRect(kWork, others, c.rect)), corners(c.want));
+    }
+    // The nearer of a work-area edge and a window's edge wins.
+    const std::vector<RECT> nearLeft = {{0, 0, 14, 768}};
+    EXPECT_EQ(corners(vekgui::snapRect(kWork, nearLeft, {5, 100, 105, 200})),
+              corners({0, 100, 100, 200}));
+    EXPECT_EQ(corners(vekgui::snapRect(kWork, nearLeft, {11, 100, 111, 200})),
+              corners({14, 100, 114, 200}));
 }
 
 TEST(WindowGeometry, TheCursorNearAnEdgeProposesDockingThere) {

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +91,22 @@ template <typename Done> int runScript(const std::string& script, Done done) {
     return rc;
 }
 
+// Pumps messages until `done` holds, at most `seconds` of real time: for what another program
+// (the X server, the window manager, the tray) does on its own time.
+inline bool pumpUntil(const std::function<bool()>& done, int seconds = 10) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        if (done()) return true;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return false;
+}
+
 inline bool haveTool(const char* name) {
     std::string probe = std::string("command -v ") + name + " >/dev/null 2>&1";
     return std::system(probe.c_str()) == 0;
@@ -138,8 +156,7 @@ private:
 class Desktop {
 public:
     static bool toolsPresent() {
-        return haveTool("Xvfb") && haveTool("openbox") && haveTool("trayer") &&
-               haveTool("xdotool");
+        return haveTool("Xvfb") && haveTool("openbox") && haveTool("trayer") && haveTool("xdotool");
     }
 
     bool start() {
@@ -147,8 +164,8 @@ public:
         if (!windowManager_.start(server_.display(), {"openbox", "--sm-disable"})) return false;
         if (!tray_.start(server_.display(),
                          {"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
-                          "request", "--height", "24", "--SetDockType", "true",
-                          "--SetPartialStrut", "false", "--expand", "false"}))
+                          "request", "--height", "24", "--SetDockType", "true", "--SetPartialStrut",
+                          "false", "--expand", "false"}))
             return false;
         if (!waitReady()) return false;
         setenv("DISPLAY", server_.display().c_str(), 1);
@@ -171,7 +188,82 @@ public:
         return area;
     }
 
+    // The colour (0xRRGGBB) the screen shows at a point, as a screenshot would see it.
+    uint32_t screenPixel(int x, int y) const {
+        uint32_t rgb = 0;
+        withConnection([&](xcb_connection_t* c, xcb_window_t root) {
+            xcb_get_image_reply_t* r = xcb_get_image_reply(
+                c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(x),
+                              static_cast<int16_t>(y), 1, 1, ~0u),
+                nullptr);
+            if (r && xcb_get_image_data_length(r) >= 4) {
+                // Xvfb's 24-bit screen keeps pixels as little-endian 32-bit xRGB words.
+                const uint8_t* p = xcb_get_image_data(r);
+                rgb = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                      (static_cast<uint32_t>(p[2]) << 16);
+            }
+            free(r);
+        });
+        return rgb;
+    }
+
+    // The screen points at the middle of this program's icons (WM_CLASS "vek2") that the tray
+    // has taken in. An icon just removed may linger a moment: wait for the count you expect.
+    std::vector<POINT> trayIcons() const {
+        std::vector<POINT> found;
+        withConnection([&](xcb_connection_t* c, xcb_window_t root) {
+            findIcons(c, root, root, false, found);
+        });
+        return found;
+    }
+
 private:
+    static std::string instanceName(xcb_connection_t* c, xcb_window_t w) {
+        std::string name;
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+        if (r && xcb_get_property_value_length(r) > 0)
+            name.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                        strnlen(static_cast<const char*>(xcb_get_property_value(r)),
+                                static_cast<size_t>(xcb_get_property_value_length(r))));
+        free(r);
+        return name;
+    }
+
+    static bool viewable(xcb_connection_t* c, xcb_window_t w) {
+        xcb_get_window_attributes_reply_t* r =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        bool shown = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(r);
+        return shown;
+    }
+
+    // Depth-first through the tree; trayer keeps its icons inside its window named "panel".
+    static void findIcons(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, bool inTray,
+                          std::vector<POINT>& found) {
+        std::string name = instanceName(c, w);
+        inTray = inTray || name == "panel";
+        if (inTray && name == "vek2") {
+            if (!viewable(c, w)) return;
+            xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+            xcb_get_geometry_reply_t* size =
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+            if (at && size)
+                found.push_back(POINT{at->dst_x + size->width / 2, at->dst_y + size->height / 2});
+            free(at);
+            free(size);
+            return;
+        }
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!tree) return;
+        xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            findIcons(c, root, children[i], inTray, found);
+        free(tree);
+    }
+
     template <typename Use> void withConnection(Use use) const {
         xcb_connection_t* c = xcb_connect(server_.display().c_str(), nullptr);
         if (!xcb_connection_has_error(c))
@@ -213,8 +305,8 @@ private:
             for (;;) {
                 while (xcb_generic_event_t* e = xcb_poll_for_event(c))
                     free(e);
-                xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-                    c, xcb_get_selection_owner(c, tray), nullptr);
+                xcb_get_selection_owner_reply_t* owner =
+                    xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, tray), nullptr);
                 bool trayUp = owner && owner->owner != XCB_WINDOW_NONE;
                 free(owner);
                 bool wmUp = !cardinals(c, root, "_NET_SUPPORTING_WM_CHECK").empty() &&
@@ -241,7 +333,7 @@ private:
 // The process's one desktop, started on first use: the toolkit connects to one display per
 // process, so every test of a program shares it. Null when it can't run here.
 inline Desktop* sharedDesktop() {
-    static Desktop* desktop = [] () -> Desktop* {
+    static Desktop* desktop = []() -> Desktop* {
         if (!Desktop::toolsPresent()) return nullptr;
         static Desktop started;
         return started.start() ? &started : nullptr;

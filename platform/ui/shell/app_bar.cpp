@@ -36,9 +36,9 @@ constexpr int kWindowManagerMs = 1000;
 
 // Lock held. Windows destroyed without ABM_REMOVE give their band back.
 void forgetDeadBars() {
-    gBars.erase(std::remove_if(gBars.begin(), gBars.end(),
-                               [](const Bar& b) { return !IsWindow(b.hwnd); }),
-                gBars.end());
+    gBars.erase(
+        std::remove_if(gBars.begin(), gBars.end(), [](const Bar& b) { return !IsWindow(b.hwnd); }),
+        gBars.end());
 }
 
 // Lock held.
@@ -59,10 +59,18 @@ QRect qtRect(const RECT& r) {
 // Takes a bar's band out of `area`.
 void reserve(RECT& area, UINT edge, const RECT& band) {
     switch (edge) {
-    case ABE_LEFT: area.left = std::max(area.left, band.right); break;
-    case ABE_RIGHT: area.right = std::min(area.right, band.left); break;
-    case ABE_TOP: area.top = std::max(area.top, band.bottom); break;
-    default: area.bottom = std::min(area.bottom, band.top); break;
+    case ABE_LEFT:
+        area.left = std::max(area.left, band.right);
+        break;
+    case ABE_RIGHT:
+        area.right = std::min(area.right, band.left);
+        break;
+    case ABE_TOP:
+        area.top = std::max(area.top, band.bottom);
+        break;
+    default:
+        area.bottom = std::min(area.bottom, band.top);
+        break;
     }
 }
 
@@ -73,10 +81,18 @@ RECT roomFor(HWND self) {
     Bar* bar = findBar(self);
     if (!bar || !bar->placed) return area;
     switch (bar->edge) {
-    case ABE_LEFT: area.left = std::min(area.left, bar->rect.left); break;
-    case ABE_RIGHT: area.right = std::max(area.right, bar->rect.right); break;
-    case ABE_TOP: area.top = std::min(area.top, bar->rect.top); break;
-    default: area.bottom = std::max(area.bottom, bar->rect.bottom); break;
+    case ABE_LEFT:
+        area.left = std::min(area.left, bar->rect.left);
+        break;
+    case ABE_RIGHT:
+        area.right = std::max(area.right, bar->rect.right);
+        break;
+    case ABE_TOP:
+        area.top = std::min(area.top, bar->rect.top);
+        break;
+    default:
+        area.bottom = std::max(area.bottom, bar->rect.bottom);
+        break;
     }
     return area;
 }
@@ -95,10 +111,18 @@ void queryPos(APPBARDATA& data) {
         rc.right = std::min(rc.right, room.right);
     }
     switch (data.uEdge) {
-    case ABE_LEFT: rc.left = room.left, rc.right = room.left + w; break;
-    case ABE_RIGHT: rc.right = room.right, rc.left = room.right - w; break;
-    case ABE_TOP: rc.top = room.top, rc.bottom = room.top + h; break;
-    default: rc.bottom = room.bottom, rc.top = room.bottom - h; break;
+    case ABE_LEFT:
+        rc.left = room.left, rc.right = room.left + w;
+        break;
+    case ABE_RIGHT:
+        rc.right = room.right, rc.left = room.right - w;
+        break;
+    case ABE_TOP:
+        rc.top = room.top, rc.bottom = room.top + h;
+        break;
+    default:
+        rc.bottom = room.bottom, rc.top = room.bottom - h;
+        break;
     }
 }
 
@@ -119,15 +143,27 @@ uint32_t x11Window(HWND hwnd) {
     return widget ? static_cast<uint32_t>(widget->winId()) : 0;
 }
 
-// A window manager reads a window's type when it maps it: a shown window is mapped again.
+// A window manager reads a window's type when it maps it: a shown window is mapped again, each
+// step once the window manager has taken in the one before (a map it has not yet handled would
+// otherwise meet the unmap after it, and the window could end up not managed at all).
 void markDock(HWND hwnd, bool dock) {
     uint32_t xid = x11Window(hwnd);
     if (!xid) return;
     QWidget* widget = ui::widgetOf(hwnd);
     bool shown = widget->isVisible();
-    if (shown) widget->hide();
+    if (shown) {
+        x11FlushToolkit();
+        x11WaitManaged(xid, true, kWindowManagerMs);
+        widget->hide();
+        x11FlushToolkit();
+        x11WaitManaged(xid, false, kWindowManagerMs);
+    }
     x11SetDockType(xid, dock);
-    if (shown) widget->show();
+    if (shown) {
+        widget->show();
+        x11FlushToolkit();
+        x11WaitManaged(xid, true, kWindowManagerMs);
+    }
 }
 
 // Tells the window manager about the band (or its end) and waits until its work area shows it.
@@ -135,19 +171,25 @@ void publishStruts(HWND hwnd, std::optional<RECT> band, UINT edge) {
     uint32_t xid = x11Window(hwnd);
     if (!xid) return;
     std::optional<QRect> before = x11WorkArea();
-    x11SetStruts(xid, band ? std::optional<QRect>(qtRect(*band)) : std::nullopt, static_cast<int>(edge),
-                 ui::screenSize());
-    if (!before) return;
+    x11SetStruts(xid, band ? std::optional<QRect>(qtRect(*band)) : std::nullopt,
+                 static_cast<int>(edge), ui::screenSize());
+    // A window manager reads the struts of a hidden window only when it maps it.
+    QWidget* widget = ui::widgetOf(hwnd);
+    if (!before || !widget || !widget->isVisible()) return;
     RECT was = band ? *band : RECT{};
     x11WaitWorkArea(
         [&](const QRect& area) {
             if (!band) return area != *before;
             RECT a = winRect(area);
             switch (edge) {
-            case ABE_LEFT: return a.left >= was.right;
-            case ABE_RIGHT: return a.right <= was.left;
-            case ABE_TOP: return a.top >= was.bottom;
-            default: return a.bottom <= was.top;
+            case ABE_LEFT:
+                return a.left >= was.right;
+            case ABE_RIGHT:
+                return a.right <= was.left;
+            case ABE_TOP:
+                return a.top >= was.bottom;
+            default:
+                return a.bottom <= was.top;
             }
         },
         kWindowManagerMs);
@@ -183,12 +225,19 @@ UINT_PTR removeBar(const APPBARDATA& data) {
     return TRUE;
 }
 
+bool sameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 UINT_PTR setPos(APPBARDATA& data) {
     queryPos(data);
     {
         std::lock_guard<std::mutex> lock(gMutex);
         Bar* bar = findBar(data.hWnd);
         if (!bar) return FALSE;
+        // Bars answer a move of another by placing themselves again: only a real change is
+        // news, or two bars would keep telling each other forever.
+        if (bar->placed && bar->edge == data.uEdge && sameRect(bar->rect, data.rc)) return TRUE;
         bar->placed = true;
         bar->edge = data.uEdge;
         bar->rect = data.rc;
@@ -207,10 +256,18 @@ UINT_PTR taskBarPos(APPBARDATA& data) {
         for (const Bar& b : gBars) {
             if (!b.placed) continue;
             switch (b.edge) {
-            case ABE_LEFT: area.left = std::min(area.left, b.rect.left); break;
-            case ABE_RIGHT: area.right = std::max(area.right, b.rect.right); break;
-            case ABE_TOP: area.top = std::min(area.top, b.rect.top); break;
-            default: area.bottom = std::max(area.bottom, b.rect.bottom); break;
+            case ABE_LEFT:
+                area.left = std::min(area.left, b.rect.left);
+                break;
+            case ABE_RIGHT:
+                area.right = std::max(area.right, b.rect.right);
+                break;
+            case ABE_TOP:
+                area.top = std::min(area.top, b.rect.top);
+                break;
+            default:
+                area.bottom = std::max(area.bottom, b.rect.bottom);
+                break;
             }
         }
     }
@@ -224,7 +281,8 @@ UINT_PTR taskBarPos(APPBARDATA& data) {
         {ABE_LEFT, area.left, {0, 0, area.left, screen.height()}},
         {ABE_TOP, area.top, {0, 0, screen.width(), area.top}},
         {ABE_RIGHT, screen.width() - area.right, {area.right, 0, screen.width(), screen.height()}},
-        {ABE_BOTTOM, screen.height() - area.bottom,
+        {ABE_BOTTOM,
+         screen.height() - area.bottom,
          {0, area.bottom, screen.width(), screen.height()}},
     };
     const Band* widest = nullptr;

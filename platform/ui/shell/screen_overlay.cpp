@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -19,6 +20,7 @@ public:
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                                Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
                                Qt::WindowDoesNotAcceptFocus) {
+        setWindowTitle(QStringLiteral("vek2 screen"));
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -67,17 +69,26 @@ QImage pictureOf(const gdi::Surface& screen) {
 void showScreenDrawing(const gdi::Surface& screen) {
     if (!ui::onGuiThread() || !ui::toolkitManagesWindows()) return;
     static Overlay* overlay = new Overlay;
-    QRegion drawn = drawnPixels(screen);
-    if (drawn.isEmpty()) {
-        overlay->hide();
-        return;
-    }
-    overlay->picture = pictureOf(screen);
-    overlay->setGeometry(0, 0, screen.width(), screen.height());
-    overlay->setMask(drawn);
-    overlay->show();
-    overlay->raise();
-    overlay->update();
+    static bool scheduled = false;
+    // An outline is erased and drawn again at every step of a drag: the overlay follows once the
+    // thread next handles toolkit events, so it is not unmapped and mapped in between.
+    if (scheduled) return;
+    scheduled = true;
+    const gdi::Surface* source = &screen;
+    QTimer::singleShot(0, overlay, [source] {
+        scheduled = false;
+        QRegion drawn = drawnPixels(*source);
+        if (drawn.isEmpty()) {
+            overlay->hide();
+            return;
+        }
+        overlay->picture = pictureOf(*source);
+        overlay->setGeometry(0, 0, source->width(), source->height());
+        overlay->setMask(drawn);
+        overlay->show();
+        overlay->raise();
+        overlay->update();
+    });
 }
 
 } // namespace platform::shell

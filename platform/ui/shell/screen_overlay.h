@@ -9,7 +9,8 @@ class Surface;
 
 namespace platform::shell {
 
-// Shows the screen surface's drawn pixels now (GUI thread on a real display; else nothing).
+// Shows the screen surface's drawn pixels when the GUI thread next handles toolkit events (on a
+// real display; elsewhere nothing). The surface must outlive the call.
 void showScreenDrawing(const gdi::Surface& screen);
 
 } // namespace platform::shell

@@ -33,22 +33,37 @@ std::string standard(QStandardPaths::StandardLocation location) {
 std::string placeOf(int csidl) {
     switch (csidl) {
     case CSIDL_DESKTOP:
-    case CSIDL_DESKTOPDIRECTORY: return standard(QStandardPaths::DesktopLocation);
-    case CSIDL_PERSONAL: return standard(QStandardPaths::DocumentsLocation);
-    case CSIDL_MYMUSIC: return standard(QStandardPaths::MusicLocation);
-    case CSIDL_MYPICTURES: return standard(QStandardPaths::PicturesLocation);
-    case CSIDL_MYVIDEO: return standard(QStandardPaths::MoviesLocation);
-    case CSIDL_FONTS: return xdgHome("XDG_DATA_HOME", ".local/share") + "/fonts";
-    case CSIDL_APPDATA: return xdgHome("XDG_CONFIG_HOME", ".config");
-    case CSIDL_LOCAL_APPDATA: return xdgHome("XDG_DATA_HOME", ".local/share");
-    case CSIDL_INTERNET_CACHE: return xdgHome("XDG_CACHE_HOME", ".cache");
-    case CSIDL_STARTUP: return xdgHome("XDG_CONFIG_HOME", ".config") + "/autostart";
+    case CSIDL_DESKTOPDIRECTORY:
+        return standard(QStandardPaths::DesktopLocation);
+    case CSIDL_PERSONAL:
+        return standard(QStandardPaths::DocumentsLocation);
+    case CSIDL_MYMUSIC:
+        return standard(QStandardPaths::MusicLocation);
+    case CSIDL_MYPICTURES:
+        return standard(QStandardPaths::PicturesLocation);
+    case CSIDL_MYVIDEO:
+        return standard(QStandardPaths::MoviesLocation);
+    case CSIDL_FONTS:
+        return xdgHome("XDG_DATA_HOME", ".local/share") + "/fonts";
+    case CSIDL_APPDATA:
+        return xdgHome("XDG_CONFIG_HOME", ".config");
+    case CSIDL_LOCAL_APPDATA:
+        return xdgHome("XDG_DATA_HOME", ".local/share");
+    case CSIDL_INTERNET_CACHE:
+        return xdgHome("XDG_CACHE_HOME", ".cache");
+    case CSIDL_STARTUP:
+        return xdgHome("XDG_CONFIG_HOME", ".config") + "/autostart";
     case CSIDL_PROGRAMS:
-    case CSIDL_STARTMENU: return xdgHome("XDG_DATA_HOME", ".local/share") + "/applications";
-    case CSIDL_TEMPLATES: return home() + "/Templates";
-    case CSIDL_PROFILE: return home();
-    case CSIDL_COMMON_APPDATA: return "/etc/xdg";
-    default: return {};
+    case CSIDL_STARTMENU:
+        return xdgHome("XDG_DATA_HOME", ".local/share") + "/applications";
+    case CSIDL_TEMPLATES:
+        return home() + "/Templates";
+    case CSIDL_PROFILE:
+        return home();
+    case CSIDL_COMMON_APPDATA:
+        return "/etc/xdg";
+    default:
+        return {};
     }
 }
 

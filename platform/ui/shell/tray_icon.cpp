@@ -73,7 +73,8 @@ public:
             return false;
         for (const TrayIcon& icon : gIcons) {
             if (icon.widget != target) continue;
-            if (UINT message = mouseMessage(*static_cast<QMouseEvent*>(event))) notify(icon, message);
+            if (UINT message = mouseMessage(*static_cast<QMouseEvent*>(event)))
+                notify(icon, message);
             break;
         }
         return false;

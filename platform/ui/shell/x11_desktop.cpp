@@ -5,6 +5,7 @@
 #include "ui/qt_app.h"
 
 #include <QGuiApplication>
+#include <qguiapplication_platform.h>
 
 #include <shellapi.h>
 
@@ -30,6 +31,8 @@ struct Connection {
     xcb_atom_t typeNormal = 0;
     xcb_atom_t strut = 0;
     xcb_atom_t strutPartial = 0;
+    xcb_atom_t wmState = 0;
+    xcb_atom_t supportingWm = 0;
 };
 
 std::mutex gMutex;
@@ -45,7 +48,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 // Opened on first use, on the display the toolkit uses; null when that is not X11.
 Connection* connection() {
-    static Connection* opened = [] () -> Connection* {
+    static Connection* opened = []() -> Connection* {
         ensureQtApplication();
         if (QGuiApplication::platformName() != "xcb") return nullptr;
         int screenNumber = 0;
@@ -67,6 +70,8 @@ Connection* connection() {
         conn->typeNormal = atom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
         conn->strut = atom(c, "_NET_WM_STRUT");
         conn->strutPartial = atom(c, "_NET_WM_STRUT_PARTIAL");
+        conn->wmState = atom(c, "WM_STATE");
+        conn->supportingWm = atom(c, "_NET_SUPPORTING_WM_CHECK");
         // Root property changes tell when the window manager has moved the work area.
         uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, conn->root, XCB_CW_EVENT_MASK, &mask);
@@ -135,6 +140,43 @@ std::optional<QRect> x11WaitWorkArea(const std::function<bool(const QRect&)>& do
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return now;
+        pollfd fd{xcb_get_file_descriptor(c->xcb), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left.count()));
+    }
+}
+
+void x11FlushToolkit() {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection()) xcb_flush(x11->connection());
+}
+
+bool x11WaitManaged(uint32_t window, bool managed, int ms) {
+    Connection* c = connection();
+    if (!c || !window) return false;
+    std::lock_guard<std::mutex> lock(gMutex);
+    // Without a window manager nobody will ever manage the window.
+    xcb_get_property_reply_t* wm = xcb_get_property_reply(
+        c->xcb, xcb_get_property(c->xcb, 0, c->root, c->supportingWm, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    bool haveWm = wm && xcb_get_property_value_length(wm) > 0;
+    free(wm);
+    if (!haveWm) return !managed;
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c->xcb, window, XCB_CW_EVENT_MASK, &mask);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        drainEvents(c);
+        xcb_get_property_reply_t* state = xcb_get_property_reply(
+            c->xcb, xcb_get_property(c->xcb, 0, window, c->wmState, c->wmState, 0, 2), nullptr);
+        // WM_STATE: 0 withdrawn, 1 normal, 3 iconic; absent once the manager has let go.
+        uint32_t value = 0;
+        if (state && xcb_get_property_value_length(state) >= 4)
+            value = *static_cast<uint32_t*>(xcb_get_property_value(state));
+        free(state);
+        if ((value != 0) == managed) return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
         pollfd fd{xcb_get_file_descriptor(c->xcb), POLLIN, 0};
         poll(&fd, 1, static_cast<int>(left.count()));
     }

@@ -26,6 +26,14 @@ std::optional<QRect> x11WaitWorkArea(const std::function<bool(const QRect&)>& do
 // Marks a top-level window as a dock (or a normal window again). Must be done while it is unmapped.
 void x11SetDockType(uint32_t window, bool dock);
 
+// Sends what the toolkit has queued for the X server now.
+void x11FlushToolkit();
+
+// Waits (at most `ms` milliseconds of real time) until the window manager manages the window
+// (WM_STATE normal or iconic) or, with `managed` false, has let it go; true when it did in time.
+// Without a window manager (nobody sets WM_STATE) it returns false at once for `managed`.
+bool x11WaitManaged(uint32_t window, bool managed, int ms);
+
 // Reserves `bar` (screen coordinates) on `edge` (an ABE_ value) of a screen of that size, or with
 // no bar removes the reservation.
 void x11SetStruts(uint32_t window, std::optional<QRect> bar, int edge, QSize screen);

@@ -75,10 +75,18 @@ protected:
     RECT place(HWND bar, UINT edge, int thickness) {
         RECT rc = screen_;
         switch (edge) {
-        case ABE_LEFT: rc.right = rc.left + thickness; break;
-        case ABE_RIGHT: rc.left = rc.right - thickness; break;
-        case ABE_TOP: rc.bottom = rc.top + thickness; break;
-        default: rc.top = rc.bottom - thickness; break;
+        case ABE_LEFT:
+            rc.right = rc.left + thickness;
+            break;
+        case ABE_RIGHT:
+            rc.left = rc.right - thickness;
+            break;
+        case ABE_TOP:
+            rc.bottom = rc.top + thickness;
+            break;
+        default:
+            rc.top = rc.bottom - thickness;
+            break;
         }
         APPBARDATA data = barData(bar, edge, rc);
         EXPECT_TRUE(SHAppBarMessage(ABM_SETPOS, &data));
@@ -154,24 +162,24 @@ TEST_F(AppBarTest, QueryPosFitsTheRectangleIntoTheFreeRoomAlongTheEdge) {
     EXPECT_EQ(workArea().right, screen_.right) << "a query reserves nothing";
 }
 
-TEST_F(AppBarTest, OtherBarsHearOfAMoveAndOfARemoval) {
+TEST_F(AppBarTest, OtherBarsHearOfAMoveAndOfARemovalButNotOfTheSamePlaceAgain) {
     HWND mover = newBar();
     HWND other = newBar();
     msgtest::pumpMessages();
     msgtest::log().take();
     place(mover, ABE_LEFT, 40);
+    place(mover, ABE_LEFT, 40); // the same place again is no news
     msgtest::pumpMessages();
     APPBARDATA data = barData(mover);
     SHAppBarMessage(ABM_REMOVE, &data);
     msgtest::pumpMessages();
-    msgtest::expectOnly({kBarCallback},
-                        {
-                            Expected{other, kBarCallback, kPosted | kWParam | kLParam,
-                                     ABN_POSCHANGED, 0},
-                            Expected{other, kBarCallback, kPosted | kWParam | kLParam,
-                                     ABN_POSCHANGED, 0},
-                        },
-                        "the moving bar hears nothing of itself");
+    msgtest::expectOnly(
+        {kBarCallback},
+        {
+            Expected{other, kBarCallback, kPosted | kWParam | kLParam, ABN_POSCHANGED, 0},
+            Expected{other, kBarCallback, kPosted | kWParam | kLParam, ABN_POSCHANGED, 0},
+        },
+        "the moving bar hears nothing of itself");
 }
 
 TEST_F(AppBarTest, DestroyedBarGivesItsBandBack) {

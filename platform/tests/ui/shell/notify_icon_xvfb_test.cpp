@@ -20,10 +20,6 @@ using xvfbtest::Desktop;
 constexpr UINT kTrayCallback = WM_APP + 9;
 constexpr UINT kIconId = 10;
 
-// The tray icon's window is the program's only visible one: its owner stays hidden.
-const std::string kFindIcon =
-    "timeout 15 xdotool search --sync --onlyvisible --class '^vek2$' ";
-
 class NotifyIconXvfbTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,13 +33,12 @@ protected:
         }();
         ASSERT_TRUE(registered);
         // The owner stays hidden, as a program living in the tray does.
-        owner_ = CreateWindowEx(0, "VekTrayOwner", "VekTrayOwner", WS_POPUP, 0, 0, 50, 50,
-                                nullptr, nullptr, nullptr, nullptr);
+        owner_ = CreateWindowEx(0, "VekTrayOwner", "VekTrayOwner", WS_POPUP, 0, 0, 50, 50, nullptr,
+                                nullptr, nullptr, nullptr);
         ASSERT_TRUE(owner_);
         data_.cbSize = sizeof data_;
         data_.hWnd = owner_;
         data_.uID = kIconId;
-        // No tip: its pop-up would be one more visible window for xdotool to find.
         data_.uFlags = NIF_ICON | NIF_MESSAGE;
         data_.uCallbackMessage = kTrayCallback;
         data_.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
@@ -90,25 +85,29 @@ TEST_P(NotifyIconClickTest, ReachesTheOwnerAsItsCallbackMessage) {
     const ClickCase& c = GetParam();
     size_t want = c.expected.size();
     std::vector<LPARAM> got;
-    int rc = xvfbtest::runScript(kFindIcon + "mousemove --window %1 11 11 " + c.xdotool,
-                                 [&] {
-                                     for (LPARAM l : buttonCallbacks())
-                                         got.push_back(l);
-                                     return got.size() >= want;
-                                 });
-    ASSERT_EQ(rc, 0) << "xdotool found no tray icon";
+    std::vector<POINT> icons;
+    ASSERT_TRUE(xvfbtest::pumpUntil([&] { return (icons = desktop_->trayIcons()).size() == 1; }))
+        << "the tray should hold this one icon; it holds " << icons.size();
+    const POINT* icon = &icons[0];
+    std::string move =
+        "xdotool mousemove " + std::to_string(icon->x) + " " + std::to_string(icon->y) + " ";
+    int rc = xvfbtest::runScript(move + c.xdotool, [&] {
+        for (LPARAM l : buttonCallbacks())
+            got.push_back(l);
+        return got.size() >= want;
+    });
+    ASSERT_EQ(rc, 0) << "xdotool";
     EXPECT_EQ(got, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, NotifyIconClickTest,
-    ::testing::Values(
-        ClickCase{"left_click", "click 1", {WM_LBUTTONDOWN, WM_LBUTTONUP}},
-        ClickCase{"right_click", "click 3", {WM_RBUTTONDOWN, WM_RBUTTONUP}},
-        ClickCase{"middle_click", "click 2", {WM_MBUTTONDOWN, WM_MBUTTONUP}},
-        ClickCase{"left_double_click",
-                  "click --repeat 2 --delay 60 1",
-                  {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}}),
+    ::testing::Values(ClickCase{"left_click", "click 1", {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+                      ClickCase{"right_click", "click 3", {WM_RBUTTONDOWN, WM_RBUTTONUP}},
+                      ClickCase{"middle_click", "click 2", {WM_MBUTTONDOWN, WM_MBUTTONUP}},
+                      ClickCase{"left_double_click",
+                                "click --repeat 2 --delay 60 1",
+                                {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(NotifyIconXvfbTest, ModifyAndDeleteWorkOnTheIconThatExists) {

@@ -1,0 +1,143 @@
+// Framework windows on a real desktop (Xvfb with openbox and a tray): a window docked to a screen
+// edge becomes a desktop toolbar whose band the window manager keeps out of its work area, and
+// undocking or closing it gives the band back; a SysTray window's icon sits in the real tray and
+// a double click on it brings the hidden window back. Skipped when the desktop can't run here.
+// VEK2_TEST_PICTURES keeps a picture of the docked window and a screenshot of the desktop.
+#include "support/gui_fixture.h"
+#include "support/xvfb_session.h"
+
+#include "gui_internal.h"
+#include "vektest.h"
+#include "vektest_support.h"
+
+#include <string>
+
+namespace {
+
+std::string text(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
+}
+
+RECT rectOf(HWND hWnd) {
+    RECT r{};
+    GetWindowRect(hWnd, &r);
+    return r;
+}
+
+const RECT kScreen{0, 0, 640, 480};
+
+struct DockCase {
+    const char* what;
+    UINT edge;
+    RECT window; // where the docked 180-pixel-wide main window stands
+    RECT work;   // the window manager's work area meanwhile
+};
+
+void PrintTo(const DockCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class WindowDockXvfb : public GuiTest, public ::testing::WithParamInterface<DockCase> {
+protected:
+    void SetUp() override {
+        // The desktop comes first: the toolkit connects to the display it finds at its start.
+        desktop_ = xvfbtest::sharedDesktop();
+        if (!desktop_) GTEST_SKIP() << "no Xvfb desktop with openbox and trayer here";
+        GuiTest::SetUp();
+    }
+    void TearDown() override {
+        if (desktop_) GuiTest::TearDown();
+    }
+    // The work area as the window manager publishes it and as the suite reads it.
+    void expectWorkArea(const RECT& want, const char* when) {
+        EXPECT_EQ(text(desktop_->workArea()), text(want)) << when;
+        EXPECT_EQ(text(vekgui::workArea()), text(want)) << when << " (SPI_GETWORKAREA)";
+    }
+    xvfbtest::Desktop* desktop_ = nullptr;
+};
+
+TEST_P(WindowDockXvfb, DockingShrinksTheWorkAreaAndUndockingRestoresIt) {
+    const DockCase& c = GetParam();
+    expectWorkArea(kScreen, "before");
+    PVEK_WINDOW window = create("windows.vek", "Main");
+    ASSERT_TRUE(window);
+    HWND hWnd = window->hWnd;
+
+    ASSERT_TRUE(vekGUIDock(hWnd, c.edge, FALSE));
+    pump();
+    EXPECT_EQ(window->uDock, c.edge);
+    EXPECT_EQ(text(rectOf(hWnd)), text(c.window));
+    expectWorkArea(c.work, "docked");
+    EXPECT_FALSE(vekGUIDock(hWnd, c.edge, FALSE)) << "already docked there";
+
+    ASSERT_TRUE(vekGUIDock(hWnd, VEK_DOCK_NONE, FALSE));
+    pump();
+    EXPECT_EQ(window->uDock, VEK_DOCK_NONE);
+    expectWorkArea(kScreen, "undocked");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, WindowDockXvfb,
+    ::testing::Values(DockCase{"left", VEK_DOCK_LEFT, {0, 0, 180, 480}, {180, 0, 640, 480}},
+                      DockCase{"right", VEK_DOCK_RIGHT, {460, 0, 640, 480}, {0, 0, 460, 480}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+class WindowDockXvfbLife : public WindowDockXvfb {};
+
+TEST_F(WindowDockXvfbLife, ADockedWindowGivesItsBandBackWhenClosedAndTakesItAgainWhenReopened) {
+    PVEK_WINDOW window = create("windows.vek", "Main");
+    ASSERT_TRUE(window);
+    HWND hWnd = window->hWnd;
+    ASSERT_TRUE(vekGUIDock(hWnd, VEK_DOCK_LEFT, FALSE));
+    pump();
+    expectWorkArea({180, 0, 640, 480}, "docked");
+
+    vektest::TempFolder folder("vek2-dock");
+    std::string keep = vektest::environment("VEK2_TEST_PICTURES");
+    std::string where = keep.empty() ? folder.path().string() : keep;
+    EXPECT_TRUE(VekTestSaveWindowImage(hWnd, (where + "/docked_window.png").c_str()));
+    if (xvfbtest::haveTool("xwd") && xvfbtest::haveTool("convert")) {
+        std::string png = where + "/docked_desktop.png";
+        EXPECT_EQ(xvfbtest::runScript("xwd -root -silent | convert xwd:- png:'" + png + "'",
+                                      [] { return true; }),
+                  0);
+    }
+
+    EXPECT_EQ(vekGUIDestroy(hWnd, TRUE), 10);
+    pump();
+    expectWorkArea(kScreen, "closed");
+
+    window = create("windows.vek", "Main");
+    ASSERT_TRUE(window);
+    pump();
+    EXPECT_EQ(window->uDock, VEK_DOCK_LEFT) << "the stored dock state comes back";
+    expectWorkArea({180, 0, 640, 480}, "reopened");
+    EXPECT_TRUE(vekGUIDock(window->hWnd, VEK_DOCK_NONE, FALSE));
+    pump();
+    expectWorkArea(kScreen, "undocked again");
+}
+
+TEST_F(WindowDockXvfbLife, ADoubleClickOnTheRealTrayIconBringsTheHiddenWindowBack) {
+    writeSandboxFile("Themes/Test/case.vek",
+                     "[BeginWindowCreate name=Tray SysTray x1=100 y1=100 width=120 height=90]");
+    PVEK_WINDOW window =
+        vekGUICreate("case.vek", "Tray", recordingProc, GetModuleHandle(NULL), NULL, NULL, 0);
+    ASSERT_TRUE(window);
+    HWND hWnd = window->hWnd;
+    ShowWindow(hWnd, SW_HIDE);
+    pump();
+    ASSERT_FALSE(IsWindowVisible(hWnd));
+    std::vector<POINT> icons;
+    ASSERT_TRUE(xvfbtest::pumpUntil([&] { return (icons = desktop_->trayIcons()).size() == 1; }))
+        << "the tray should hold this one icon; it holds " << icons.size();
+    const POINT* icon = &icons[0];
+    int rc = xvfbtest::runScript("xdotool mousemove " + std::to_string(icon->x) + " " +
+                                     std::to_string(icon->y) + " click --repeat 2 --delay 60 1",
+                                 [&] { return IsWindowVisible(hWnd) != FALSE; });
+    ASSERT_EQ(rc, 0) << "xdotool";
+    EXPECT_TRUE(IsWindowVisible(hWnd));
+    EXPECT_FALSE(IsIconic(hWnd));
+}
+
+} // namespace
