@@ -49,8 +49,10 @@ protected:
     void TearDown() override {
         if (desktop_) GuiTest::TearDown();
     }
-    // The work area as the window manager publishes it and as the suite reads it.
+    // The work area as the window manager publishes it (once it has handled the window, in its
+    // own time) and as the suite reads it.
     void expectWorkArea(const RECT& want, const char* when) {
+        xvfbtest::pumpUntil([&] { return text(desktop_->workArea()) == text(want); });
         EXPECT_EQ(text(desktop_->workArea()), text(want)) << when;
         EXPECT_EQ(text(vekgui::workArea()), text(want)) << when << " (SPI_GETWORKAREA)";
     }
@@ -97,12 +99,9 @@ TEST_F(WindowDockXvfbLife, ADockedWindowGivesItsBandBackWhenClosedAndTakesItAgai
     std::string keep = vektest::environment("VEK2_TEST_PICTURES");
     std::string where = keep.empty() ? folder.path().string() : keep;
     EXPECT_TRUE(VekTestSaveWindowImage(hWnd, (where + "/docked_window.png").c_str()));
-    if (xvfbtest::haveTool("xwd") && xvfbtest::haveTool("convert")) {
-        std::string png = where + "/docked_desktop.png";
-        EXPECT_EQ(xvfbtest::runScript("xwd -root -silent | convert xwd:- png:'" + png + "'",
-                                      [] { return true; }),
-                  0);
-    }
+    std::string png = where + "/docked_desktop.png";
+    EXPECT_EQ(xvfbtest::runScript("import -window root '" + png + "'", [] { return true; }), 0)
+        << "screenshot with ImageMagick";
 
     EXPECT_EQ(vekGUIDestroy(hWnd, TRUE), 10);
     pump();

@@ -13,10 +13,12 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -66,27 +68,36 @@ private:
 };
 
 inline constexpr UINT kScriptDone = WM_APP + 1;
-inline constexpr UINT_PTR kGiveUpTimer = 1;
 
 // Runs an xdotool script on a helper thread while this thread pumps messages, until the script
-// has ended and `done()` holds, or the time-out timer fires.
+// has ended and `done()` holds, or 20 seconds have passed (-1 then). A modal loop of the code
+// under test (a drag, a menu) may swallow the helper's wake-up: a short timer looks again.
 template <typename Done> int runScript(const std::string& script, Done done) {
     DWORD gui = GetCurrentThreadId();
-    std::thread helper([script, gui] {
+    auto finished = std::make_shared<std::atomic<int>>(-1);
+    std::thread helper([script, gui, finished] {
         int rc = std::system(script.c_str());
+        *finished = rc == -1 ? 127 : rc;
         PostThreadMessage(gui, kScriptDone, static_cast<WPARAM>(rc), 0);
     });
-    SetTimer(nullptr, kGiveUpTimer, 20000, nullptr);
+    UINT_PTR giveUp = SetTimer(nullptr, 0, 20000, nullptr);
+    UINT_PTR look = SetTimer(nullptr, 0, 50, nullptr);
     int rc = -1;
     MSG msg;
     while (GetMessage(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == kScriptDone) rc = static_cast<int>(msg.wParam);
-        if (msg.message == WM_TIMER && msg.hwnd == nullptr) break;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-        if (rc != -1 && done()) break;
+        bool threadTimer = msg.message == WM_TIMER && msg.hwnd == nullptr;
+        if (threadTimer && msg.wParam == giveUp) break;
+        if (!threadTimer) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        if (*finished != -1 && done()) {
+            rc = *finished;
+            break;
+        }
     }
-    KillTimer(nullptr, kGiveUpTimer);
+    KillTimer(nullptr, giveUp);
+    KillTimer(nullptr, look);
     helper.join();
     return rc;
 }
@@ -151,12 +162,14 @@ private:
 
 // Xvfb with a window manager that keeps docks' struts out of its work area (openbox publishes
 // _NET_WORKAREA) and a notification area (trayer, an X11 system tray at the bottom right).
+// Screenshots: ImageMagick's `import -window root FILE.png`.
 // start() returns once both have taken their places on the display, so a test may use them at
 // once; it also sets DISPLAY and the xcb platform for the test's own windows.
 class Desktop {
 public:
     static bool toolsPresent() {
-        return haveTool("Xvfb") && haveTool("openbox") && haveTool("trayer") && haveTool("xdotool");
+        return haveTool("Xvfb") && haveTool("openbox") && haveTool("trayer") &&
+               haveTool("xdotool") && haveTool("import");
     }
 
     bool start() {

@@ -306,8 +306,10 @@ bool registered(HWND hwnd) {
 } // namespace
 
 QRect desktopWorkArea(const QRect& available) {
-    if (std::optional<QRect> managed = x11WorkArea()) return *managed;
-    RECT area = winRect(available);
+    // The window manager's area already leaves out the bands it has seen; ours are taken out
+    // again so that a bar counts from its ABM_SETPOS on, even while the manager has yet to map it.
+    std::optional<QRect> managed = x11WorkArea();
+    RECT area = winRect(managed ? *managed : available);
     std::lock_guard<std::mutex> lock(gMutex);
     forgetDeadBars();
     for (const Bar& b : gBars)

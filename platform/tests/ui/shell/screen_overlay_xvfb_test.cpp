@@ -50,12 +50,9 @@ TEST(ScreenOverlayXvfbTest, OutlineOnTheScreenDcIsSeenAboveWindowsAndDrawingItAg
     vektest::TempFolder folder("vek2-overlay");
     std::string keep = vektest::environment("VEK2_TEST_PICTURES");
     std::string png = (keep.empty() ? folder.path().string() : keep) + "/screen_outline.png";
-    if (xvfbtest::haveTool("xwd") && xvfbtest::haveTool("convert")) {
-        int rc = xvfbtest::runScript("xwd -root -silent | convert xwd:- png:'" + png + "'",
-                                     [] { return true; });
-        EXPECT_EQ(rc, 0) << "screenshot";
-        RecordProperty("picture", png);
-    }
+    int rc = xvfbtest::runScript("import -window root '" + png + "'", [] { return true; });
+    EXPECT_EQ(rc, 0) << "screenshot with ImageMagick";
+    RecordProperty("picture", png);
 
     drawOutline(outline);
     EXPECT_TRUE(xvfbtest::pumpUntil([&] { return desktop->screenPixel(120, 120) == kGreen; }))
