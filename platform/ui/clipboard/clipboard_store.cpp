@@ -419,8 +419,13 @@ int WINAPI GetClipboardFormatName(UINT format, LPSTR name, int size) {
 
 HWND WINAPI GetClipboardOwner(void) {
     desktopRefresh();
-    std::lock_guard lock(gMutex);
-    return store().owner;
+    HWND owner;
+    {
+        std::lock_guard lock(gMutex);
+        owner = store().owner;
+    }
+    // The content outlives a destroyed owner; nobody owns it then.
+    return owner && IsWindow(owner) ? owner : nullptr;
 }
 
 HWND WINAPI GetOpenClipboardWindow(void) {

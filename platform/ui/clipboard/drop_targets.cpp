@@ -52,6 +52,25 @@ bool lookUp(HWND hwnd, Registration& out) {
     return true;
 }
 
+// A window destroyed without revoking its target leaves its entry behind: it is dropped (and our
+// reference to the target given back) before a new window could get the same handle.
+void forgetDeadWindows() {
+    std::vector<IDropTarget*> orphaned;
+    {
+        std::lock_guard lock(gMutex);
+        for (auto it = registry().begin(); it != registry().end();) {
+            if (IsWindow(it->first)) {
+                ++it;
+                continue;
+            }
+            if (it->second.target) orphaned.push_back(it->second.target);
+            it = registry().erase(it);
+        }
+    }
+    for (IDropTarget* target : orphaned)
+        target->Release();
+}
+
 void endHover() {
     if (gHover.wrapper) gHover.wrapper->detach();
     if (gHover.data) gHover.data->Release();
@@ -237,6 +256,7 @@ STDAPI RegisterDragDrop(HWND hwnd, LPDROPTARGET target) {
     if (!oleStartedHere()) return E_OUTOFMEMORY; // what OLE answers a thread that never started it
     if (!target) return E_INVALIDARG;
     if (!IsWindow(hwnd)) return DRAGDROP_E_INVALIDHWND;
+    forgetDeadWindows();
     {
         std::lock_guard lock(gMutex);
         Registration& r = registry()[hwnd];
@@ -269,6 +289,7 @@ STDAPI RevokeDragDrop(HWND hwnd) {
 
 void WINAPI DragAcceptFiles(HWND hwnd, BOOL accept) {
     if (!IsWindow(hwnd)) return;
+    forgetDeadWindows();
     {
         std::lock_guard lock(gMutex);
         Registration& r = registry()[hwnd];

@@ -70,7 +70,7 @@ protected:
     }
     void TearDown() override {
         if (GetOpenClipboardWindow() || OpenClipboard(nullptr)) CloseClipboard();
-        DestroyWindow(owner_);
+        if (owner_) DestroyWindow(owner_);
     }
     // Opens, empties, puts the blocks and closes, as a program copying does.
     void put(std::vector<std::pair<UINT, std::string>> items) {
@@ -106,6 +106,11 @@ TEST_F(Clipboard, PutTextIsReadBackAsTheSameBlockAndTheOpenerOwnsIt) {
     EXPECT_EQ(GetClipboardOwner(), owner_);
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT)) << "asked without opening";
     EXPECT_EQ(read(CF_TEXT), std::string("hello\0", 6));
+
+    DestroyWindow(owner_);
+    owner_ = nullptr;
+    EXPECT_EQ(GetClipboardOwner(), nullptr) << "the owner is gone";
+    EXPECT_EQ(read(CF_TEXT), std::string("hello\0", 6)) << "its content stays";
 }
 
 TEST_F(Clipboard, EmptyingTellsTheOldOwnerAndFreesWhatItHeld) {

@@ -84,6 +84,18 @@ TEST_F(DragDrop, ATargetIsHeldWhileRegisteredAndRegisteredOnce) {
     EXPECT_EQ(RevokeDragDrop(reinterpret_cast<HWND>(0x4321)), DRAGDROP_E_INVALIDHWND);
 }
 
+TEST_F(DragDrop, AWindowDestroyedWithoutRevokingGivesItsTargetBack) {
+    HWND hwnd = shownWindow("gone", 0, 0);
+    oletest::DropTarget target;
+    ASSERT_EQ(RegisterDragDrop(hwnd, &target), S_OK);
+    DestroyWindow(hwnd);
+    HWND next = window("next", 0, 0);
+    oletest::DropTarget other;
+    EXPECT_EQ(RegisterDragDrop(next, &other), S_OK) << "whatever handle it got";
+    EXPECT_EQ(target.references, 1u);
+    EXPECT_EQ(RevokeDragDrop(next), S_OK);
+}
+
 TEST_F(DragDrop, AcceptingFilesSetsTheWindowsStyle) {
     HWND hwnd = window("files", 0, 0);
     DragAcceptFiles(hwnd, TRUE);
