@@ -31,6 +31,17 @@ struct Heard {
     uint64_t endFrame; // the buffer is heard when the play head reaches this frame
 };
 
+// A loop of buffers (WHDR_BEGINLOOP to WHDR_ENDLOOP) being played. While repeats are left, its
+// buffers stay queued from its first one (pending.front()) on; its last pass gives them back as
+// they are heard, like any other buffer.
+struct Loop {
+    bool active = false;
+    DWORD repeatsLeft = 0;          // passes still to come after this one
+    uint64_t passStart = 0;         // frames written when this pass began
+    std::vector<uint64_t> passEnds; // where each buffer of the loop ended in this pass
+    bool breakRequested = false;    // waveOutBreakLoop: this pass is the last
+};
+
 struct PeakSpan {
     uint64_t start, end; // frames [start, end)
     int32_t peaks[2];
@@ -47,8 +58,10 @@ struct WaveOut {
     std::thread::id threadId;
 
     // Guarded by the kernel lock.
-    std::deque<LPWAVEHDR> pending; // waiting to be written, the front one maybe in part
-    DWORD frontOffset = 0;         // bytes of pending.front() already written
+    std::deque<LPWAVEHDR> pending; // not yet written for the last time
+    size_t cursor = 0;             // pending[cursor] is being written (0 unless a loop repeats)
+    DWORD frontOffset = 0;         // bytes of pending[cursor] already written
+    Loop loop;
     std::deque<Heard> written;     // written to the device, not yet heard
     std::deque<PeakSpan> peaks;    // loudest samples of what the device holds
     uint64_t framesWritten = 0;    // since opening
@@ -111,6 +124,54 @@ void finishHeader(LPWAVEHDR header) {
     header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
 }
 
+bool hasData(const WaveOut& out) { return out.cursor < out.pending.size(); }
+
+// Buffers of the loop written in this pass are heard for the last time: they leave the queue.
+void releaseLoopPass(WaveOut& out) {
+    for (size_t i = 0; i < out.cursor; ++i) out.written.push_back({out.pending[i], out.loop.passEnds[i]});
+    out.pending.erase(out.pending.begin(), out.pending.begin() + (std::ptrdiff_t)out.cursor);
+    out.cursor = 0;
+    out.loop.passEnds.clear();
+}
+
+// The current buffer is about to be written from its start.
+void startBuffer(WaveOut& out) {
+    LPWAVEHDR header = out.pending[out.cursor];
+    if (!(header->dwFlags & WHDR_BEGINLOOP) || out.loop.active) return; // loops do not nest
+    out.loop = Loop{};
+    out.loop.active = true;
+    out.loop.repeatsLeft = header->dwLoops > 1 ? header->dwLoops - 1 : 0;
+    out.loop.passStart = out.framesWritten;
+}
+
+// The current buffer has been written whole: it waits to be heard, or stays for the loop's next
+// pass; at the loop's end the next pass starts from the loop's first buffer.
+void finishBuffer(WaveOut& out) {
+    LPWAVEHDR header = out.pending[out.cursor];
+    out.frontOffset = 0;
+    bool repeating = out.loop.active && out.loop.repeatsLeft > 0;
+    if (repeating) {
+        out.loop.passEnds.push_back(out.framesWritten);
+        ++out.cursor;
+    } else {
+        out.pending.pop_front();
+        out.written.push_back({header, out.framesWritten});
+    }
+    if (!(header->dwFlags & WHDR_ENDLOOP) || !out.loop.active) return;
+    if (!repeating) {
+        out.loop.active = false;
+    } else if (out.framesWritten == out.loop.passStart) {
+        // A pass without a single frame would repeat for ever without a sound.
+        releaseLoopPass(out);
+        out.loop.active = false;
+    } else {
+        --out.loop.repeatsLeft;
+        out.cursor = 0;
+        out.loop.passEnds.clear();
+        out.loop.passStart = out.framesWritten;
+    }
+}
+
 // Gives buffers back in order, without the kernel lock.
 void giveBack(KernelLock& lock, WaveOut& out, const std::vector<LPWAVEHDR>& headers) {
     if (headers.empty()) return;
@@ -126,7 +187,9 @@ void doReset(KernelLock& lock, WaveOut& out) {
     out.written.clear();
     out.pending.clear();
     out.peaks.clear();
+    out.cursor = 0;
     out.frontOffset = 0;
+    out.loop = Loop{};
     lock.unlock();
     out.pcm.drop();
     lock.lock();
@@ -138,12 +201,13 @@ void doReset(KernelLock& lock, WaveOut& out) {
     wakeWaiters();
 }
 
-// Takes the next frames of the front buffer into `scratch`; a buffer with no whole frame left
-// goes to the heard queue at once. Returns the frames taken.
+// Takes the next frames of the current buffer into `scratch`; a buffer with no whole frame left
+// is finished at once. Returns the frames taken.
 uint32_t takeFrames(WaveOut& out, std::vector<uint8_t>& scratch) {
     const DWORD align = out.format.nBlockAlign;
-    while (!out.pending.empty()) {
-        LPWAVEHDR header = out.pending.front();
+    while (hasData(out)) {
+        LPWAVEHDR header = out.pending[out.cursor];
+        if (out.frontOffset == 0) startBuffer(out);
         DWORD left = header->dwBufferLength > out.frontOffset ? header->dwBufferLength - out.frontOffset : 0;
         uint32_t frames = std::min<uint32_t>(left / align, out.period);
         if (frames > 0) {
@@ -152,9 +216,7 @@ uint32_t takeFrames(WaveOut& out, std::vector<uint8_t>& scratch) {
             out.frontOffset += frames * align;
             return frames;
         }
-        out.pending.pop_front();
-        out.frontOffset = 0;
-        out.written.push_back({header, out.framesWritten});
+        finishBuffer(out);
     }
     return 0;
 }
@@ -180,12 +242,9 @@ void writePeriod(KernelLock& lock, WaveOut& out, std::vector<uint8_t>& scratch) 
         out.anchorFrame = out.framesWritten - delay;
         out.anchorMs = clockNowMs();
     }
-    LPWAVEHDR front = out.pending.front();
-    if (out.frontOffset >= front->dwBufferLength - front->dwBufferLength % out.format.nBlockAlign) {
-        out.written.push_back({front, out.framesWritten});
-        out.pending.pop_front();
-        out.frontOffset = 0;
-    }
+    LPWAVEHDR current = out.pending[out.cursor];
+    if (out.frontOffset >= current->dwBufferLength - current->dwBufferLength % out.format.nBlockAlign)
+        finishBuffer(out);
     wakeWaiters();
 }
 
@@ -205,7 +264,7 @@ Deadline nextDue(const WaveOut& out) {
     if (!out.running) return kNoDeadline;
     Deadline due = kNoDeadline;
     if (!out.written.empty()) due = std::min(due, timeOfFrame(out, out.written.front().endFrame));
-    if (!out.pending.empty() && out.framesWritten >= out.lead)
+    if (hasData(out) && out.framesWritten >= out.lead)
         due = std::min(due, timeOfFrame(out, out.framesWritten - out.lead + 1));
     // The play head stops where the data ends.
     due = std::min(due, timeOfFrame(out, out.framesWritten));
@@ -219,6 +278,15 @@ void playLoop(WaveOut* outPtr) {
     while (!out.closing) {
         if (out.resetRequested) {
             doReset(lock, out);
+            continue;
+        }
+        if (out.loop.breakRequested) {
+            out.loop.breakRequested = false;
+            if (out.loop.active && out.loop.repeatsLeft > 0) {
+                out.loop.repeatsLeft = 0;
+                releaseLoopPass(out);
+            }
+            wakeWaiters();
             continue;
         }
         if (out.paused != out.devicePaused) {
@@ -238,8 +306,8 @@ void playLoop(WaveOut* outPtr) {
         }
         // Out of data: the head stops. (With data still queued the thread is merely late, as
         // when manual time jumps: it writes on and the head catches up with the clock.)
-        if (out.running && head >= out.framesWritten && out.pending.empty()) stopHead(out, now);
-        if (!out.paused && !out.pending.empty() && out.framesWritten - head < out.lead) {
+        if (out.running && head >= out.framesWritten && !hasData(out)) stopHead(out, now);
+        if (!out.paused && hasData(out) && out.framesWritten - head < out.lead) {
             writePeriod(lock, out, scratch);
             continue;
         }
@@ -248,7 +316,7 @@ void playLoop(WaveOut* outPtr) {
         out.waitDeadline = nextDue(out);
         wakeWaiters();
         waitUntil(lock, out.waitDeadline, [&] {
-            return out.closing || out.resetRequested || out.changes != out.seenChanges;
+            return out.closing || out.resetRequested || out.loop.breakRequested || out.changes != out.seenChanges;
         });
         out.waiting = false;
     }
@@ -424,7 +492,7 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
     header->lpNext = nullptr;
     // Data after a silence plays from now, not from when the output ran dry.
     uint64_t now = clockNowMs();
-    if (out->running && out->pending.empty() && playHead(*out, now) >= out->framesWritten)
+    if (out->running && !hasData(*out) && playHead(*out, now) >= out->framesWritten)
         stopHead(*out, now);
     out->pending.push_back(header);
     poke(*out);
@@ -452,6 +520,18 @@ MMRESULT WINAPI waveOutRestart(HWAVEOUT handle) {
     if (out->paused) {
         out->paused = false;
         if (out->stoppedHead < out->framesWritten) startHead(*out, clockNowMs());
+        poke(*out);
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutBreakLoop(HWAVEOUT handle) {
+    auto lock = lockKernel();
+    WaveOut* out = findOutput(handle);
+    if (!out) return MMSYSERR_INVALHANDLE;
+    // The loop's buffers play to their end once more, then playing goes on behind them.
+    if (out->loop.active) {
+        out->loop.breakRequested = true;
         poke(*out);
     }
     return MMSYSERR_NOERROR;

@@ -206,6 +206,7 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT out, LPWAVEHDR header, UINT size);
 MMRESULT WINAPI waveOutPause(HWAVEOUT out);
 MMRESULT WINAPI waveOutRestart(HWAVEOUT out);
 MMRESULT WINAPI waveOutReset(HWAVEOUT out);
+MMRESULT WINAPI waveOutBreakLoop(HWAVEOUT out);
 MMRESULT WINAPI waveOutGetPosition(HWAVEOUT out, LPMMTIME time, UINT size);
 // The volume of an open output, or with a device ID the volume new outputs start with: left in
 // the low word, right in the high word, 0xFFFF full. Applied to the samples as they are played.
@@ -385,8 +386,12 @@ MMRESULT WINAPI mixerGetLineControls(HMIXEROBJ mixer, LPMIXERLINECONTROLS contro
 MMRESULT WINAPI mixerGetControlDetails(HMIXEROBJ mixer, LPMIXERCONTROLDETAILS details,
                                        DWORD flags);
 
-// PlaySound and sndPlaySound: WAV files (SND_FILENAME) played on the wave output. A sound that
-// cannot be played is replaced by the default beep unless SND_NODEFAULT is given.
+// PlaySound and sndPlaySound play a WAV sound on the wave output: a file (SND_FILENAME), a RIFF
+// image in memory (SND_MEMORY), or a sound event (SND_ALIAS) whose file the registry names under
+// HKEY_CURRENT_USER\AppEvents\Schemes\Apps\.Default\<event>\.Current; with none of the three,
+// an event of that name if there is one, else a file. A sound that cannot be played is replaced
+// by the default sound (the event ".Default", else the default beep) unless SND_NODEFAULT is
+// given.
 #define SND_SYNC 0x0000
 #define SND_ASYNC 0x0001
 #define SND_NODEFAULT 0x0002

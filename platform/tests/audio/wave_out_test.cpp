@@ -25,9 +25,12 @@ protected:
                               (DWORD_PTR)&recorder_, CALLBACK_FUNCTION),
                   (MMRESULT)MMSYSERR_NOERROR);
     }
-    Buffer& Queue(Bytes bytes) {
+    // Writes a buffer; `loopFlags` and `loops` go into its header first.
+    Buffer& Queue(Bytes bytes, DWORD loopFlags = 0, DWORD loops = 0) {
         buffers_.push_back(std::make_unique<Buffer>(std::move(bytes)));
         Buffer& b = *buffers_.back();
+        b.header.dwFlags = loopFlags;
+        b.header.dwLoops = loops;
         EXPECT_EQ(waveOutPrepareHeader(out_, &b.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
         EXPECT_EQ(waveOutWrite(out_, &b.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
         VekTestWaveOutSettle(out_); // the play head starts from the clock time of this write
@@ -190,6 +193,87 @@ TEST_F(WaveOutTest, PauseStopsThePositionAndRestartGoesOn) {
     VekTestClockAdvance(1);
     VekTestWaveOutSettle(out_);
     EXPECT_EQ(recorder_.Count(WOM_DONE), 1);
+}
+
+struct LoopBuffer {
+    DWORD ms;
+    DWORD flags; // WHDR_BEGINLOOP, WHDR_ENDLOOP
+    DWORD loops;
+};
+
+struct LoopCase {
+    const char* what;
+    std::vector<LoopBuffer> buffers;
+    std::vector<int> heard; // the buffers in the order the device plays them
+};
+
+class WaveOutLoopTest : public WaveOutTest, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(WaveOutLoopTest, LoopsPlayTheirBuffersAgainAndGiveThemBackOnce) {
+    const LoopCase& c = GetParam();
+    Open();
+    std::vector<Buffer*> written;
+    for (size_t i = 0; i < c.buffers.size(); ++i)
+        written.push_back(&Queue(CountingPcm(kCd, c.buffers[i].ms, (uint16_t)(1000 * i)), c.buffers[i].flags,
+                                 c.buffers[i].loops));
+    PlayOut();
+    Close();
+    std::vector<Notification> expected = {{WOM_OPEN, 0}};
+    for (Buffer* b : written) expected.push_back({WOM_DONE, (DWORD_PTR)&b->header});
+    expected.push_back({WOM_CLOSE, 0});
+    EXPECT_EQ(recorder_.Seen(), expected);
+    Bytes heard;
+    for (int i : c.heard) heard.insert(heard.end(), written[i]->data.begin(), written[i]->data.end());
+    EXPECT_EQ(device_.Captured(), heard);
+}
+
+constexpr DWORD kBegin = WHDR_BEGINLOOP, kEnd = WHDR_ENDLOOP, kBoth = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, WaveOutLoopTest,
+    ::testing::Values(LoopCase{"one_buffer_three_times", {{40, kBoth, 3}}, {0, 0, 0}},
+                      LoopCase{"two_buffers_twice_between_others",
+                               {{20, 0, 0}, {30, kBegin, 2}, {40, kEnd, 0}, {20, 0, 0}},
+                               {0, 1, 2, 1, 2, 3}},
+                      LoopCase{"no_count_plays_once", {{40, kBoth, 0}, {20, 0, 0}}, {0, 1}},
+                      LoopCase{"end_without_begin_is_no_loop", {{20, kEnd, 0}, {20, 0, 0}}, {0, 1}},
+                      LoopCase{"loops_do_not_nest", {{20, kBegin, 2}, {20, kBegin, 5}, {20, kEnd, 0}}, {0, 1, 2, 0, 1, 2}},
+                      LoopCase{"empty_loop_is_not_repeated_for_ever", {{0, kBoth, 0xFFFFFFFF}, {20, 0, 0}}, {0, 1}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(WaveOutTest, LoopBufferComesBackAfterItsLastPass) {
+    Open();
+    Buffer& loop = Queue(CountingPcm(kCd, 100, 0), kBoth, 3);
+    VekTestClockAdvance(250);
+    VekTestWaveOutSettle(out_);
+    EXPECT_EQ(recorder_.Count(WOM_DONE), 0) << "heard twice and a half, not yet the last time";
+    EXPECT_EQ(PositionBytes(), 11025u * 4) << "the position counts every pass";
+    VekTestClockAdvance(50);
+    VekTestWaveOutSettle(out_);
+    EXPECT_EQ(recorder_.Count(WOM_DONE), 1);
+    EXPECT_EQ(loop.header.dwFlags, (DWORD)(kBoth | WHDR_DONE | WHDR_PREPARED));
+}
+
+TEST_F(WaveOutTest, BreakLoopFinishesThePassAndPlaysOn) {
+    Open();
+    Buffer& loop = Queue(CountingPcm(kCd, 100, 0), kBoth, 0xFFFFFFFF);
+    Buffer& after = Queue(CountingPcm(kCd, 50, 5000));
+    VekTestClockAdvance(250);
+    VekTestWaveOutSettle(out_);
+    ASSERT_EQ(waveOutBreakLoop(out_), (MMRESULT)MMSYSERR_NOERROR);
+    PlayOut();
+    Close();
+    // The device holds a little more than the play head has reached, so the pass being written
+    // when the break came may be a later one than the pass being heard.
+    Bytes captured = device_.Captured();
+    size_t passes = (captured.size() - after.data.size()) / loop.data.size();
+    EXPECT_GE(passes, 3u);
+    EXPECT_LE(passes, 6u);
+    Bytes expected;
+    for (size_t i = 0; i < passes; ++i) expected.insert(expected.end(), loop.data.begin(), loop.data.end());
+    expected.insert(expected.end(), after.data.begin(), after.data.end());
+    EXPECT_EQ(captured, expected);
+    EXPECT_EQ(waveOutBreakLoop((HWAVEOUT)(UINT_PTR)0x1234), (MMRESULT)MMSYSERR_INVALHANDLE);
 }
 
 TEST_F(WaveOutTest, PositionIsGivenInTheKindAsked) {
