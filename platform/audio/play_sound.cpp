@@ -1,72 +1,55 @@
-// PlaySound: one sound at a time, read whole from a WAV file and played as one buffer on the wave
-// output, either on the caller's thread (SND_SYNC) or on a thread of its own (SND_ASYNC).
+// PlaySound: one sound at a time, held whole in memory and played as one buffer on the wave
+// output, either on the caller's thread (SND_SYNC) or on a thread of its own (SND_ASYNC). The next
+// sound, a purge or the end of the process stops that thread and waits for it, so it never
+// outlives what it plays with.
+#include "sound_events.h"
+#include "wave_image.h"
+
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace {
 
-struct Sound {
-    std::vector<BYTE> format; // a WAVEFORMATEX and what follows it
-    std::vector<BYTE> data;
-};
+using platform::audio::WaveSound;
 
-// Reads the "fmt " and "data" chunks of a RIFF WAVE file. False when it is not one.
-bool loadWave(LPCSTR path, Sound* sound) {
-    HMMIO file = mmioOpen(const_cast<LPSTR>(path), NULL, MMIO_READ);
-    if (!file) return false;
-    MMCKINFO riff = {}, chunk = {};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    bool ok = mmioDescend(file, &riff, NULL, MMIO_FINDRIFF) == MMSYSERR_NOERROR;
-    chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    ok = ok && mmioDescend(file, &chunk, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR &&
-         chunk.cksize >= 16 && chunk.cksize <= 4096;
-    if (ok) {
-        sound->format.assign(std::max<DWORD>(chunk.cksize, sizeof(WAVEFORMATEX)), 0);
-        ok = mmioRead(file, (LPSTR)sound->format.data(), (LONG)chunk.cksize) == (LONG)chunk.cksize &&
-             mmioAscend(file, &chunk, 0) == MMSYSERR_NOERROR;
-    }
-    chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    ok = ok && mmioDescend(file, &chunk, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR;
-    if (ok) {
-        // A data chunk that claims more than the file holds plays what is there.
-        LONG here = mmioSeek(file, 0, SEEK_CUR), size = mmioSeek(file, 0, SEEK_END);
-        mmioSeek(file, here, SEEK_SET);
-        DWORD length = std::min<DWORD>(chunk.cksize, size > here ? (DWORD)(size - here) : 0);
-        sound->data.resize(length);
-        ok = mmioRead(file, (LPSTR)sound->data.data(), (LONG)length) == (LONG)length;
-    }
-    mmioClose(file, 0);
-    return ok;
-}
-
-// The sound now playing; guarded by gMutex.
+// The sound now playing; guarded by the state's mutex.
 struct Playing {
     HWAVEOUT out = NULL;
     bool stop = false;
     bool done = false;
+    std::thread thread; // for an asynchronous sound
 };
 
-std::mutex gMutex;
-std::condition_variable gEnded; // a sound's playing came to its end
-std::shared_ptr<Playing> gPlaying;
+struct State {
+    std::mutex mutex;
+    std::condition_variable ended; // a sound's playing came to its end
+    std::shared_ptr<Playing> playing;
+};
+
+// Never destroyed: the stop at the end of the process runs among the static destructors.
+State& state() {
+    static State* instance = new State;
+    return *instance;
+}
 
 // Plays the sound on its open output to its end (again and again with `loop`) unless stopped,
 // then closes the output.
-void play(const Sound& sound, HWAVEOUT out, bool loop, std::shared_ptr<Playing> playing, HANDLE done) {
+void play(const WaveSound& sound, HWAVEOUT out, bool loop, Playing& playing, HANDLE done) {
+    State& s = state();
     WAVEHDR header = {};
     header.lpData = (LPSTR)sound.data.data();
     header.dwBufferLength = (DWORD)sound.data.size();
     waveOutPrepareHeader(out, &header, sizeof(header));
     for (;;) {
         {
-            std::lock_guard<std::mutex> lock(gMutex);
-            if (playing->stop) break;
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (playing.stop) break;
             ResetEvent(done);
             if (waveOutWrite(out, &header, sizeof(header)) != MMSYSERR_NOERROR) break;
         }
@@ -74,27 +57,103 @@ void play(const Sound& sound, HWAVEOUT out, bool loop, std::shared_ptr<Playing> 
         if (!loop) break;
     }
     waveOutUnprepareHeader(out, &header, sizeof(header));
-    std::lock_guard<std::mutex> lock(gMutex);
-    playing->out = NULL;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    playing.out = NULL;
     waveOutClose(out);
-    playing->done = true;
-    gEnded.notify_all();
+    playing.done = true;
+    s.ended.notify_all();
 }
 
-// Stops the sound now playing and waits until its output is closed.
+// Stops the sound now playing and waits until its output is closed and its thread has ended.
 void stopPlaying() {
-    std::unique_lock<std::mutex> lock(gMutex);
-    std::shared_ptr<Playing> playing = gPlaying;
+    State& s = state();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    std::shared_ptr<Playing> playing = s.playing;
     if (!playing) return;
     playing->stop = true;
     if (playing->out) waveOutReset(playing->out);
-    gEnded.wait(lock, [&] { return playing->done; });
-    if (gPlaying == playing) gPlaying.reset();
+    s.ended.wait(lock, [&] { return playing->done; });
+    if (s.playing == playing) s.playing.reset();
+    std::thread thread = std::move(playing->thread);
+    lock.unlock();
+    if (thread.joinable()) thread.join();
 }
 
 bool busy() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    return gPlaying && !gPlaying->done;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.playing && !s.playing->done;
+}
+
+// An event's sound: its file, or silence when the event has none. Nothing when it cannot play.
+bool loadEvent(const char* event, WaveSound* sound, bool* silent) {
+    std::optional<std::string> file = platform::audio::soundEventFile(event);
+    if (!file) return false;
+    *silent = file->empty();
+    return *silent || platform::audio::loadWaveFile(file->c_str(), sound);
+}
+
+// What the name stands for, as the flags say.
+bool loadSound(LPCSTR name, DWORD flags, WaveSound* sound, bool* silent) {
+    *silent = false;
+    if (flags & SND_MEMORY) return platform::audio::parseWaveMemory(name, sound);
+    if (flags & SND_ALIAS) return loadEvent(name, sound, silent);
+    if (flags & SND_FILENAME) return platform::audio::loadWaveFile(name, sound);
+    // Neither: an event of that name when there is one, else a file.
+    if (platform::audio::soundEventFile(name)) return loadEvent(name, sound, silent);
+    return platform::audio::loadWaveFile(name, sound);
+}
+
+// Opens the output for the sound, so that a sound the device cannot take fails the call itself.
+HWAVEOUT openFor(const WaveSound& sound, HANDLE done) {
+    HWAVEOUT out = NULL;
+    if (waveOutOpen(&out, WAVE_MAPPER, sound.waveFormat(), (DWORD_PTR)done, 0, CALLBACK_EVENT) != MMSYSERR_NOERROR)
+        return NULL;
+    return out;
+}
+
+void stopAtExit() { stopPlaying(); }
+
+BOOL start(WaveSound sound, DWORD flags) {
+    HANDLE done = CreateEvent(NULL, FALSE, FALSE, NULL);
+    HWAVEOUT out = done ? openFor(sound, done) : NULL;
+    if (!out) {
+        if (done) CloseHandle(done);
+        return FALSE;
+    }
+    auto playing = std::make_shared<Playing>();
+    playing->out = out;
+    State& s = state();
+    if (!(flags & SND_ASYNC)) {
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.playing = playing;
+        }
+        play(sound, out, false, *playing, done);
+        CloseHandle(done);
+        return TRUE;
+    }
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(stopAtExit); });
+    bool loop = flags & SND_LOOP;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.playing = playing;
+    // The thread waits for the lock before it touches anything, so it sees its own record whole.
+    playing->thread = std::thread([sound = std::move(sound), out, loop, playing, done] {
+        play(sound, out, loop, *playing, done);
+        CloseHandle(done);
+    });
+    return TRUE;
+}
+
+// The default sound in place of one that cannot play: the default event's, else the beep.
+void playDefault(DWORD flags) {
+    WaveSound sound;
+    bool silent = false;
+    if (loadEvent(platform::audio::kDefaultSoundEvent, &sound, &silent)) {
+        if (silent || start(std::move(sound), flags & (SND_ASYNC | SND_SYNC))) return;
+    }
+    MessageBeep(MB_OK);
 }
 
 } // namespace
@@ -106,43 +165,18 @@ BOOL WINAPI PlaySound(LPCSTR name, HMODULE module, DWORD flags) {
     }
     if ((flags & SND_NOSTOP) && busy()) return FALSE;
     stopPlaying();
-    Sound sound;
-    // Only files are sounds here: the suite names none by alias, resource or memory block.
-    bool loaded = !(flags & (SND_MEMORY | SND_ALIAS)) && loadWave(name, &sound);
-    if (!loaded) {
-        if (!(flags & SND_NODEFAULT)) MessageBeep(MB_OK);
-        return FALSE;
+    WaveSound sound;
+    bool silent = false;
+    if (loadSound(name, flags, &sound, &silent)) {
+        if (silent) return TRUE; // the user chose no sound for the event
+        if (start(std::move(sound), flags)) return TRUE;
     }
-    // The output opens here, so that a sound the device cannot take fails the call itself.
-    HANDLE done = CreateEvent(NULL, FALSE, FALSE, NULL);
-    HWAVEOUT out = NULL;
-    auto* format = reinterpret_cast<const WAVEFORMATEX*>(sound.format.data());
-    if (!done || waveOutOpen(&out, WAVE_MAPPER, format, (DWORD_PTR)done, 0, CALLBACK_EVENT) != MMSYSERR_NOERROR) {
-        if (done) CloseHandle(done);
-        if (!(flags & SND_NODEFAULT)) MessageBeep(MB_OK);
-        return FALSE;
-    }
-    auto playing = std::make_shared<Playing>();
-    playing->out = out;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        gPlaying = playing;
-    }
-    if (!(flags & SND_ASYNC)) {
-        play(sound, out, false, playing, done);
-        CloseHandle(done);
-        return TRUE;
-    }
-    bool loop = flags & SND_LOOP;
-    // The thread owns everything it needs and ends by itself; nobody joins it, so a program
-    // may end while a sound plays.
-    std::thread([sound = std::move(sound), out, loop, playing, done] {
-        play(sound, out, loop, playing, done);
-        CloseHandle(done);
-    }).detach();
-    return TRUE;
+    if (!(flags & SND_NODEFAULT)) playDefault(flags);
+    return FALSE;
 }
 
 BOOL WINAPI sndPlaySound(LPCSTR name, UINT flags) {
-    return PlaySound(name, NULL, flags | SND_FILENAME);
+    // The older call looks for an event of that name before a file, as PlaySound does without
+    // SND_FILENAME or SND_ALIAS.
+    return PlaySound(name, NULL, flags & (SND_ASYNC | SND_NODEFAULT | SND_MEMORY | SND_LOOP | SND_NOSTOP));
 }
