@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace platform::audio {
 namespace {
@@ -60,10 +61,14 @@ MMRESULT WINAPI acmFormatSuggest(HACMDRIVER driver, LPWAVEFORMATEX source, LPWAV
                                  DWORD destinationSize, DWORD flags) {
     if (!source || !destination || destinationSize < 16) return MMSYSERR_INVALPARAM;
     if (flags & ~ACM_FORMATSUGGESTF_TYPEMASK) return MMSYSERR_INVALFLAG;
-    WAVEFORMATEX suggested = {};
-    memcpy(&suggested, destination, std::min<size_t>(destinationSize, sizeof(suggested)));
-    if (!suggestFormat(*source, &suggested, flags)) return ACMERR_NOTPOSSIBLE;
-    memcpy(destination, &suggested, std::min<size_t>(destinationSize, sizeof(suggested)));
+    WAVEFORMATEX asked = {};
+    memcpy(&asked, destination, std::min<size_t>(destinationSize, sizeof(asked)));
+    std::vector<uint8_t> suggested;
+    if (!suggestFormat(*source, asked, flags, &suggested)) return ACMERR_NOTPOSSIBLE;
+    // PCM fits the 16 bytes of the older format record; a codec's block must fit whole.
+    bool pcm = reinterpret_cast<const WAVEFORMATEX*>(suggested.data())->wFormatTag == WAVE_FORMAT_PCM;
+    if (!pcm && destinationSize < suggested.size()) return ACMERR_NOTPOSSIBLE;
+    memcpy(destination, suggested.data(), std::min<size_t>(destinationSize, suggested.size()));
     return MMSYSERR_NOERROR;
 }
 

@@ -88,26 +88,76 @@ bool pcmConvertible(const WAVEFORMATEX& f) {
 
 } // namespace
 
-std::unique_ptr<AcmConverter> makeConverter(const WAVEFORMATEX& from, const WAVEFORMATEX& to) {
-    if (pcmConvertible(from) && pcmConvertible(to)) return std::make_unique<PcmConverter>(from, to);
+namespace {
+
+const AcmCodec* codecFor(WORD tag) {
+    for (const AcmCodec& codec : acmCodecs())
+        if (codec.formatTag == tag) return &codec;
     return nullptr;
 }
 
-bool suggestFormat(const WAVEFORMATEX& from, WAVEFORMATEX* to, DWORD keep) {
-    if (!pcmConvertible(from)) return false;
-    if ((keep & ACM_FORMATSUGGESTF_WFORMATTAG) && to->wFormatTag != WAVE_FORMAT_PCM) return false;
+bool isPcm(const WAVEFORMATEX& f) { return f.wFormatTag == WAVE_FORMAT_PCM; }
+
+std::vector<uint8_t> blockOf(const WAVEFORMATEX& f) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&f);
+    return std::vector<uint8_t>(bytes, bytes + sizeof(WAVEFORMATEX));
+}
+
+// The PCM format for `from` with the fields `keep` names taken from `asked`.
+bool suggestPcm(const WAVEFORMATEX& from, const WAVEFORMATEX& asked, DWORD keep, WAVEFORMATEX* out) {
     WAVEFORMATEX s = from;
+    s.wFormatTag = WAVE_FORMAT_PCM;
     s.cbSize = 0;
-    if (keep & ACM_FORMATSUGGESTF_NCHANNELS) s.nChannels = to->nChannels;
-    if (keep & ACM_FORMATSUGGESTF_NSAMPLESPERSEC) s.nSamplesPerSec = to->nSamplesPerSec;
-    if (keep & ACM_FORMATSUGGESTF_WBITSPERSAMPLE) s.wBitsPerSample = to->wBitsPerSample;
+    if (keep & ACM_FORMATSUGGESTF_NCHANNELS) s.nChannels = asked.nChannels;
+    if (keep & ACM_FORMATSUGGESTF_NSAMPLESPERSEC) s.nSamplesPerSec = asked.nSamplesPerSec;
+    if (keep & ACM_FORMATSUGGESTF_WBITSPERSAMPLE) s.wBitsPerSample = asked.wBitsPerSample;
     s.nBlockAlign = (WORD)(s.nChannels * s.wBitsPerSample / 8);
     s.nAvgBytesPerSec = s.nSamplesPerSec * s.nBlockAlign;
     if (!pcmConvertible(s)) return false;
-    *to = s;
+    *out = s;
     return true;
 }
 
-uint32_t largestFormat() { return sizeof(WAVEFORMATEX); }
+} // namespace
+
+std::unique_ptr<AcmConverter> makeConverter(const WAVEFORMATEX& from, const WAVEFORMATEX& to) {
+    if (pcmConvertible(from) && pcmConvertible(to)) return std::make_unique<PcmConverter>(from, to);
+    if (isPcm(from)) {
+        const AcmCodec* codec = codecFor(to.wFormatTag);
+        return codec && codec->encoder ? codec->encoder(from, to) : nullptr;
+    }
+    if (isPcm(to)) {
+        const AcmCodec* codec = codecFor(from.wFormatTag);
+        return codec && codec->decoder ? codec->decoder(from, to) : nullptr;
+    }
+    return nullptr;
+}
+
+bool suggestFormat(const WAVEFORMATEX& from, const WAVEFORMATEX& asked, DWORD keep, std::vector<uint8_t>* suggested) {
+    bool pcmWanted = !(keep & ACM_FORMATSUGGESTF_WFORMATTAG) || asked.wFormatTag == WAVE_FORMAT_PCM;
+    if (pcmConvertible(from) && pcmWanted) {
+        WAVEFORMATEX pcm;
+        if (!suggestPcm(from, asked, keep, &pcm)) return false;
+        *suggested = blockOf(pcm);
+        return true;
+    }
+    if (isPcm(from)) { // to a codec's format, which must be named
+        const AcmCodec* codec = (keep & ACM_FORMATSUGGESTF_WFORMATTAG) ? codecFor(asked.wFormatTag) : nullptr;
+        return codec && codec->suggestCoded && codec->suggestCoded(from, suggested);
+    }
+    const AcmCodec* codec = codecFor(from.wFormatTag);
+    WAVEFORMATEX pcm;
+    if (!pcmWanted || !codec || !codec->suggestPcm || !codec->suggestPcm(from, &pcm)) return false;
+    // A codec decodes to its own PCM; other wishes are for a PCM conversion after it.
+    if (keep & ~ACM_FORMATSUGGESTF_WFORMATTAG && !suggestPcm(pcm, asked, keep, &pcm)) return false;
+    *suggested = blockOf(pcm);
+    return true;
+}
+
+uint32_t largestFormat() {
+    uint32_t largest = sizeof(WAVEFORMATEX);
+    for (const AcmCodec& codec : acmCodecs()) largest = std::max(largest, codec.formatSize);
+    return largest;
+}
 
 } // namespace platform::audio

@@ -17,7 +17,8 @@ TEST(AcmTest, VersionIsNewerThanThreeFifty) {
     EXPECT_GE(HIWORD(version), 0x0400u);
     DWORD size = 0;
     ASSERT_EQ(acmMetrics(NULL, ACM_METRIC_MAX_SIZE_FORMAT, &size), (MMRESULT)MMSYSERR_NOERROR);
-    EXPECT_GE(size, sizeof(WAVEFORMATEX));
+    // The voice clips' format blocks are allocated at this size and hold TrueSpeech's 50 bytes.
+    EXPECT_GE(size, 50u);
     EXPECT_EQ(acmMetrics(NULL, 9999, &size), (MMRESULT)MMSYSERR_NOTSUPPORTED);
 }
 
