@@ -1,16 +1,28 @@
 // vekmp3play from the command line: what it plays reaches the device byte for byte as vekmp3dec
-// decodes it, for files and play-lists, and failures end with the documented exit codes.
+// decodes it, for files and play-lists, to ALSA's file device and, as on a desktop, through ALSA's
+// default device to a sound server; failures end with the documented exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <memory>
 #include <random>
-#include <sys/wait.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -64,6 +76,103 @@ protected:
     fs::path dir_;
 };
 
+// A program the test started, ended (SIGTERM) and waited for on destruction.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+          const std::string& output = "/dev/null") {
+        std::vector<char*> args, env;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        std::vector<std::string> all = environment;
+        for (char** e = environ; *e; ++e) all.push_back(*e); // the test's own come after: the given ones win
+        for (const std::string& e : all) env.push_back(const_cast<char*>(e.c_str()));
+        env.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    bool Started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Waits in real time for something another process does; false when it does not within `seconds`.
+template <typename Done> bool WaitFor(Done done, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// A PulseAudio server of the test's own (private runtime folder and socket, nothing shared with a
+// desktop) whose only sink is a null sink of the given rate; its monitor records what it plays.
+class SoundServer {
+public:
+    SoundServer(const fs::path& dir, int rate) : dir_(dir), rate_(std::to_string(rate)) {
+        fs::create_directories(dir / "home");
+        fs::create_directories(dir / "run");
+        std::string socket = (dir / "native").string();
+        environment_ = {"HOME=" + (dir / "home").string(), "XDG_RUNTIME_DIR=" + (dir / "run").string(),
+                        "PULSE_RUNTIME_PATH=" + (dir / "run").string(),
+                        "PULSE_STATE_PATH=" + (dir / "state").string(), "PULSE_SERVER=unix:" + socket};
+        server_ = std::make_unique<Child>(
+            std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                     "--use-pid-file=no", "--disable-shm=yes",
+                                     "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+                                     "--load=module-null-sink sink_name=vektest format=s16le channels=2 rate=" + rate_},
+            environment_);
+    }
+    // The server answers.
+    bool Ready() {
+        std::string ask = "env " + Environment() + " pactl info >/dev/null 2>&1";
+        return server_->Started() && WaitFor([&] { return std::system(ask.c_str()) == 0; }, 20);
+    }
+    // Records the sink's monitor into the file; true once recording runs.
+    bool Record(const fs::path& file) {
+        recorder_ = std::make_unique<Child>(
+            std::vector<std::string>{"parec", "-d", "vektest.monitor", "--format=s16le", "--channels=2",
+                                     "--rate=" + rate_, "--raw"},
+            environment_, file.string());
+        return recorder_->Started() && WaitFor([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20);
+    }
+    void StopRecording() { recorder_.reset(); }
+    // The variables that lead a client to this server, for a shell command line.
+    std::string Environment() const {
+        std::string line;
+        for (const std::string& e : environment_) line += "'" + e + "' ";
+        return line;
+    }
+
+private:
+    fs::path dir_;
+    std::string rate_;
+    std::vector<std::string> environment_;
+    std::unique_ptr<Child> server_;
+    std::unique_ptr<Child> recorder_;
+};
+
+// 16-bit stereo frames without the silent ones.
+Bytes Sounding(const Bytes& pcm) {
+    Bytes out;
+    for (size_t i = 0; i + 4 <= pcm.size(); i += 4)
+        if (pcm[i] | pcm[i + 1] | pcm[i + 2] | pcm[i + 3]) out.insert(out.end(), pcm.begin() + i, pcm.begin() + i + 4);
+    return out;
+}
+
 TEST_F(VekMp3Play, PlaysAFileAsVekmp3decDecodesIt) {
     std::string file = Stream("l3-hecommon.bit");
     ASSERT_EQ(Play("--device " + FileDevice() + " \"" + file + "\""), 0) << Stderr();
@@ -87,6 +196,34 @@ TEST_F(VekMp3Play, PlaysAPlayListToItsEnd) {
     expected.insert(expected.end(), second.begin(), second.end());
     EXPECT_EQ(ReadBytes(dir_ / "played.raw"), expected);
     EXPECT_NE(Stderr().find("Playing 2/2: "), std::string::npos) << Stderr();
+}
+
+TEST_F(VekMp3Play, PlaysAPlayListThroughTheDefaultDeviceToASoundServerAsOnADesktop) {
+    if (std::system("command -v pulseaudio >/dev/null && command -v parec >/dev/null") != 0)
+        GTEST_SKIP() << "pulseaudio and parec are not installed (scripts/setup installs them)";
+    // Both at 44100 Hz stereo, the sink's own rate, so that the server resamples nothing.
+    Copy("l3-hecommon.bit", "first.mp3");
+    Copy("l2-fl11.bit", "second.mp3");
+    std::ofstream(dir_ / "list.m3u") << "first.mp3\nsecond.mp3\n";
+    SoundServer server(dir_ / "pulse", 44100);
+    ASSERT_TRUE(server.Ready()) << "the sound server did not start";
+    fs::path heard = dir_ / "heard.raw";
+    ASSERT_TRUE(server.Record(heard)) << "the sink's monitor cannot be recorded";
+    // No --device: ALSA's default device, which reaches the server through ALSA's pulse plug-in
+    // as on a desktop whose sound server runs.
+    ASSERT_EQ(Play("\"" + (dir_ / "list.m3u").string() + "\"", "env " + server.Environment()), 0) << Stderr();
+    EXPECT_NE(Stderr().find("Playing 2/2: "), std::string::npos) << Stderr();
+    // What the server still had in hand reaches the monitor, then some silence after it.
+    uintmax_t played = fs::file_size(heard);
+    EXPECT_TRUE(WaitFor([&] { return fs::file_size(heard) > played + 44100; }, 20));
+    server.StopRecording();
+    Bytes expected = Decoded((dir_ / "first.mp3").string());
+    Bytes second = Decoded((dir_ / "second.mp3").string());
+    expected.insert(expected.end(), second.begin(), second.end());
+    ASSERT_FALSE(Sounding(expected).empty());
+    // Between tracks, and whenever a busy machine keeps it waiting for data, the server plays
+    // silence; the sound itself arrives whole and unchanged.
+    EXPECT_EQ(Sounding(ReadBytes(heard)), Sounding(expected));
 }
 
 TEST_F(VekMp3Play, AnEntryThatCannotPlayIsReportedAndTheRestPlays) {
