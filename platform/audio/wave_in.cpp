@@ -3,11 +3,10 @@
 // speed (a capture file) records in real time, and tests on the manual clock decide how much.
 #include "wave_out.h"
 
-#include "alsa_pcm.h"
 #include "base/clock.h"
 #include "base/wait.h"
-#include "device_callback.h"
 #include "pcm_samples.h"
+#include "wave_device.h"
 
 #include <windows.h>
 
@@ -22,14 +21,10 @@
 namespace platform::audio {
 namespace {
 
-struct WaveIn {
-    UINT_PTR handle = 0;
-    DeviceCallback callback;
-    WAVEFORMATEX format = {};
-    AlsaPcm pcm;
+struct WaveIn : WaveDevice {
+    bool buffersQueued() const override { return !queue.empty(); }
+
     uint32_t period = 0;
-    std::thread thread;
-    std::thread::id threadId;
 
     // Guarded by the kernel lock.
     std::deque<LPWAVEHDR> queue; // added, the front one being filled
@@ -40,7 +35,6 @@ struct WaveIn {
     bool handBack = false;       // stop: give back the buffer being filled
     uint64_t stopAt = 0;         // frames recorded by the time of the stop
     bool resetRequested = false;
-    bool closing = false;
     bool reading = false;
     uint64_t changes = 0;
     uint64_t seenChanges = 0; // what the thread had seen when it last went to wait
@@ -48,14 +42,8 @@ struct WaveIn {
     Deadline waitDeadline = kNoDeadline;
 };
 
-std::vector<WaveIn*> gInputs; // guarded by the kernel lock
-UINT_PTR gLastHandle = 0x5900;
-
 WaveIn* findInput(HWAVEIN handle) {
-    auto value = reinterpret_cast<UINT_PTR>(handle);
-    for (WaveIn* in : gInputs)
-        if (in->handle == value) return in;
-    return nullptr;
+    return static_cast<WaveIn*>(findDevice(Direction::kCapture, reinterpret_cast<UINT_PTR>(handle)));
 }
 
 HWAVEIN handleOf(const WaveIn& in) { return reinterpret_cast<HWAVEIN>(in.handle); }
@@ -77,11 +65,9 @@ Deadline timeOfFrame(const WaveIn& in, uint64_t frame) {
     return in.startMs + ((frame - in.framesAtStart) * 1000 + rate - 1) / rate;
 }
 
-void finish(LPWAVEHDR header) { header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE; }
-
 void giveBack(KernelLock& lock, WaveIn& in, std::vector<LPWAVEHDR> headers) {
     if (headers.empty()) return;
-    for (LPWAVEHDR header : headers) finish(header);
+    for (LPWAVEHDR header : headers) finishHeader(header);
     lock.unlock();
     for (LPWAVEHDR header : headers) in.callback.notify(handleOf(in), WIM_DATA, (DWORD_PTR)header);
     lock.lock();
@@ -170,20 +156,11 @@ void recordLoop(WaveIn* inPtr) {
     }
 }
 
-bool usable(LPWAVEHDR header, UINT size) { return header && size >= sizeof(WAVEHDR) && header->lpData; }
-
-MMRESULT checkDevice(UINT device) {
-    if (device == WAVE_MAPPER || device == 0)
-        return deviceAvailable(Direction::kCapture) ? MMSYSERR_NOERROR
-               : device == WAVE_MAPPER              ? MMSYSERR_NODRIVER
-                                                    : MMSYSERR_BADDEVICEID;
-    return MMSYSERR_BADDEVICEID;
-}
 
 // Runs a request on the recording thread and waits until it is done.
 template <typename Pending> void await(KernelLock& lock, WaveIn& in, Pending pending) {
     poke(in);
-    if (std::this_thread::get_id() != in.threadId) waitUntil(lock, kNoDeadline, [&] { return !pending(); });
+    if (!in.onItsThread()) waitUntil(lock, kNoDeadline, [&] { return !pending(); });
 }
 
 } // namespace
@@ -211,98 +188,44 @@ UINT WINAPI waveInGetNumDevs(void) {
 MMRESULT WINAPI waveInGetDevCaps(UINT_PTR device, LPWAVEINCAPS caps, UINT size) {
     if (!caps) return MMSYSERR_INVALPARAM;
     if (auto lock = lockKernel(); findInput(reinterpret_cast<HWAVEIN>(device))) device = 0;
-    MMRESULT checked = checkDevice((UINT)device);
+    MMRESULT checked = checkDevice(Direction::kCapture, (UINT)device);
     if (checked != MMSYSERR_NOERROR) return checked;
-    WAVEINCAPS full = {};
-    full.wMid = 1;
-    full.wPid = 2;
-    full.vDriverVersion = 0x0100;
-    snprintf(full.szPname, sizeof(full.szPname), "ALSA %s", deviceName(Direction::kCapture).c_str());
-    full.dwFormats = 0xFFF;
-    full.wChannels = 2;
-    memcpy(caps, &full, std::min<size_t>(size, sizeof(full)));
-    return MMSYSERR_NOERROR;
+    return copyCaps(baseCaps<WAVEINCAPS>(Direction::kCapture, 2), caps, size);
 }
 
 MMRESULT WINAPI waveInOpen(LPHWAVEIN result, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
                            DWORD_PTR instance, DWORD flags) {
-    bool query = flags & WAVE_FORMAT_QUERY;
-    if (!query && !result) return MMSYSERR_INVALPARAM;
     if (result) *result = nullptr;
-    if (!format) return MMSYSERR_INVALPARAM;
-    MMRESULT checked = checkDevice(device);
-    if (checked != MMSYSERR_NOERROR) return checked;
-    if (!formatSupported(format)) return WAVERR_BADFORMAT;
-    if (query) return queryFormat(Direction::kCapture, *format);
+    if (auto answer = answerBeforeOpen(Direction::kCapture, result != nullptr, device, format, flags))
+        return *answer;
     auto in = std::make_unique<WaveIn>();
-    if (!in->callback.set(flags, callback, instance)) return MMSYSERR_INVALFLAG;
-    in->format = *format;
-    in->format.cbSize = 0;
-    MMRESULT opened = in->pcm.open(Direction::kCapture, in->format);
+    MMRESULT opened = openDevice(*in, Direction::kCapture, *format, flags, callback, instance);
     if (opened != MMSYSERR_NOERROR) return opened;
     in->period = in->pcm.periodFrames();
     WaveIn* raw = in.release();
-    {
-        auto lock = lockKernel();
-        raw->handle = ++gLastHandle;
-    }
-    raw->thread = std::thread(recordLoop, raw);
-    raw->threadId = raw->thread.get_id();
-    {
-        auto lock = lockKernel();
-        gInputs.push_back(raw);
-    }
-    *result = handleOf(*raw);
-    raw->callback.notify(handleOf(*raw), WIM_OPEN, 0);
+    *result = reinterpret_cast<HWAVEIN>(startDevice(Direction::kCapture, raw, [raw] { recordLoop(raw); }));
+    raw->callback.notify(*result, WIM_OPEN, 0);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI waveInClose(HWAVEIN handle) {
-    WaveIn* in;
-    {
-        auto lock = lockKernel();
-        in = findInput(handle);
-        if (!in) return MMSYSERR_INVALHANDLE;
-        if (std::this_thread::get_id() == in->threadId) return MMSYSERR_HANDLEBUSY;
-        if (!in->queue.empty()) return WAVERR_STILLPLAYING;
-        in->closing = true;
-        gInputs.erase(std::find(gInputs.begin(), gInputs.end(), in));
-        wakeWaiters();
-    }
-    in->thread.join();
-    in->pcm.close();
-    DeviceCallback callback = in->callback;
-    delete in;
-    callback.notify(handle, WIM_CLOSE, 0);
-    return MMSYSERR_NOERROR;
+    return closeDevice(Direction::kCapture, reinterpret_cast<UINT_PTR>(handle), WIM_CLOSE);
 }
 
 MMRESULT WINAPI waveInPrepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size) {
-    auto lock = lockKernel();
-    if (!findInput(handle)) return MMSYSERR_INVALHANDLE;
-    if (!usable(header, size)) return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return prepareOn(Direction::kCapture, reinterpret_cast<UINT_PTR>(handle), header, size);
 }
 
 MMRESULT WINAPI waveInUnprepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size) {
-    auto lock = lockKernel();
-    if (!findInput(handle)) return MMSYSERR_INVALHANDLE;
-    if (!usable(header, size)) return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return unprepareOn(Direction::kCapture, reinterpret_cast<UINT_PTR>(handle), header, size);
 }
 
 MMRESULT WINAPI waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT size) {
     auto lock = lockKernel();
     WaveIn* in = findInput(handle);
     if (!in) return MMSYSERR_INVALHANDLE;
-    if (!usable(header, size)) return MMSYSERR_INVALPARAM;
-    if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    MMRESULT queued = queueHeader(header, size, emptyBuffersOf(Direction::kCapture));
+    if (queued != MMSYSERR_NOERROR) return queued;
     header->dwBytesRecorded = 0;
     in->queue.push_back(header);
     poke(*in);
@@ -349,15 +272,5 @@ MMRESULT WINAPI waveInGetPosition(HWAVEIN handle, LPMMTIME time, UINT size) {
     auto lock = lockKernel();
     WaveIn* in = findInput(handle);
     if (!in) return MMSYSERR_INVALHANDLE;
-    if (!time || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
-    uint64_t frames = in->framesRead;
-    switch (time->wType) {
-    case TIME_SAMPLES: time->u.sample = (DWORD)frames; break;
-    case TIME_MS: time->u.ms = (DWORD)(frames * 1000 / in->format.nSamplesPerSec); break;
-    default:
-        time->wType = TIME_BYTES;
-        time->u.cb = (DWORD)(frames * in->format.nBlockAlign);
-        break;
-    }
-    return MMSYSERR_NOERROR;
+    return reportPosition(in->framesRead, in->format, time, size);
 }

@@ -7,11 +7,10 @@
 // clock therefore see playback advance exactly as far as they advance time.
 #include "wave_out.h"
 
-#include "alsa_pcm.h"
 #include "base/clock.h"
 #include "base/wait.h"
-#include "device_callback.h"
 #include "pcm_samples.h"
+#include "wave_device.h"
 
 #include <windows.h>
 
@@ -47,15 +46,11 @@ struct PeakSpan {
     int32_t peaks[2];
 };
 
-struct WaveOut {
-    UINT_PTR handle = 0; // small enough for the 32-bit device IDs that may carry it (mixerOpen)
-    DeviceCallback callback;
-    WAVEFORMATEX format = {};
-    AlsaPcm pcm;
+struct WaveOut : WaveDevice {
+    bool buffersQueued() const override { return !pending.empty() || !written.empty(); }
+
     uint32_t lead = 0;   // frames the thread keeps written ahead of the play head
     uint32_t period = 0; // frames per write
-    std::thread thread;
-    std::thread::id threadId;
 
     // Guarded by the kernel lock.
     std::deque<LPWAVEHDR> pending; // not yet written for the last time
@@ -74,7 +69,6 @@ struct WaveOut {
     bool devicePaused = false;
     DWORD volume = 0xFFFFFFFF;
     bool resetRequested = false;
-    bool closing = false;
     bool writing = false;     // the thread is inside a device write
     uint64_t changes = 0;     // bumped by every call that gives the thread work
     uint64_t seenChanges = 0; // what the thread had seen when it last went to wait
@@ -82,16 +76,23 @@ struct WaveOut {
     Deadline waitDeadline = kNoDeadline;
 };
 
-// Open outputs and the volume new ones start with; guarded by the kernel lock.
-std::vector<WaveOut*> gOutputs;
+// The volume new outputs start with; guarded by the kernel lock.
 DWORD gDeviceVolume = 0xFFFFFFFF;
-UINT_PTR gLastHandle = 0x5700;
+
+DWORD gDeviceVolumeNow() {
+    auto lock = lockKernel();
+    return gDeviceVolume;
+}
 
 WaveOut* findOutput(HWAVEOUT handle) {
-    auto value = reinterpret_cast<UINT_PTR>(handle);
-    for (WaveOut* out : gOutputs)
-        if (out->handle == value) return out;
-    return nullptr;
+    return static_cast<WaveOut*>(findDevice(Direction::kPlayback, reinterpret_cast<UINT_PTR>(handle)));
+}
+
+// Every open output. Kernel lock held.
+std::vector<WaveOut*> outputs() {
+    std::vector<WaveOut*> all;
+    for (WaveDevice* device : openDevices(Direction::kPlayback)) all.push_back(static_cast<WaveOut*>(device));
+    return all;
 }
 
 HWAVEOUT handleOf(WaveOut* out) { return reinterpret_cast<HWAVEOUT>(out->handle); }
@@ -118,10 +119,6 @@ void startHead(WaveOut& out, uint64_t nowMs) {
     out.anchorFrame = out.stoppedHead;
     out.anchorMs = nowMs;
     out.running = true;
-}
-
-void finishHeader(LPWAVEHDR header) {
-    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
 }
 
 bool hasData(const WaveOut& out) { return out.cursor < out.pending.size(); }
@@ -327,19 +324,6 @@ void poke(WaveOut& out) {
     wakeWaiters();
 }
 
-bool onPlayingThread(const WaveOut& out) { return std::this_thread::get_id() == out.threadId; }
-
-MMRESULT checkDevice(UINT device) {
-    if (device == WAVE_MAPPER || device == 0)
-        return deviceAvailable(Direction::kPlayback) ? MMSYSERR_NOERROR
-               : device == WAVE_MAPPER               ? MMSYSERR_NODRIVER
-                                                     : MMSYSERR_BADDEVICEID;
-    return MMSYSERR_BADDEVICEID;
-}
-
-bool headerUsable(LPWAVEHDR header, UINT size) {
-    return header && size >= sizeof(WAVEHDR) && (header->lpData || header->dwBufferLength == 0);
-}
 
 // Device IDs passed where a handle may stand: 0 and WAVE_MAPPER.
 bool isDeviceId(HWAVEOUT handle) {
@@ -353,7 +337,7 @@ int32_t outputPeak(int channel) {
     auto lock = lockKernel();
     uint64_t now = clockNowMs();
     int32_t loudest = 0;
-    for (WaveOut* out : gOutputs) {
+    for (WaveOut* out : outputs()) {
         if (!out->running) continue;
         uint64_t head = playHead(*out, now);
         for (const PeakSpan& span : out->peaks)
@@ -390,105 +374,48 @@ UINT WINAPI waveOutGetNumDevs(void) {
 MMRESULT WINAPI waveOutGetDevCaps(UINT_PTR device, LPWAVEOUTCAPS caps, UINT size) {
     if (!caps) return MMSYSERR_INVALPARAM;
     if (auto lock = lockKernel(); findOutput(reinterpret_cast<HWAVEOUT>(device))) device = 0;
-    MMRESULT checked = checkDevice((UINT)device);
+    MMRESULT checked = checkDevice(Direction::kPlayback, (UINT)device);
     if (checked != MMSYSERR_NOERROR) return checked;
-    WAVEOUTCAPS full = {};
-    full.wMid = 1;
-    full.wPid = 1;
-    full.vDriverVersion = 0x0100;
-    snprintf(full.szPname, sizeof(full.szPname), "ALSA %s", deviceName(Direction::kPlayback).c_str());
-    full.dwFormats = 0xFFF; // every standard rate, mono and stereo, 8 and 16 bits
-    full.wChannels = 2;
+    WAVEOUTCAPS full = baseCaps<WAVEOUTCAPS>(Direction::kPlayback, 1);
     full.dwSupport = WAVECAPS_VOLUME | WAVECAPS_LRVOLUME | WAVECAPS_SAMPLEACCURATE;
-    memcpy(caps, &full, std::min<size_t>(size, sizeof(full)));
-    return MMSYSERR_NOERROR;
+    return copyCaps(full, caps, size);
 }
 
 MMRESULT WINAPI waveOutOpen(LPHWAVEOUT result, UINT device, LPCWAVEFORMATEX format,
                             DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
-    bool query = flags & WAVE_FORMAT_QUERY;
-    if (!query && !result) return MMSYSERR_INVALPARAM;
     if (result) *result = nullptr;
-    if (!format) return MMSYSERR_INVALPARAM;
-    MMRESULT checked = checkDevice(device);
-    if (checked != MMSYSERR_NOERROR) return checked;
-    // Other formats reach the device through a converter of the compression manager; none is
-    // installed for playback yet.
-    if (!formatSupported(format)) return WAVERR_BADFORMAT;
-    if (query) return queryFormat(Direction::kPlayback, *format);
+    if (auto answer = answerBeforeOpen(Direction::kPlayback, result != nullptr, device, format, flags))
+        return *answer;
     auto out = std::make_unique<WaveOut>();
-    if (!out->callback.set(flags, callback, instance)) return MMSYSERR_INVALFLAG;
-    out->format = *format;
-    out->format.cbSize = 0;
-    MMRESULT opened = out->pcm.open(Direction::kPlayback, out->format);
+    MMRESULT opened = openDevice(*out, Direction::kPlayback, *format, flags, callback, instance);
     if (opened != MMSYSERR_NOERROR) return opened;
     out->lead = out->pcm.bufferFrames();
     out->period = std::min(out->pcm.periodFrames(), out->lead);
+    out->volume = gDeviceVolumeNow();
     WaveOut* raw = out.release();
-    {
-        auto lock = lockKernel();
-        raw->volume = gDeviceVolume;
-        raw->handle = ++gLastHandle;
-    }
-    // Callers find the output only once its thread is known.
-    raw->thread = std::thread(playLoop, raw);
-    raw->threadId = raw->thread.get_id();
-    {
-        auto lock = lockKernel();
-        gOutputs.push_back(raw);
-    }
-    *result = handleOf(raw);
-    raw->callback.notify(handleOf(raw), WOM_OPEN, 0);
+    *result = reinterpret_cast<HWAVEOUT>(startDevice(Direction::kPlayback, raw, [raw] { playLoop(raw); }));
+    raw->callback.notify(*result, WOM_OPEN, 0);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI waveOutClose(HWAVEOUT handle) {
-    WaveOut* out;
-    {
-        auto lock = lockKernel();
-        out = findOutput(handle);
-        if (!out) return MMSYSERR_INVALHANDLE;
-        if (onPlayingThread(*out)) return MMSYSERR_HANDLEBUSY;
-        if (!out->pending.empty() || !out->written.empty()) return WAVERR_STILLPLAYING;
-        out->closing = true;
-        gOutputs.erase(std::find(gOutputs.begin(), gOutputs.end(), out));
-        wakeWaiters();
-    }
-    out->thread.join();
-    out->pcm.drain();
-    out->pcm.close();
-    DeviceCallback callback = out->callback;
-    delete out;
-    callback.notify(handle, WOM_CLOSE, 0);
-    return MMSYSERR_NOERROR;
+    return closeDevice(Direction::kPlayback, reinterpret_cast<UINT_PTR>(handle), WOM_CLOSE);
 }
 
 MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
-    auto lock = lockKernel();
-    if (!findOutput(handle)) return MMSYSERR_INVALHANDLE;
-    if (!headerUsable(header, size)) return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return prepareOn(Direction::kPlayback, reinterpret_cast<UINT_PTR>(handle), header, size);
 }
 
 MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
-    auto lock = lockKernel();
-    if (!findOutput(handle)) return MMSYSERR_INVALHANDLE;
-    if (!headerUsable(header, size)) return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return unprepareOn(Direction::kPlayback, reinterpret_cast<UINT_PTR>(handle), header, size);
 }
 
 MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
     auto lock = lockKernel();
     WaveOut* out = findOutput(handle);
     if (!out) return MMSYSERR_INVALHANDLE;
-    if (!headerUsable(header, size)) return MMSYSERR_INVALPARAM;
-    if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    MMRESULT queued = queueHeader(header, size, emptyBuffersOf(Direction::kPlayback));
+    if (queued != MMSYSERR_NOERROR) return queued;
     header->lpNext = nullptr;
     // Data after a silence plays from now, not from when the output ran dry.
     uint64_t now = clockNowMs();
@@ -509,7 +436,7 @@ MMRESULT WINAPI waveOutPause(HWAVEOUT handle) {
         poke(*out);
     }
     // Once this returns, nothing more reaches the device until the output restarts.
-    if (!onPlayingThread(*out)) waitUntil(lock, kNoDeadline, [&] { return !out->writing; });
+    if (!out->onItsThread()) waitUntil(lock, kNoDeadline, [&] { return !out->writing; });
     return MMSYSERR_NOERROR;
 }
 
@@ -541,7 +468,7 @@ MMRESULT WINAPI waveOutReset(HWAVEOUT handle) {
     auto lock = lockKernel();
     WaveOut* out = findOutput(handle);
     if (!out) return MMSYSERR_INVALHANDLE;
-    if (onPlayingThread(*out)) return MMSYSERR_HANDLEBUSY;
+    if (out->onItsThread()) return MMSYSERR_HANDLEBUSY;
     out->resetRequested = true;
     poke(*out);
     // Every buffer has come back (and its notification gone out) when this returns.
@@ -553,17 +480,7 @@ MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size) {
     auto lock = lockKernel();
     WaveOut* out = findOutput(handle);
     if (!out) return MMSYSERR_INVALHANDLE;
-    if (!time || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
-    uint64_t frames = playHead(*out, clockNowMs()) - out->positionBase;
-    switch (time->wType) {
-    case TIME_SAMPLES: time->u.sample = (DWORD)frames; break;
-    case TIME_MS: time->u.ms = (DWORD)(frames * 1000 / out->format.nSamplesPerSec); break;
-    default: // other kinds are answered in bytes, as the documented API allows
-        time->wType = TIME_BYTES;
-        time->u.cb = (DWORD)(frames * out->format.nBlockAlign);
-        break;
-    }
-    return MMSYSERR_NOERROR;
+    return reportPosition(playHead(*out, clockNowMs()) - out->positionBase, out->format, time, size);
 }
 
 MMRESULT WINAPI waveOutSetVolume(HWAVEOUT handle, DWORD volume) {
@@ -574,7 +491,7 @@ MMRESULT WINAPI waveOutSetVolume(HWAVEOUT handle, DWORD volume) {
     }
     if (!isDeviceId(handle)) return MMSYSERR_INVALHANDLE;
     gDeviceVolume = volume;
-    for (WaveOut* out : gOutputs) out->volume = volume;
+    for (WaveOut* out : outputs()) out->volume = volume;
     return MMSYSERR_NOERROR;
 }
 

@@ -112,6 +112,8 @@ TEST_F(WaveInTest, CallsOutOfTurnAreRefused) {
     EXPECT_EQ(waveInUnprepareHeader(in_, &queued.header, sizeof(WAVEHDR)), (MMRESULT)WAVERR_STILLPLAYING);
     EXPECT_EQ(waveInClose(in_), (MMRESULT)WAVERR_STILLPLAYING);
     EXPECT_EQ(waveInStart((HWAVEIN)(UINT_PTR)0x77), (MMRESULT)MMSYSERR_INVALHANDLE);
+    WAVEHDR empty = {}; // nowhere to record into
+    EXPECT_EQ(waveInPrepareHeader(in_, &empty, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_INVALPARAM);
 }
 
 TEST(WaveInDeviceTest, MissingDeviceIsReported) {

@@ -346,6 +346,9 @@ TEST_F(WaveOutTest, CallsOutOfTurnAreRefused) {
     EXPECT_EQ(waveOutWrite(bogus, &queued.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_INVALHANDLE);
     EXPECT_EQ(waveOutClose(bogus), (MMRESULT)MMSYSERR_INVALHANDLE);
     EXPECT_EQ(waveOutReset(bogus), (MMRESULT)MMSYSERR_INVALHANDLE);
+    WAVEHDR empty = {}; // plays as nothing
+    EXPECT_EQ(waveOutPrepareHeader(out_, &empty, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutUnprepareHeader(out_, &empty, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
 }
 
 struct FormatCase {
