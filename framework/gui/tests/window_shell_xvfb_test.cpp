@@ -10,6 +10,7 @@
 #include "vektest.h"
 #include "vektest_support.h"
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -137,6 +138,55 @@ TEST_F(WindowDockXvfbLife, ADoubleClickOnTheRealTrayIconBringsTheHiddenWindowBac
     ASSERT_EQ(rc, 0) << "xdotool";
     EXPECT_TRUE(IsWindowVisible(hWnd));
     EXPECT_FALSE(IsIconic(hWnd));
+}
+
+TEST_F(WindowDockXvfbLife, AnOutlineDragShowsItsOutlineOnTheScreenAndMovesTheWindowAtTheEnd) {
+    vekMainSet(NULL, 5);
+    DWORD outline = 0;
+    vekRegIDSet(5, "WindowDrag", &outline, sizeof outline, REG_DWORD, NULL);
+    // A green backdrop under where the outline goes, so its dots show against a known colour.
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "VekDragBackdrop";
+    wc.hbrBackground = CreateSolidBrush(RGB(0, 0xA0, 0));
+    RegisterClass(&wc);
+    HWND backdrop = CreateWindowEx(0, "VekDragBackdrop", "", WS_POPUP | WS_VISIBLE, 250, 200, 220,
+                                   180, nullptr, nullptr, nullptr, nullptr);
+    HWND hWnd =
+        createFrom("[BeginWindowCreate name=O NoSize x1=60 y1=60 width=120 height=90]", "O")->hWnd;
+    ASSERT_TRUE(xvfbtest::pumpUntil([&] { return desktop_->screenPixel(300, 300) == 0x00A000; }));
+
+    // Grabbed 10 pixels into the window and held at 300,250: the outline stands at 290,240 -
+    // 410,330 while the window stays where it was. The script looks at the screen meanwhile.
+    vektest::TempFolder folder("vek2-outline");
+    std::string seen = folder.file("seen.txt");
+    std::string shot = folder.file("shot.png");
+    auto at = [&](int x, int y) {
+        return "convert '" + shot + "' -format '%[hex:u.p{" + std::to_string(x) + "," +
+               std::to_string(y) + "}] ' info: >> '" + seen + "'";
+    };
+    // The drag loop draws in its own time: shots are taken until the corner dot shows.
+    std::string corner =
+        "[ \"$(convert '" + shot + "' -format '%[hex:u.p{290,240}]' info:)\" = FFFFFF ]";
+    std::string script =
+        "timeout 10 xdotool search --sync --onlyvisible --name '^O$' >/dev/null "
+        "&& xdotool mousemove 70 70 mousedown 1 mousemove 200 200 mousemove 300 250 "
+        "&& for i in $(seq 100); do import -window root '" +
+        shot + "' && " + corner + " && break; done; " + at(290, 240) + " && " + at(292, 240) +
+        " && " + at(291, 240) + " && " + at(330, 300) + " ; xdotool mouseup 1";
+    RECT before = rectOf(hWnd);
+    int rc = xvfbtest::runScript(script, [&] { return rectOf(hWnd).left != before.left; });
+    ASSERT_EQ(rc, 0) << "xdotool or ImageMagick";
+    EXPECT_EQ(text(rectOf(hWnd)), "290,240,410,330") << "the window jumps at the release";
+
+    std::ifstream in(seen);
+    std::string dot, dot2, between, inside;
+    in >> dot >> dot2 >> between >> inside;
+    EXPECT_EQ(dot, "FFFFFF") << "the outline's corner dot, inverted";
+    EXPECT_EQ(dot2, "FFFFFF") << "the next dot along its top edge";
+    EXPECT_EQ(between, "00A000") << "between the dots: the backdrop";
+    EXPECT_EQ(inside, "00A000") << "inside the outline: the backdrop, the window has not moved yet";
+    DestroyWindow(backdrop);
 }
 
 } // namespace
