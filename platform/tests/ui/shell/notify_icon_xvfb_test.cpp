@@ -110,6 +110,47 @@ INSTANTIATE_TEST_SUITE_P(
                                 {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// The program answers the right button's release over its icon with its menu, as tray programs
+// do, and notes what the menu returned.
+struct TrayMenu {
+    HMENU menu = nullptr;
+    POINT at{};
+    bool tracked = false;
+    BOOL chosen = -1;
+};
+TrayMenu gTrayMenu;
+
+LRESULT CALLBACK menuOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kTrayCallback && lParam == WM_RBUTTONUP && !gTrayMenu.tracked) {
+        gTrayMenu.tracked = true;
+        SetForegroundWindow(hwnd);
+        gTrayMenu.chosen =
+            TrackPopupMenu(gTrayMenu.menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN,
+                           gTrayMenu.at.x, gTrayMenu.at.y, 0, hwnd, nullptr);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(NotifyIconXvfbTest, AMenuTrackedFromTheIconClosesWhenTheUserClicksElsewhere) {
+    std::vector<POINT> icons;
+    ASSERT_TRUE(xvfbtest::pumpUntil([&] { return (icons = desktop_->trayIcons()).size() == 1; }));
+    gTrayMenu = TrayMenu{CreatePopupMenu(), icons[0]};
+    AppendMenu(gTrayMenu.menu, MF_STRING, 101, "Open");
+    AppendMenu(gTrayMenu.menu, MF_STRING, 102, "Exit");
+    SetWindowLongPtr(owner_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(menuOwnerProc));
+    // Once the menu shows (a second visible window of the program), a click far from it.
+    std::string script =
+        "xdotool mousemove " + std::to_string(icons[0].x) + " " + std::to_string(icons[0].y) +
+        " click 3 && timeout 10 sh -c 'until [ $(xdotool search --onlyvisible --class \"^vek2$\" "
+        "| wc -l) -ge 2 ]; do sleep 0.05; done' && xdotool mousemove 60 60 click 1";
+    int rc = xvfbtest::runScript(script, [] { return gTrayMenu.chosen != -1; });
+    ASSERT_EQ(rc, 0) << "xdotool, or the menu never showed";
+    EXPECT_TRUE(gTrayMenu.tracked);
+    EXPECT_EQ(gTrayMenu.chosen, 0) << "closed without a choice";
+    DestroyMenu(gTrayMenu.menu);
+}
+
 TEST_F(NotifyIconXvfbTest, ModifyAndDeleteWorkOnTheIconThatExists) {
     NOTIFYICONDATA tip = data_;
     tip.uFlags = NIF_TIP;
