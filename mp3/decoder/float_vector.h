@@ -20,6 +20,10 @@ struct Float8 {
             v[i] += o.v[i];
         return *this;
     }
+    friend Float8 operator+(Float8 a, const Float8& b) {
+        a += b;
+        return a;
+    }
     friend Float8 operator*(const Float8& a, float c) {
         Float8 r;
         for (int i = 0; i < 8; ++i)

@@ -1,5 +1,6 @@
-// The 36-point transform uses its symmetries (x[17 - i] = -x[i], x[53 - i] = x[i]) so only 18
-// outputs are computed, as one 18 x 18 matrix product; the window is folded into the matrix.
+// The 36-point transform of a long block is one 18 x 36 matrix product with the block type's
+// window folded into the matrix: wide vectors with fused multiply-add make the plain product
+// cheaper than exploiting its symmetries and windowing afterwards.
 #include "layer3_imdct.h"
 
 #include <cmath>
@@ -32,25 +33,25 @@ double LongWindow(int type, int i) {
     }
 }
 
+// Lanes of one long-block product: 18 windowed outputs, then the 18 that overlap the next block,
+// padded to whole vectors.
+constexpr int kLongLanes = 40;
+
 struct Matrices {
-    // Transform columns: cosLong[k][r] is coefficient k's share of output row r (outputs 0..8 and
-    // 18..26), laid out so the product runs across independent outputs.
-    alignas(32) float cosLong[18][24];
-    alignas(16) float window[4][36];
+    // windowedLong[t][k][lane]: coefficient k's share of output `lane` of the 36, with block type
+    // t's window folded in, so one product gives both halves ready to add and to keep.
+    alignas(32) float windowedLong[4][18][kLongLanes];
     float cosShort[12][6];
     float windowShort[12];
     Matrices() {
-        for (int r = 0; r < 18; ++r) {
-            int i = r < 9 ? r : r + 9;
-            for (int k = 0; k < 18; ++k)
-                cosLong[k][r] = static_cast<float>(std::cos(kPi / 72 * (2 * i + 19) * (2 * k + 1)));
-        }
-        for (int k = 0; k < 18; ++k)
-            for (int r = 18; r < 24; ++r)
-                cosLong[k][r] = 0.0f;
         for (int t = 0; t < 4; ++t)
-            for (int i = 0; i < 36; ++i)
-                window[t][i] = static_cast<float>(LongWindow(t, i));
+            for (int k = 0; k < 18; ++k) {
+                for (int i = 0; i < 36; ++i)
+                    windowedLong[t][k][i] = static_cast<float>(
+                        std::cos(kPi / 72 * (2 * i + 19) * (2 * k + 1)) * LongWindow(t, i));
+                for (int i = 36; i < kLongLanes; ++i)
+                    windowedLong[t][k][i] = 0.0f;
+            }
         for (int i = 0; i < 12; ++i) {
             for (int k = 0; k < 6; ++k)
                 cosShort[i][k] = static_cast<float>(std::cos(kPi / 24 * (2 * i + 7) * (2 * k + 1)));
@@ -59,45 +60,40 @@ struct Matrices {
     }
 };
 
-const Matrices& M() {
-    static const Matrices m;
-    return m;
-}
+// Built when the library loads, so the per-block path carries no first-use check.
+const Matrices kMatrices;
 
 } // namespace
 
 VEK_MP3_VECTORISED void ImdctLong(const float in[18], float overlap[18], float out[18],
                                   int blockType) {
-    const Matrices& m = M();
-    // Eight outputs at a time, their sums kept in registers across the coefficients.
-    alignas(32) float y[24];
-    Float8 a0 = Zero8(), a1 = Zero8(), a2 = Zero8();
+    // All 36 outputs at once, their sums kept in registers across the coefficients.
+    const float(*m)[kLongLanes] = kMatrices.windowedLong[blockType & 3];
+    Float8 a0 = Zero8(), a1 = Zero8(), a2 = Zero8(), a3 = Zero8(), a4 = Zero8();
+#pragma GCC unroll 18
     for (int k = 0; k < 18; ++k) {
         const float c = in[k];
-        const float* col = m.cosLong[k];
-        a0 += Load8(col) * c;
-        a1 += Load8(col + 8) * c;
-        a2 += Load8(col + 16) * c;
+        a0 += Load8(m[k]) * c;
+        a1 += Load8(m[k] + 8) * c;
+        a2 += Load8(m[k] + 16) * c;
+        a3 += Load8(m[k] + 24) * c;
+        a4 += Load8(m[k] + 32) * c;
     }
-    Store8(y, a0);
-    Store8(y + 8, a1);
-    Store8(y + 16, a2);
-    float x[36];
-    for (int i = 0; i < 9; ++i) {
-        x[i] = y[i];
-        x[17 - i] = -y[i];
-        x[18 + i] = y[9 + i];
-        x[35 - i] = y[9 + i];
-    }
-    const float* w = m.window[blockType & 3];
-    for (int i = 0; i < 18; ++i) {
-        out[i] = x[i] * w[i] + overlap[i];
-        overlap[i] = x[18 + i] * w[18 + i];
-    }
+    alignas(32) float x[kLongLanes];
+    Store8(x, a0);
+    Store8(x + 8, a1);
+    Store8(x + 16, a2);
+    Store8(x + 24, a3);
+    Store8(x + 32, a4);
+    Store8(out, Load8(x) + Load8(overlap));
+    Store8(out + 8, Load8(x + 8) + Load8(overlap + 8));
+    out[16] = x[16] + overlap[16];
+    out[17] = x[17] + overlap[17];
+    std::memcpy(overlap, x + 18, sizeof(float) * 18);
 }
 
 void ImdctShort(const float in[18], float overlap[18], float out[18]) {
-    const Matrices& m = M();
+    const Matrices& m = kMatrices;
     float z[36] = {};
     for (int w = 0; w < 3; ++w) {
         for (int i = 0; i < 12; ++i) {

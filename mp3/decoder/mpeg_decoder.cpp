@@ -173,7 +173,7 @@ size_t MpegDecoder::State::Output(const FrameInfo& f, int slots, uint8_t* out, s
     const int perFrame = slots * 32;
     for (int ch = 0; ch < f.channels; ++ch) {
         for (int t = 0; t < slots; ++t)
-            synth[ch].Step(samples.s[ch][t], pcm[ch] + t * 32, 1);
+            synth[ch].Step(samples.s[ch][t], pcm[ch] + t * 32);
     }
     // A frame whose channel count differs from the stream's start is mapped onto the output.
     if (f.channels == 1) std::memcpy(pcm[1], pcm[0], sizeof(float) * perFrame);

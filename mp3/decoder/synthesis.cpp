@@ -50,17 +50,15 @@ template <int N> [[gnu::always_inline]] inline void Dct(const float* in, float* 
 }
 
 struct ScaledWindow {
-    alignas(16) float d[512];
+    alignas(32) float d[512];
     ScaledWindow() {
         for (int i = 0; i < 512; ++i)
             d[i] = kSynthesisWindow[i] * 32768.0f;
     }
 };
 
-const ScaledWindow& Window() {
-    static const ScaledWindow window;
-    return window;
-}
+// Built when the library loads, so the per-step path carries no first-use check.
+const ScaledWindow kWindow;
 
 } // namespace
 
@@ -73,7 +71,7 @@ void Synthesis::Reset() {
     slot_ = 0;
 }
 
-VEK_MP3_VECTORISED void Synthesis::Step(const float bands[32], float* out, size_t stride) {
+VEK_MP3_VECTORISED void Synthesis::Step(const float bands[32], float out[32]) {
     float x[32];
     Dct32(bands, x);
     slot_ = (slot_ + 15) & 15;
@@ -88,23 +86,23 @@ VEK_MP3_VECTORISED void Synthesis::Step(const float bands[32], float* out, size_
         v[i] = -x[i - 48];
     std::memcpy(v_[slot_ + 16], v, sizeof(v_[0]));
 
-    const float* d = Window().d;
+    // Fully unrolled: the 16 windowed vectors are fixed offsets from the newest one.
+    const float* d = kWindow.d;
+    const float* newest = v_[slot_];
     Float8 s0 = Zero8(), s1 = Zero8(), s2 = Zero8(), s3 = Zero8();
+#pragma GCC unroll 16
     for (int age = 0; age < 16; ++age) {
-        const float* vv = v_[slot_ + age] + (age & 1) * 32;
+        const float* vv = newest + age * 64 + (age & 1) * 32;
         const float* dd = d + 32 * age;
         s0 += Load8(vv) * Load8(dd);
         s1 += Load8(vv + 8) * Load8(dd + 8);
         s2 += Load8(vv + 16) * Load8(dd + 16);
         s3 += Load8(vv + 24) * Load8(dd + 24);
     }
-    alignas(32) float sum[32];
-    Store8(sum, s0);
-    Store8(sum + 8, s1);
-    Store8(sum + 16, s2);
-    Store8(sum + 24, s3);
-    for (int j = 0; j < 32; ++j)
-        out[j * stride] = sum[j];
+    Store8(out, s0);
+    Store8(out + 8, s1);
+    Store8(out + 16, s2);
+    Store8(out + 24, s3);
 }
 
 } // namespace vek::mp3::detail

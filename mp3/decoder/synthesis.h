@@ -8,9 +8,8 @@ namespace vek::mp3::detail {
 class Synthesis {
 public:
     void Reset();
-    // Runs one step: 32 sub-band samples in `bands`, 32 samples (scaled to 16-bit range) written
-    // to out[0], out[stride], ...
-    void Step(const float bands[32], float* out, size_t stride);
+    // Runs one step: 32 sub-band samples in `bands`, 32 samples (scaled to 16-bit range) out.
+    void Step(const float bands[32], float out[32]);
 
 private:
     // Each V vector is stored twice (slots i and i + 16) so the 16 newest are contiguous.
