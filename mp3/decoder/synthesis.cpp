@@ -1,8 +1,7 @@
-// The filter bank runs a 32-point DCT per step (split recursively into even and odd halves) and
+// The filter bank runs a 32-point DCT per step (one butterfly, then two 16 x 16 products) and
 // windows the 16 newest vectors. The window is scaled to the 16-bit output range once.
 #include "synthesis.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -15,39 +14,21 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// 1 / (2 cos((2n + 1) pi / 2N)) for the odd half of an N-point stage.
-template <int N> struct OddFactors {
-    std::array<float, N / 2> f;
-    OddFactors() {
-        for (int n = 0; n < N / 2; ++n)
-            f[n] = static_cast<float>(0.5 / std::cos((2 * n + 1) * kPi / (2 * N)));
+// The DCT after one butterfly: even outputs are a 16-point product of the sums in[n] + in[31 - n],
+// odd outputs one of the differences. Columns run across outputs so each input scales whole vectors.
+struct DctMatrices {
+    alignas(32) float even[16][16]; // even[n][k]: cos((2n + 1) 2k pi / 64)
+    alignas(32) float odd[16][16];  // odd[n][k]: cos((2n + 1) (2k + 1) pi / 64)
+    DctMatrices() {
+        for (int n = 0; n < 16; ++n)
+            for (int k = 0; k < 16; ++k) {
+                even[n][k] = static_cast<float>(std::cos((2 * n + 1) * (2 * k) * kPi / 64));
+                odd[n][k] = static_cast<float>(std::cos((2 * n + 1) * (2 * k + 1) * kPi / 64));
+            }
     }
 };
 
-template <int N> const OddFactors<N> kFactors;
-
-template <int N> [[gnu::always_inline]] inline void Dct(const float* in, float* out) {
-    if constexpr (N == 1) {
-        out[0] = in[0];
-    } else {
-        constexpr int H = N / 2;
-        float even[H], odd[H], evenOut[H], oddOut[H];
-        const auto& k = kFactors<N>.f;
-        for (int n = 0; n < H; ++n) {
-            float a = in[n], b = in[N - 1 - n];
-            even[n] = a + b;
-            odd[n] = (a - b) * k[n];
-        }
-        Dct<H>(even, evenOut);
-        Dct<H>(odd, oddOut);
-        for (int i = 0; i < H - 1; ++i) {
-            out[2 * i] = evenOut[i];
-            out[2 * i + 1] = oddOut[i] + oddOut[i + 1];
-        }
-        out[N - 2] = evenOut[H - 1];
-        out[N - 1] = oddOut[H - 1];
-    }
-}
+const DctMatrices kDct;
 
 struct ScaledWindow {
     alignas(32) float d[512];
@@ -63,7 +44,28 @@ const ScaledWindow kWindow;
 } // namespace
 
 VEK_MP3_VECTORISED void Dct32(const float in[32], float out[32]) {
-    Dct<32>(in, out);
+    alignas(32) float sum[16], diff[16];
+    for (int n = 0; n < 16; ++n) {
+        sum[n] = in[n] + in[31 - n];
+        diff[n] = in[n] - in[31 - n];
+    }
+    Float8 e0 = Zero8(), e1 = Zero8(), o0 = Zero8(), o1 = Zero8();
+#pragma GCC unroll 16
+    for (int n = 0; n < 16; ++n) {
+        e0 += Load8(kDct.even[n]) * sum[n];
+        e1 += Load8(kDct.even[n] + 8) * sum[n];
+        o0 += Load8(kDct.odd[n]) * diff[n];
+        o1 += Load8(kDct.odd[n] + 8) * diff[n];
+    }
+    alignas(32) float even[16], odd[16];
+    Store8(even, e0);
+    Store8(even + 8, e1);
+    Store8(odd, o0);
+    Store8(odd + 8, o1);
+    for (int k = 0; k < 16; ++k) {
+        out[2 * k] = even[k];
+        out[2 * k + 1] = odd[k];
+    }
 }
 
 void Synthesis::Reset() {
