@@ -24,6 +24,11 @@ struct Float8 {
         a += b;
         return a;
     }
+    friend Float8 operator-(Float8 a, const Float8& b) {
+        for (int i = 0; i < 8; ++i)
+            a.v[i] -= b.v[i];
+        return a;
+    }
     friend Float8 operator*(const Float8& a, float c) {
         Float8 r;
         for (int i = 0; i < 8; ++i)

@@ -6,9 +6,11 @@
 
 #include "bit_reader.h"
 #include "decoder_state.h"
+#include "float_vector.h"
 #include "layer3_huffman.h"
 #include "layer3_imdct.h"
 #include "layer3_tables.h"
+#include "simd_dispatch.h"
 
 namespace vek::mp3::detail {
 namespace {
@@ -149,10 +151,16 @@ const float* Pow43() {
     return table.v + kMaxValue;
 }
 
+// 2^(quarterSteps / 4). The power of two is built from its exponent bits rather than by a library
+// call per band; every gain the side information can express lies well inside the normal range.
 float Gain(int quarterSteps) {
-    static const float kQuarter[4] = {1.0f, 1.18920711500272f, 1.41421356237310f,
-                                      1.68179283050743f};
-    return std::ldexp(kQuarter[quarterSteps & 3], quarterSteps >> 2);
+    static constexpr float kQuarter[4] = {1.0f, 1.18920711500272f, 1.41421356237310f,
+                                          1.68179283050743f};
+    const int exponent = std::clamp((quarterSteps >> 2) + 127, 1, 254);
+    const uint32_t bits = uint32_t(exponent) << 23;
+    float power;
+    std::memcpy(&power, &bits, sizeof power);
+    return kQuarter[quarterSteps & 3] * power;
 }
 
 struct IntensityFactors {
@@ -196,6 +204,37 @@ struct AliasFactors {
 const AliasFactors& Alias() {
     static const AliasFactors factors;
     return factors;
+}
+
+// Mid/side to left/right over lines [from, to), eight at a time.
+VEK_MP3_VECTORISED void MidSide(float* l, float* r, int from, int to) {
+    const float k = static_cast<float>(1.0 / std::sqrt(2.0));
+    int i = from;
+    for (; i + 8 <= to; i += 8) {
+        const Float8 m = Load8(l + i), s = Load8(r + i);
+        Store8(l + i, (m + s) * k);
+        Store8(r + i, (m - s) * k);
+    }
+    for (; i < to; ++i) {
+        const float m = l[i], s = r[i];
+        l[i] = (m + s) * k;
+        r[i] = (m - s) * k;
+    }
+}
+
+// Alias-reduction butterflies across the boundaries of the first `bands` sub-bands.
+VEK_MP3_VECTORISED void ReduceAliases(float* x, int bands) {
+    const AliasFactors& a = Alias();
+    for (int sb = 1; sb < bands; ++sb) {
+        float* lo = x + sb * 18 - 1;
+        float* hi = x + sb * 18;
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            const float u = lo[-i], d = hi[i];
+            lo[-i] = u * a.cs[i] - d * a.ca[i];
+            hi[i] = d * a.cs[i] + u * a.ca[i];
+        }
+    }
 }
 
 } // namespace
@@ -343,14 +382,7 @@ void Layer3::Impl::Stereo(const FrameInfo& f, const GranuleChannel& right) {
     const bool intensity = f.header.modeExtension & 1;
     float* l = xr[0];
     float* r = xr[1];
-    const float k = static_cast<float>(1.0 / std::sqrt(2.0));
-    auto midSide = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            float m = l[i], s = r[i];
-            l[i] = (m + s) * k;
-            r[i] = (m - s) * k;
-        }
-    };
+    auto midSide = [&](int from, int to) { MidSide(l, r, from, to); };
     const int both = std::max(nonzero[0], nonzero[1]);
     if (!intensity) {
         if (ms) midSide(0, both);
@@ -468,16 +500,7 @@ void Layer3::Impl::Hybrid(const FrameInfo& f, const GranuleChannel& gc, int ch, 
     nsb = std::min(nsb, f.sblimit);
     // Alias reduction between long sub-bands.
     const int aliasBands = gc.blockType != 2 ? nsb : (gc.mixed ? 2 : 0);
-    const AliasFactors& a = Alias();
-    for (int sb = 1; sb < aliasBands; ++sb) {
-        float* lo = x + sb * 18 - 1;
-        float* hi = x + sb * 18;
-        for (int i = 0; i < 8; ++i) {
-            float u = lo[-i], d = hi[i];
-            lo[-i] = u * a.cs[i] - d * a.ca[i];
-            hi[i] = d * a.cs[i] + u * a.ca[i];
-        }
-    }
+    ReduceAliases(x, aliasBands);
     float y[18];
     for (int sb = 0; sb < 32; ++sb) {
         float* ov = overlap[ch][sb];
@@ -490,10 +513,15 @@ void Layer3::Impl::Hybrid(const FrameInfo& f, const GranuleChannel& gc, int ch, 
             ImdctLong(x + sb * 18, ov, y, gc.mixed && sb < 2 ? 0 : gc.blockType);
         }
         // Odd sub-bands have every other sample inverted (the filter bank's frequency inversion).
-        const float sign = (sb & 1) ? -1.0f : 1.0f;
-        for (int t = 0; t < 18; t += 2) {
-            out->s[ch][gr * 18 + t][sb] = y[t];
-            out->s[ch][gr * 18 + t + 1][sb] = y[t + 1] * sign;
+        float(*slots)[32] = out->s[ch] + gr * 18;
+        if (sb & 1) {
+            for (int t = 0; t < 18; t += 2) {
+                slots[t][sb] = y[t];
+                slots[t + 1][sb] = -y[t + 1];
+            }
+        } else {
+            for (int t = 0; t < 18; ++t)
+                slots[t][sb] = y[t];
         }
     }
 }

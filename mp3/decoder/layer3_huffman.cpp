@@ -142,6 +142,32 @@ inline int DecodeSymbol(BitCache& bc, const LookupTable& t) {
     return v & 0xFF;
 }
 
+// Both signs of a pair in one look and without branches: x's sign bit comes first when x is
+// non-zero, and a zero value has no sign bit.
+inline void SignedPair(BitCache& bc, int x, int y, int* out) {
+    const uint32_t top = bc.Top(2);
+    const int nx = x != 0, ny = y != 0;
+    const int sx = int(top >> 1) & nx;
+    const int sy = int(nx ? top & 1 : top >> 1) & ny;
+    out[0] = (x ^ -sx) + sx;
+    out[1] = (y ^ -sy) + sy;
+    bc.Drop(nx + ny);
+}
+
+// A quadruple's four one-bit values (first in bit 3), each non-zero one followed in the stream
+// by its sign, in order: one look at the next four bits serves them all.
+inline void SignedQuad(BitCache& bc, int v, int* out) {
+    const uint32_t top = bc.Top(4);
+    int used = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int nz = (v >> (3 - k)) & 1;
+        const int sign = int(top >> (3 - used)) & nz;
+        out[k] = (nz ^ -sign) + sign;
+        used += nz;
+    }
+    bc.Drop(used);
+}
+
 inline int Signed(BitCache& bc, int v) {
     return (v && bc.Take(1)) ? -v : v;
 }
@@ -175,6 +201,19 @@ int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int 
         }
         const LookupTable& lt = tables.pairs[t];
         const int linbits = book.linbits;
+        if (linbits == 0) {
+            // Values up to 15 only: a pair and its signs fit the cache after one refill.
+            for (; i < bounds[region]; i += 2) {
+                if (bc.Position() > end) {
+                    is[i] = is[i + 1] = 0;
+                    continue;
+                }
+                bc.Refill();
+                const int xy = DecodeSymbol(bc, lt);
+                SignedPair(bc, xy >> 4, xy & 15, is + i);
+            }
+            continue;
+        }
         for (; i < bounds[region]; i += 2) {
             if (bc.Position() > end) {
                 is[i] = is[i + 1] = 0;
@@ -190,10 +229,7 @@ int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int 
     while (i + 4 <= 576 && bc.Position() < end) {
         bc.Refill();
         const int v = r.count1Table == 0 ? DecodeSymbol(bc, quad) : 15 - int(bc.Take(4));
-        is[i] = Signed(bc, (v >> 3) & 1);
-        is[i + 1] = Signed(bc, (v >> 2) & 1);
-        is[i + 2] = Signed(bc, (v >> 1) & 1);
-        is[i + 3] = Signed(bc, v & 1);
+        SignedQuad(bc, v, is + i);
         if (bc.Position() > end) break; // the last quadruple ran past the granule: drop it
         i += 4;
     }

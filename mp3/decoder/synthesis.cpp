@@ -79,11 +79,14 @@ VEK_MP3_VECTORISED void Synthesis::Step(const float bands[32], float out[32]) {
     slot_ = (slot_ + 15) & 15;
     float* v = v_[slot_];
     // V[i] from the DCT: the standard's 64-point matrixing folded onto 32 outputs.
+#pragma GCC unroll 16
     for (int i = 0; i < 16; ++i)
         v[i] = x[16 + i];
     v[16] = 0.0f;
+#pragma GCC unroll 32
     for (int i = 17; i <= 48; ++i)
         v[i] = -x[48 - i];
+#pragma GCC unroll 16
     for (int i = 49; i < 64; ++i)
         v[i] = -x[i - 48];
     std::memcpy(v_[slot_ + 16], v, sizeof(v_[0]));
