@@ -81,6 +81,7 @@ void WINAPI InitCommonControls(void);
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 
 #define WC_LISTVIEW "SysListView32"
+#define WC_HEADER "SysHeader32"
 #define PROGRESS_CLASS "msctls_progress32"
 #define TOOLTIPS_CLASS "tooltips_class32"
 
@@ -181,12 +182,15 @@ typedef struct tagNMCUSTOMDRAWINFO {
 #define LVM_ENSUREVISIBLE (LVM_FIRST + 19)
 #define LVM_SCROLL (LVM_FIRST + 20)
 #define LVM_REDRAWITEMS (LVM_FIRST + 21)
+#define LVM_EDITLABEL (LVM_FIRST + 23)
+#define LVM_GETEDITCONTROL (LVM_FIRST + 24)
 #define LVM_GETCOLUMN (LVM_FIRST + 25)
 #define LVM_SETCOLUMN (LVM_FIRST + 26)
 #define LVM_INSERTCOLUMN (LVM_FIRST + 27)
 #define LVM_DELETECOLUMN (LVM_FIRST + 28)
 #define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
 #define LVM_SETCOLUMNWIDTH (LVM_FIRST + 30)
+#define LVM_GETHEADER (LVM_FIRST + 31)
 #define LVM_GETTEXTCOLOR (LVM_FIRST + 35)
 #define LVM_SETTEXTCOLOR (LVM_FIRST + 36)
 #define LVM_GETTEXTBKCOLOR (LVM_FIRST + 37)
@@ -207,6 +211,11 @@ typedef struct tagNMCUSTOMDRAWINFO {
 #define LVM_SUBITEMHITTEST (LVM_FIRST + 57)
 #define LVM_SETCOLUMNORDERARRAY (LVM_FIRST + 58)
 #define LVM_GETCOLUMNORDERARRAY (LVM_FIRST + 59)
+#define LVM_CANCELEDITLABEL (LVM_FIRST + 179)
+
+// LVM_SETITEMCOUNT flags for a list with LVS_OWNERDATA.
+#define LVSICF_NOINVALIDATEALL 0x00000001
+#define LVSICF_NOSCROLL 0x00000002
 
 #define LVN_FIRST (0U - 100U)
 #define LVN_ITEMCHANGING (LVN_FIRST - 0)
@@ -214,11 +223,16 @@ typedef struct tagNMCUSTOMDRAWINFO {
 #define LVN_INSERTITEM (LVN_FIRST - 2)
 #define LVN_DELETEITEM (LVN_FIRST - 3)
 #define LVN_DELETEALLITEMS (LVN_FIRST - 4)
+#define LVN_BEGINLABELEDIT (LVN_FIRST - 5)
+#define LVN_ENDLABELEDIT (LVN_FIRST - 6)
 #define LVN_COLUMNCLICK (LVN_FIRST - 8)
 #define LVN_BEGINDRAG (LVN_FIRST - 9)
+#define LVN_ODCACHEHINT (LVN_FIRST - 13)
 #define LVN_ITEMACTIVATE (LVN_FIRST - 14)
+#define LVN_ODSTATECHANGED (LVN_FIRST - 15)
 #define LVN_GETDISPINFO (LVN_FIRST - 50)
 #define LVN_SETDISPINFO (LVN_FIRST - 51)
+#define LVN_ODFINDITEM (LVN_FIRST - 52)
 #define LVN_KEYDOWN (LVN_FIRST - 55)
 
 #define LVIF_TEXT 0x0001
@@ -364,7 +378,120 @@ typedef struct tagNMLVCUSTOMDRAW {
     int iSubItem;
 } NMLVCUSTOMDRAW, *LPNMLVCUSTOMDRAW;
 
+typedef struct tagNMLVCACHEHINT {
+    NMHDR hdr;
+    int iFrom;
+    int iTo;
+} NMLVCACHEHINT, *LPNMLVCACHEHINT;
+
+typedef struct tagNMLVFINDITEMA {
+    NMHDR hdr;
+    int iStart;
+    LVFINDINFO lvfi;
+} NMLVFINDITEM, *LPNMLVFINDITEM;
+
+typedef struct tagNMLVODSTATECHANGE {
+    NMHDR hdr;
+    int iFrom;
+    int iTo;
+    UINT uNewState;
+    UINT uOldState;
+} NMLVODSTATECHANGE, *LPNMLVODSTATECHANGE;
+
 typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
+
+// ---- Header --------------------------------------------------------------------------------------
+
+#define HDS_HORZ 0x0000
+#define HDS_BUTTONS 0x0002
+#define HDS_HIDDEN 0x0008
+#define HDS_DRAGDROP 0x0040
+#define HDS_FULLDRAG 0x0080
+
+#define HDI_WIDTH 0x0001
+#define HDI_HEIGHT HDI_WIDTH
+#define HDI_TEXT 0x0002
+#define HDI_FORMAT 0x0004
+#define HDI_LPARAM 0x0008
+#define HDI_BITMAP 0x0010
+#define HDI_IMAGE 0x0020
+#define HDI_DI_SETITEM 0x0040
+#define HDI_ORDER 0x0080
+
+#define HDF_LEFT 0x0000
+#define HDF_RIGHT 0x0001
+#define HDF_CENTER 0x0002
+#define HDF_JUSTIFYMASK 0x0003
+#define HDF_SORTDOWN 0x0200
+#define HDF_SORTUP 0x0400
+#define HDF_IMAGE 0x0800
+#define HDF_BITMAP 0x2000
+#define HDF_STRING 0x4000
+#define HDF_OWNERDRAW 0x8000
+
+#define HHT_NOWHERE 0x0001
+#define HHT_ONHEADER 0x0002
+#define HHT_ONDIVIDER 0x0004
+#define HHT_ONDIVOPEN 0x0008
+#define HHT_ABOVE 0x0100
+#define HHT_BELOW 0x0200
+#define HHT_TORIGHT 0x0400
+#define HHT_TOLEFT 0x0800
+
+#define HDM_FIRST 0x1200
+#define HDM_GETITEMCOUNT (HDM_FIRST + 0)
+#define HDM_INSERTITEM (HDM_FIRST + 1)
+#define HDM_DELETEITEM (HDM_FIRST + 2)
+#define HDM_GETITEM (HDM_FIRST + 3)
+#define HDM_SETITEM (HDM_FIRST + 4)
+#define HDM_LAYOUT (HDM_FIRST + 5)
+#define HDM_HITTEST (HDM_FIRST + 6)
+#define HDM_GETITEMRECT (HDM_FIRST + 7)
+#define HDM_ORDERTOINDEX (HDM_FIRST + 15)
+#define HDM_GETORDERARRAY (HDM_FIRST + 17)
+#define HDM_SETORDERARRAY (HDM_FIRST + 18)
+
+#define HDN_FIRST (0U - 300U)
+#define HDN_ITEMCHANGING (HDN_FIRST - 0)
+#define HDN_ITEMCHANGED (HDN_FIRST - 1)
+#define HDN_ITEMCLICK (HDN_FIRST - 2)
+#define HDN_ITEMDBLCLICK (HDN_FIRST - 3)
+#define HDN_DIVIDERDBLCLICK (HDN_FIRST - 5)
+#define HDN_BEGINTRACK (HDN_FIRST - 6)
+#define HDN_ENDTRACK (HDN_FIRST - 7)
+#define HDN_TRACK (HDN_FIRST - 8)
+#define HDN_BEGINDRAG (HDN_FIRST - 10)
+#define HDN_ENDDRAG (HDN_FIRST - 11)
+
+typedef struct _HD_ITEMA {
+    UINT mask;
+    int cxy;
+    LPSTR pszText;
+    HBITMAP hbm;
+    int cchTextMax;
+    int fmt;
+    LPARAM lParam;
+    int iImage;
+    int iOrder;
+} HDITEM, *LPHDITEM, HD_ITEM;
+
+typedef struct _HD_LAYOUT {
+    RECT* prc;
+    WINDOWPOS* pwpos;
+} HDLAYOUT, *LPHDLAYOUT, HD_LAYOUT;
+
+typedef struct _HD_HITTESTINFO {
+    POINT pt;
+    UINT flags;
+    int iItem;
+} HDHITTESTINFO, *LPHDHITTESTINFO, HD_HITTESTINFO;
+
+typedef struct tagNMHEADERA {
+    NMHDR hdr;
+    int iItem;
+    int iButton;
+    HDITEM* pitem;
+} NMHEADER, *LPNMHEADER, HD_NOTIFY;
 
 // ---- Progress bar ------------------------------------------------------------------------------
 
@@ -398,6 +525,7 @@ typedef struct {
 #define TTF_TRACK 0x0020
 #define TTF_ABSOLUTE 0x0080
 #define TTF_TRANSPARENT 0x0100
+#define TTF_DI_SETITEM 0x8000
 
 #define TTDT_AUTOMATIC 0
 #define TTDT_RESHOW 1
@@ -415,10 +543,15 @@ typedef struct {
 #define TTM_GETTEXT (WM_USER + 11)
 #define TTM_UPDATETIPTEXT (WM_USER + 12)
 #define TTM_GETTOOLCOUNT (WM_USER + 13)
+#define TTM_TRACKACTIVATE (WM_USER + 17)
+#define TTM_TRACKPOSITION (WM_USER + 18)
+#define TTM_SETTIPBKCOLOR (WM_USER + 19)
+#define TTM_SETTIPTEXTCOLOR (WM_USER + 20)
 #define TTM_GETDELAYTIME (WM_USER + 21)
 #define TTM_SETMAXTIPWIDTH (WM_USER + 24)
 #define TTM_GETMAXTIPWIDTH (WM_USER + 25)
 #define TTM_POP (WM_USER + 28)
+#define TTM_UPDATE (WM_USER + 29)
 
 #define TTN_FIRST (0U - 520U)
 #define TTN_GETDISPINFO (TTN_FIRST - 0)

@@ -722,6 +722,9 @@ int WINAPI ShowCursor(BOOL show);
 int WINAPI GetSystemMetrics(int index);
 BOOL WINAPI SystemParametersInfo(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 UINT WINAPI GetDoubleClickTime(void);
+// The caret's half period in milliseconds (on, then as long off); INFINITE means it never blinks.
+UINT WINAPI GetCaretBlinkTime(void);
+BOOL WINAPI SetCaretBlinkTime(UINT milliseconds);
 
 
 // ---- Standard controls: edit, static, button, list box, combo box, scroll bars -----------------
@@ -806,6 +809,7 @@ typedef struct tagNMHDR {
 
 #define EC_LEFTMARGIN 0x0001
 #define EC_RIGHTMARGIN 0x0002
+#define EC_USEFONTINFO 0xFFFF
 
 // Static
 #define SS_LEFT 0x00000000L

@@ -21,6 +21,7 @@ struct ComboState : ControlState {
     HWND list = nullptr;
     bool dropped = false;
     bool focused = false;
+    bool fillingEdit = false; // the edit shows the selection: not the user's change
     int dropHeight = 100; // the height the program asked for: the dropped list's room
 };
 
@@ -70,7 +71,9 @@ void showSelection(HWND hwnd, ComboState& s) {
     int index = currentSelection(s);
     if (s.edit) {
         std::string text = index >= 0 ? itemText(s, index) : std::string();
+        s.fillingEdit = true;
         SendMessage(s.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        s.fillingEdit = false;
         if (s.focused) SendMessage(s.edit, EM_SETSEL, 0, -1);
     }
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -139,12 +142,60 @@ void keyDown(HWND hwnd, ComboState& s, int vk) {
     }
 }
 
+// Keys the combo box takes from its edit: the arrows choose the next or previous item, F4 and
+// Alt+arrow drop the list or close it, and Enter or Escape close a dropped list.
+bool comboKey(const ComboState& s, UINT msg, WPARAM vk) {
+    if (msg != WM_KEYDOWN && msg != WM_SYSKEYDOWN) return false;
+    if (msg == WM_SYSKEYDOWN) return vk == VK_UP || vk == VK_DOWN;
+    switch (vk) {
+    case VK_UP:
+    case VK_DOWN:
+    case kKeyF4: return true;
+    case VK_RETURN:
+    case VK_ESCAPE: return s.dropped;
+    default: return false;
+    }
+}
+
+// A dropped list keeps Enter and Escape from the dialog: they close the list instead.
+LRESULT dialogCode(const ComboState& s, LRESULT code, LPARAM lParam) {
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    if (s.dropped && msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+        code |= DLGC_WANTMESSAGE;
+    return code;
+}
+
+WNDPROC editClassProc() {
+    static WNDPROC proc = [] {
+        WNDCLASS wc{};
+        GetClassInfo(nullptr, "Edit", &wc);
+        return wc.lpfnWndProc;
+    }();
+    return proc;
+}
+
+// The edit of a CBS_DROPDOWN combo box hands the combo's keys to it.
+LRESULT CALLBACK comboEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    HWND combo = GetParent(hwnd);
+    auto* s = combo ? stateOf<ComboState>(combo) : nullptr;
+    if (s && s->edit == hwnd) {
+        if (comboKey(*s, msg, wParam)) return SendMessage(combo, msg, wParam, lParam);
+        if (msg == WM_GETDLGCODE)
+            return dialogCode(*s, CallWindowProc(editClassProc(), hwnd, msg, wParam, lParam), lParam);
+    }
+    return CallWindowProc(editClassProc(), hwnd, msg, wParam, lParam);
+}
+
 // Notifications from the edit child and the list.
 void childCommand(HWND hwnd, ComboState& s, WORD id, WORD code) {
     if (id == kEditId) {
         switch (code) {
-        case EN_CHANGE: notifyCommand(hwnd, CBN_EDITCHANGE); break;
-        case EN_UPDATE: notifyCommand(hwnd, CBN_EDITUPDATE); break;
+        case EN_CHANGE:
+            if (!s.fillingEdit) notifyCommand(hwnd, CBN_EDITCHANGE);
+            break;
+        case EN_UPDATE:
+            if (!s.fillingEdit) notifyCommand(hwnd, CBN_EDITUPDATE);
+            break;
         case EN_SETFOCUS:
             if (!s.focused) {
                 s.focused = true;
@@ -277,6 +328,8 @@ void create(HWND hwnd, ComboState& s, const CREATESTRUCT* cs) {
                                 field.right - field.left - 1, field.bottom - field.top - 1, hwnd,
                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)), cs->hInstance,
                                 nullptr);
+        if (s.edit && editClassProc())
+            SetWindowLongPtr(s.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(comboEditProc));
     }
 }
 
@@ -420,7 +473,7 @@ LRESULT CALLBACK comboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC:
         return SendMessage(GetParent(hwnd), msg, wParam, lParam);
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: return dialogCode(*s, DLGC_WANTARROWS | DLGC_WANTCHARS, lParam);
     case WM_SETFOCUS:
         if (s->edit) {
             SetFocus(s->edit);

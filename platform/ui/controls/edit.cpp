@@ -1,7 +1,8 @@
 // The EDIT class: single- and multi-line text fields. The text, the selection (an anchor and the
 // caret) and one level of undo live in the control; lines break at "\r\n" and, in a multi-line
 // field without ES_AUTOHSCROLL, wherever a word no longer fits. Changes made by the user or by
-// EM_REPLACESEL tell the parent EN_UPDATE, then EN_CHANGE, through WM_COMMAND.
+// EM_REPLACESEL tell the parent EN_UPDATE, then EN_CHANGE, through WM_COMMAND. The caret blinks
+// at GetCaretBlinkTime on the layer clock while the field has the focus.
 #include "ui/controls/control.h"
 
 #include <algorithm>
@@ -12,7 +13,8 @@ namespace platform::ui::controls {
 namespace {
 
 constexpr int kDefaultLimit = 32767;
-constexpr int kMargin = 1;
+constexpr int kDefaultMargin = 1;
+constexpr UINT_PTR kBlinkTimer = 0xCA7E;
 
 struct Line {
     int start;  // index of the first character
@@ -25,10 +27,16 @@ struct EditState : ControlState {
     int caret = 0;
     int limit = kDefaultLimit;
     bool modified = false;
+    // One level of undo, as a text field keeps it: at `undoAt`, `undoInserted` characters came
+    // in where `undoDeleted` was. Typing on at the end of that run, or deleting next to it, grows
+    // the same step, so one undo takes back a whole word typed or erased.
     bool canUndo = false;
-    std::string undoText;
-    int undoAnchor = 0;
-    int undoCaret = 0;
+    int undoAt = 0;
+    int undoInserted = 0;
+    std::string undoDeleted;
+    int leftMargin = kDefaultMargin;
+    int rightMargin = kDefaultMargin;
+    bool caretOn = true; // the blinking caret's phase
     char passwordChar = 0;
     int firstLine = 0;
     int xOffset = 0;
@@ -88,7 +96,11 @@ private:
 RECT textArea(HWND hwnd) {
     RECT r;
     GetClientRect(hwnd, &r);
-    InflateRect(&r, -kMargin, 0);
+    if (auto* s = stateOf<EditState>(hwnd)) {
+        r.left += s->leftMargin;
+        r.right -= s->rightMargin;
+        if (r.right < r.left) r.right = r.left;
+    }
     if (!multiLine(hwnd)) r.top += 1;
     return r;
 }
@@ -187,6 +199,26 @@ void scrollToCaret(HWND hwnd, EditState& s) {
     if (x < s.xOffset) s.xOffset = std::max(0, x - width / 3);
 }
 
+// Shows the caret at once and starts its blinking over, as after every key and click.
+void restartBlink(HWND hwnd, EditState& s) {
+    s.caretOn = true;
+    if (!s.focused) return;
+    UINT blink = GetCaretBlinkTime();
+    if (blink == INFINITE)
+        KillTimer(hwnd, kBlinkTimer);
+    else
+        SetTimer(hwnd, kBlinkTimer, blink, nullptr);
+}
+
+void blink(HWND hwnd, EditState& s) {
+    if (!s.focused) {
+        KillTimer(hwnd, kBlinkTimer);
+        return;
+    }
+    s.caretOn = !s.caretOn;
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 void changed(HWND hwnd, EditState& s, bool notify) {
     syncRecordText(hwnd, s);
     if (notify) notifyCommand(hwnd, EN_UPDATE);
@@ -195,11 +227,36 @@ void changed(HWND hwnd, EditState& s, bool notify) {
     if (notify) notifyCommand(hwnd, EN_CHANGE);
 }
 
-void rememberUndo(EditState& s) {
-    s.undoText = s.text;
-    s.undoAnchor = s.anchor;
-    s.undoCaret = s.caret;
+// Notes that `deleted` at `start` is being replaced by `inserted` characters: a step of its own,
+// or more of the step before when it carries on where that one left off.
+void rememberUndo(EditState& s, int start, const std::string& deleted, int inserted) {
+    bool grows = s.canUndo && deleted.empty() == (inserted > 0);
+    if (grows && inserted > 0 && start == s.undoAt + s.undoInserted) {
+        s.undoInserted += inserted; // typing on
+        return;
+    }
+    if (grows && inserted == 0 && s.undoInserted == 0) {
+        int length = static_cast<int>(deleted.size());
+        if (start + length == s.undoAt) { // Backspace on
+            s.undoDeleted.insert(0, deleted);
+            s.undoAt = start;
+            return;
+        }
+        if (start == s.undoAt) { // Delete on
+            s.undoDeleted += deleted;
+            return;
+        }
+    }
     s.canUndo = true;
+    s.undoAt = start;
+    s.undoInserted = inserted;
+    s.undoDeleted = deleted;
+}
+
+void emptyUndo(EditState& s) {
+    s.canUndo = false;
+    s.undoInserted = 0;
+    s.undoDeleted.clear();
 }
 
 // Filters typed or pasted text for the style: ES_NUMBER takes digits only, case styles fold.
@@ -229,7 +286,11 @@ bool replaceSelection(HWND hwnd, EditState& s, std::string text, bool undoable, 
         if (text.empty() && start == end) return false;
     }
     if (text.empty() && start == end) return false;
-    if (undoable) rememberUndo(s);
+    if (undoable)
+        rememberUndo(s, start, s.text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)),
+                     static_cast<int>(text.size()));
+    else
+        emptyUndo(s); // the step before no longer fits the text
     s.text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
     s.anchor = s.caret = start + static_cast<int>(text.size());
     s.modified = true;
@@ -270,11 +331,20 @@ void paste(HWND hwnd, EditState& s) {
     replaceSelection(hwnd, s, text, true, true);
 }
 
+// Puts back what the last step replaced, which selects it; the undo step becomes the way back,
+// so a second undo redoes.
 void undo(HWND hwnd, EditState& s) {
     if (!s.canUndo || readOnly(hwnd)) return;
-    std::swap(s.text, s.undoText);
-    std::swap(s.anchor, s.undoAnchor);
-    std::swap(s.caret, s.undoCaret);
+    int length = static_cast<int>(s.text.size());
+    int at = std::clamp(s.undoAt, 0, length);
+    int inserted = std::clamp(s.undoInserted, 0, length - at);
+    std::string removed = s.text.substr(static_cast<size_t>(at), static_cast<size_t>(inserted));
+    s.text.replace(static_cast<size_t>(at), static_cast<size_t>(inserted), s.undoDeleted);
+    s.undoInserted = static_cast<int>(s.undoDeleted.size());
+    s.undoDeleted = removed;
+    s.undoAt = at;
+    s.anchor = at;
+    s.caret = at + s.undoInserted;
     s.modified = true;
     changed(hwnd, s, true);
 }
@@ -464,7 +534,7 @@ void paint(HWND hwnd, EditState& s) {
         }
         bool caretHere = s.caret >= line.start && s.caret <= line.start + line.length &&
                          row == lineOf(lines, s.caret);
-        if (s.focused && caretHere) {
+        if (s.focused && s.caretOn && caretHere) {
             int cx = x + widthOf(line.start, s.caret - line.start);
             RECT caret{cx, y, cx + 1, y + height};
             fillSolid(dc, caret, GetTextColor(dc));
@@ -532,6 +602,27 @@ LRESULT posFromChar(HWND hwnd, const EditState& s, int index) {
     return MAKELRESULT(static_cast<WORD>(x), static_cast<WORD>(y));
 }
 
+// A narrow margin that suits the font: a third of its average character, at least one pixel.
+int fontMargin(HWND hwnd, const EditState& s) {
+    if (!s.font) return 0;
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, s.font);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return std::max<int>(1, tm.tmAveCharWidth / 3);
+}
+
+void setMargins(HWND hwnd, EditState& s, WPARAM which, LPARAM lParam) {
+    if (which & EC_LEFTMARGIN)
+        s.leftMargin = LOWORD(lParam) == EC_USEFONTINFO ? fontMargin(hwnd, s) : LOWORD(lParam);
+    if (which & EC_RIGHTMARGIN)
+        s.rightMargin = HIWORD(lParam) == EC_USEFONTINFO ? fontMargin(hwnd, s) : HIWORD(lParam);
+    scrollToCaret(hwnd, s);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 // The EM_ messages: the field's programming interface.
 bool editMessage(HWND hwnd, EditState& s, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     LRESULT r = 0;
@@ -569,7 +660,7 @@ bool editMessage(HWND hwnd, EditState& s, UINT msg, WPARAM wParam, LPARAM lParam
     case EM_SETMODIFY: s.modified = wParam != 0; break;
     case EM_CANUNDO: r = s.canUndo; break;
     case EM_UNDO: undo(hwnd, s); r = TRUE; break;
-    case EM_EMPTYUNDOBUFFER: s.canUndo = false; break;
+    case EM_EMPTYUNDOBUFFER: emptyUndo(s); break;
     case EM_GETLINECOUNT: r = static_cast<LRESULT>(layout(hwnd, s).size()); break;
     case EM_GETFIRSTVISIBLELINE: r = multiLine(hwnd) ? s.firstLine : 0; break;
     case EM_LINESCROLL:
@@ -609,8 +700,8 @@ bool editMessage(HWND hwnd, EditState& s, UINT msg, WPARAM wParam, LPARAM lParam
     case EM_GETRECT:
         if (lParam) *reinterpret_cast<RECT*>(lParam) = textArea(hwnd);
         break;
-    case EM_SETMARGINS:
-    case EM_GETMARGINS: r = MAKELRESULT(kMargin, kMargin); break;
+    case EM_SETMARGINS: setMargins(hwnd, s, wParam, lParam); break;
+    case EM_GETMARGINS: r = MAKELRESULT(s.leftMargin, s.rightMargin); break;
     case EM_POSFROMCHAR: r = posFromChar(hwnd, s, static_cast<int>(wParam)); break;
     case EM_CHARFROMPOS: {
         int index = charFromPoint(hwnd, s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
@@ -630,7 +721,7 @@ LRESULT setText(HWND hwnd, EditState& s, const char* text) {
     s.firstLine = 0;
     s.xOffset = 0;
     s.modified = false;
-    s.canUndo = false;
+    emptyUndo(s);
     // A multi-line field is quiet about text set by its program.
     changed(hwnd, s, !multiLine(hwnd));
     return TRUE;
@@ -642,6 +733,19 @@ LRESULT copyOut(const EditState& s, WPARAM size, char* buffer) {
     memcpy(buffer, s.text.data(), count);
     buffer[count] = '\0';
     return static_cast<LRESULT>(count);
+}
+
+// A multi-line field takes every key but leaves Escape, and Enter unless ES_WANTRETURN, to its
+// dialog: they press the dialog's Cancel and default buttons as in a single-line field.
+LRESULT dialogCode(HWND hwnd, const MSG* msg) {
+    LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    if (!multiLine(hwnd)) return code;
+    code |= DLGC_WANTALLKEYS;
+    if (msg && msg->message == WM_KEYDOWN) {
+        bool wantsReturn = styleOf(hwnd) & ES_WANTRETURN;
+        if (msg->wParam == VK_ESCAPE || (msg->wParam == VK_RETURN && !wantsReturn)) code &= ~DLGC_WANTALLKEYS;
+    }
+    return code;
 }
 
 LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -661,25 +765,36 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: return setText(hwnd, *s, reinterpret_cast<const char*>(lParam));
     case WM_GETTEXT: return copyOut(*s, wParam, reinterpret_cast<char*>(lParam));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(s->text.size());
-    case WM_GETDLGCODE: {
-        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (multiLine(hwnd)) code |= DLGC_WANTALLKEYS;
-        return code;
-    }
-    case WM_CHAR: typeChar(hwnd, *s, static_cast<char>(wParam)); return 0;
-    case WM_KEYDOWN: keyDown(hwnd, *s, static_cast<int>(wParam)); return 0;
+    case WM_GETDLGCODE: return dialogCode(hwnd, reinterpret_cast<const MSG*>(lParam));
+    case WM_CHAR:
+        restartBlink(hwnd, *s);
+        typeChar(hwnd, *s, static_cast<char>(wParam));
+        return 0;
+    case WM_KEYDOWN:
+        restartBlink(hwnd, *s);
+        keyDown(hwnd, *s, static_cast<int>(wParam));
+        return 0;
+    case WM_TIMER:
+        if (wParam == kBlinkTimer) {
+            blink(hwnd, *s);
+            return 0;
+        }
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SETFOCUS:
         s->focused = true;
+        restartBlink(hwnd, *s);
         InvalidateRect(hwnd, nullptr, TRUE);
         notifyCommand(hwnd, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         s->focused = false;
+        KillTimer(hwnd, kBlinkTimer);
         InvalidateRect(hwnd, nullptr, TRUE);
         notifyCommand(hwnd, EN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDOWN: {
         SetFocus(hwnd);
+        restartBlink(hwnd, *s);
         SetCapture(hwnd);
         int at = charFromPoint(hwnd, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         moveCaret(hwnd, *s, at, (wParam & MK_SHIFT) != 0);

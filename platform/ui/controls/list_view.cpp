@@ -4,6 +4,9 @@
 // demand (LPSTR_TEXTCALLBACK, I_IMAGECALLBACK with LVN_GETDISPINFO), asked only for what is drawn
 // or read. Rows live in one vector: filling appends, LVM_SORTITEMS is one stable sort, and a
 // sorted list finds each new row's place by binary search, so ten thousand rows stay quick.
+// A list with LVS_OWNERDATA keeps no rows at all: LVM_SETITEMCOUNT says how many there are, the
+// parent gives every text and image through LVN_GETDISPINFO (after LVN_ODCACHEHINT names the rows
+// about to be drawn), and the list keeps only each row's state bits.
 #include "ui/controls/control.h"
 
 #include <algorithm>
@@ -17,6 +20,8 @@ namespace {
 
 constexpr int kCheckBox = 16; // room for the state image (check box) before the label
 constexpr int kLabelPad = 4;
+constexpr UINT_PTR kEditTimer = 0x1AB;
+constexpr int kEditId = 1;
 
 struct Cell {
     std::string text;
@@ -43,6 +48,9 @@ struct ListViewState : ControlState {
     std::vector<Column> columns;
     std::vector<int> order; // display order of the columns
     std::vector<Row> rows;
+    bool ownerData = false;         // LVS_OWNERDATA, fixed at creation
+    std::vector<UINT> virtualStates; // an owner-data list's rows: their state bits only
+    int hintFrom = -1, hintTo = -1;  // the rows LVN_ODCACHEHINT last named
     DWORD exStyle = 0;
     COLORREF back = CLR_DEFAULT;
     COLORREF text = CLR_DEFAULT;
@@ -55,17 +63,36 @@ struct ListViewState : ControlState {
     int mark = -1;     // the anchor of shift selections
     bool hasFocus = false;
     int pressedRow = -1;
-    int pressedColumn = -1; // header press: the column, by position
-    int resizing = -1;      // header divider drag: the column, by index
-    int resizeStart = 0;
+    HWND header = nullptr; // the SysHeader32 child showing the columns
+    int headerCy = 0;      // its height, as HDM_LAYOUT gave it
+    HWND edit = nullptr;   // the EDIT over a label being edited
+    int editRow = -1;
+    bool editOnRelease = false; // a click on the focused row's label: editing starts after a pause
 };
+
+void cancelLabelEdit(HWND hwnd, ListViewState& s);
 
 DWORD styleOf(HWND hwnd) {
     return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
 }
 
 int count(const ListViewState& s) {
-    return static_cast<int>(s.rows.size());
+    return static_cast<int>(s.ownerData ? s.virtualStates.size() : s.rows.size());
+}
+
+UINT rowState(const ListViewState& s, int row) {
+    return s.ownerData ? s.virtualStates[row] : s.rows[row].state;
+}
+
+void storeState(ListViewState& s, int row, UINT state) {
+    if (s.ownerData)
+        s.virtualStates[row] = state;
+    else
+        s.rows[row].state = state;
+}
+
+LPARAM paramOf(const ListViewState& s, int row) {
+    return s.ownerData ? 0 : s.rows[row].param;
 }
 
 bool valid(const ListViewState& s, int row) {
@@ -76,9 +103,8 @@ int fontHeight(HWND hwnd, const ListViewState& s) {
     return lineHeight(hwnd, fontOf(s));
 }
 
-int headerHeight(HWND hwnd, const ListViewState& s) {
-    if (styleOf(hwnd) & LVS_NOCOLUMNHEADER) return 0;
-    return fontHeight(hwnd, s) + 7;
+int headerHeight(HWND, const ListViewState& s) {
+    return s.headerCy;
 }
 
 int rowHeight(HWND hwnd, const ListViewState& s) {
@@ -137,11 +163,27 @@ void setTop(HWND hwnd, ListViewState& s, int top) {
     updateScrollBars(hwnd, s);
 }
 
+// The header takes the top of the client area and scrolls sideways with the columns.
+void layoutHeader(HWND hwnd, ListViewState& s) {
+    if (!s.header) return;
+    RECT room = clientOf(hwnd);
+    room.left -= s.scrollX;
+    WINDOWPOS pos{};
+    HDLAYOUT request{&room, &pos};
+    if (!SendMessage(s.header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&request))) return;
+    int height = (styleOf(hwnd) & LVS_NOCOLUMNHEADER) ? 0 : pos.cy;
+    if (height != s.headerCy) InvalidateRect(hwnd, nullptr, TRUE);
+    s.headerCy = height;
+    SetWindowPos(s.header, nullptr, pos.x, pos.y, pos.cx, pos.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (height ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+}
+
 void setScrollX(HWND hwnd, ListViewState& s, int x) {
     x = std::clamp(x, 0, std::max<int>(0, totalWidth(s) - clientOf(hwnd).right));
     if (x != s.scrollX) {
         s.scrollX = x;
         InvalidateRect(hwnd, nullptr, TRUE);
+        layoutHeader(hwnd, s);
     }
     updateScrollBars(hwnd, s);
 }
@@ -163,9 +205,11 @@ void invalidateRow(HWND hwnd, const ListViewState& s, int row) {
 // ---- Text and images, asked of the parent where the program said so -------------------------
 
 std::string cellText(HWND hwnd, const ListViewState& s, int row, int subItem) {
-    const Row& r = s.rows[row];
-    if (subItem < static_cast<int>(r.cells.size()) && !r.cells[subItem].callback) return r.cells[subItem].text;
-    if (subItem >= static_cast<int>(r.cells.size())) return {};
+    if (!s.ownerData) {
+        const Row& r = s.rows[row];
+        if (subItem < static_cast<int>(r.cells.size()) && !r.cells[subItem].callback) return r.cells[subItem].text;
+        if (subItem >= static_cast<int>(r.cells.size())) return {};
+    }
     NMLVDISPINFO info{};
     char buffer[260] = {};
     info.item.mask = LVIF_TEXT;
@@ -173,19 +217,18 @@ std::string cellText(HWND hwnd, const ListViewState& s, int row, int subItem) {
     info.item.iSubItem = subItem;
     info.item.pszText = buffer;
     info.item.cchTextMax = sizeof buffer;
-    info.item.lParam = r.param;
+    info.item.lParam = paramOf(s, row);
     notify(hwnd, LVN_GETDISPINFO, &info.hdr);
     if (!info.item.pszText || info.item.pszText == LPSTR_TEXTCALLBACK) return {};
     return std::string(info.item.pszText, strnlen(info.item.pszText, 259));
 }
 
 int rowImage(HWND hwnd, const ListViewState& s, int row) {
-    const Row& r = s.rows[row];
-    if (r.image != I_IMAGECALLBACK) return r.image;
+    if (!s.ownerData && s.rows[row].image != I_IMAGECALLBACK) return s.rows[row].image;
     NMLVDISPINFO info{};
     info.item.mask = LVIF_IMAGE;
     info.item.iItem = row;
-    info.item.lParam = r.param;
+    info.item.lParam = paramOf(s, row);
     info.item.iImage = -1;
     notify(hwnd, LVN_GETDISPINFO, &info.hdr);
     return info.item.iImage;
@@ -204,19 +247,19 @@ void setCell(Row& row, int subItem, LPCSTR text) {
 // Changes one row's state bits under `mask`, with LVN_ITEMCHANGING (which may refuse) before and
 // LVN_ITEMCHANGED after. Returns whether it changed.
 bool changeState(HWND hwnd, ListViewState& s, int row, UINT state, UINT mask) {
-    Row& r = s.rows[row];
-    UINT now = (r.state & ~mask) | (state & mask);
-    if (now == r.state) return false;
+    UINT old = rowState(s, row);
+    UINT now = (old & ~mask) | (state & mask);
+    if (now == old) return false;
     NMLISTVIEW nm{};
     nm.iItem = row;
     nm.uNewState = now;
-    nm.uOldState = r.state;
+    nm.uOldState = old;
     nm.uChanged = LVIF_STATE;
     nm.ptAction = POINT{};
-    nm.lParam = r.param;
+    nm.lParam = paramOf(s, row);
     if (notify(hwnd, LVN_ITEMCHANGING, &nm.hdr)) return false;
-    UINT old = r.state;
-    r.state = now;
+    if (!valid(s, row)) return false; // the parent emptied the list meanwhile
+    storeState(s, row, now);
     if ((old ^ now) & LVIS_SELECTED) s.selected += (now & LVIS_SELECTED) ? 1 : -1;
     if ((now & LVIS_FOCUSED) && !(old & LVIS_FOCUSED)) s.focused = row;
     if (!(now & LVIS_FOCUSED) && s.focused == row) s.focused = -1;
@@ -230,7 +273,7 @@ bool changeState(HWND hwnd, ListViewState& s, int row, UINT state, UINT mask) {
 void clearSelection(HWND hwnd, ListViewState& s, int except) {
     if (s.selected == 0) return;
     for (int i = 0; i < count(s) && s.selected > 0; ++i) {
-        if (i != except && (s.rows[i].state & LVIS_SELECTED)) changeState(hwnd, s, i, 0, LVIS_SELECTED);
+        if (i != except && (rowState(s, i) & LVIS_SELECTED)) changeState(hwnd, s, i, 0, LVIS_SELECTED);
     }
 }
 
@@ -255,20 +298,21 @@ void setAllStates(HWND hwnd, ListViewState& s, UINT state, UINT mask) {
     nm.uChanged = LVIF_STATE;
     if (notify(hwnd, LVN_ITEMCHANGING, &nm.hdr)) return;
     s.selected = 0;
-    for (Row& r : s.rows) {
-        r.state = (r.state & ~mask) | (state & mask);
-        if (r.state & LVIS_SELECTED) ++s.selected;
+    for (int i = 0; i < count(s); ++i) {
+        UINT now = (rowState(s, i) & ~mask) | (state & mask);
+        storeState(s, i, now);
+        if (now & LVIS_SELECTED) ++s.selected;
     }
     InvalidateRect(hwnd, nullptr, TRUE);
     notify(hwnd, LVN_ITEMCHANGED, &nm.hdr);
 }
 
-int checkState(const Row& r) {
-    return static_cast<int>((r.state & LVIS_STATEIMAGEMASK) >> 12);
+int checkState(const ListViewState& s, int row) {
+    return static_cast<int>((rowState(s, row) & LVIS_STATEIMAGEMASK) >> 12);
 }
 
 void toggleCheck(HWND hwnd, ListViewState& s, int row) {
-    int next = checkState(s.rows[row]) == 2 ? 1 : 2;
+    int next = checkState(s, row) == 2 ? 1 : 2;
     changeState(hwnd, s, row, INDEXTOSTATEIMAGEMASK(next), LVIS_STATEIMAGEMASK);
 }
 
@@ -279,7 +323,7 @@ int compareRows(HWND hwnd, const ListViewState& s, const std::string& text, int 
 }
 
 LRESULT insertItem(HWND hwnd, ListViewState& s, const LVITEM* item) {
-    if (!item || item->iSubItem != 0) return -1;
+    if (!item || item->iSubItem != 0 || s.ownerData) return -1;
     Row row;
     if (item->mask & LVIF_TEXT) setCell(row, 0, item->pszText);
     if (item->mask & LVIF_IMAGE) row.image = item->iImage;
@@ -316,17 +360,57 @@ LRESULT insertItem(HWND hwnd, ListViewState& s, const LVITEM* item) {
     return at;
 }
 
+bool textDiffers(const Row& row, LPCSTR text) {
+    const Cell* cell = row.cells.empty() ? nullptr : &row.cells[0];
+    if (text == LPSTR_TEXTCALLBACK) return !cell || !cell->callback;
+    return !cell || cell->callback || cell->text != (text ? text : "");
+}
+
+// What LVM_SETITEM would change in a row's main item besides its state, as LVIF_ bits.
+UINT mainItemChanges(const Row& row, const LVITEM* item) {
+    UINT changed = 0;
+    if ((item->mask & LVIF_TEXT) && textDiffers(row, item->pszText)) changed |= LVIF_TEXT;
+    if ((item->mask & LVIF_IMAGE) && row.image != item->iImage) changed |= LVIF_IMAGE;
+    if ((item->mask & LVIF_PARAM) && row.param != item->lParam) changed |= LVIF_PARAM;
+    if ((item->mask & LVIF_INDENT) && row.indent != item->iIndent) changed |= LVIF_INDENT;
+    return changed;
+}
+
+// Sets a row's main item: a change of its text, image or data is announced like a change of
+// state, LVN_ITEMCHANGING (which may refuse) before and LVN_ITEMCHANGED after, uChanged naming it.
+// Sub-items change quietly, as Windows has it.
 BOOL setItem(HWND hwnd, ListViewState& s, const LVITEM* item) {
     if (!item || !valid(s, item->iItem) || item->iSubItem < 0) return FALSE;
-    Row& row = s.rows[item->iItem];
-    if (item->mask & LVIF_TEXT) setCell(row, item->iSubItem, item->pszText);
-    if (item->iSubItem == 0) {
-        if (item->mask & LVIF_IMAGE) row.image = item->iImage;
-        if (item->mask & LVIF_PARAM) row.param = item->lParam;
-        if (item->mask & LVIF_INDENT) row.indent = item->iIndent;
-        if (item->mask & LVIF_STATE) setRowState(hwnd, s, item->iItem, item->state, item->stateMask);
+    int index = item->iItem;
+    if (s.ownerData) {
+        // The parent keeps everything of an owner-data row but its state.
+        if (item->iSubItem != 0 || (item->mask & ~LVIF_STATE)) return FALSE;
+        if (item->mask & LVIF_STATE) setRowState(hwnd, s, index, item->state, item->stateMask);
+        return TRUE;
     }
-    invalidateRow(hwnd, s, item->iItem);
+    if (item->iSubItem > 0) {
+        if (item->mask & LVIF_TEXT) setCell(s.rows[index], item->iSubItem, item->pszText);
+        invalidateRow(hwnd, s, index);
+        return TRUE;
+    }
+    if (UINT changed = mainItemChanges(s.rows[index], item)) {
+        NMLISTVIEW nm{};
+        nm.iItem = index;
+        nm.uChanged = changed;
+        nm.uNewState = nm.uOldState = s.rows[index].state;
+        nm.lParam = s.rows[index].param;
+        if (notify(hwnd, LVN_ITEMCHANGING, &nm.hdr)) return FALSE;
+        if (!valid(s, index)) return FALSE; // the parent emptied the list meanwhile
+        Row& row = s.rows[index];
+        if (changed & LVIF_TEXT) setCell(row, 0, item->pszText);
+        if (changed & LVIF_IMAGE) row.image = item->iImage;
+        if (changed & LVIF_PARAM) row.param = item->lParam;
+        if (changed & LVIF_INDENT) row.indent = item->iIndent;
+        nm.lParam = row.param;
+        invalidateRow(hwnd, s, index);
+        notify(hwnd, LVN_ITEMCHANGED, &nm.hdr);
+    }
+    if ((item->mask & LVIF_STATE) && valid(s, index)) setRowState(hwnd, s, index, item->state, item->stateMask);
     return TRUE;
 }
 
@@ -339,23 +423,28 @@ void copyOut(const std::string& text, LPSTR buffer, int size) {
 
 BOOL getItem(HWND hwnd, const ListViewState& s, LVITEM* item) {
     if (!item || !valid(s, item->iItem)) return FALSE;
-    const Row& row = s.rows[item->iItem];
-    if (item->mask & LVIF_TEXT) copyOut(cellText(hwnd, s, item->iItem, item->iSubItem), item->pszText, item->cchTextMax);
-    if (item->mask & LVIF_IMAGE) item->iImage = rowImage(hwnd, s, item->iItem);
-    if (item->mask & LVIF_PARAM) item->lParam = row.param;
-    if (item->mask & LVIF_STATE) item->state = row.state & item->stateMask;
-    if (item->mask & LVIF_INDENT) item->iIndent = row.indent;
+    int index = item->iItem;
+    if (item->mask & LVIF_TEXT) copyOut(cellText(hwnd, s, index, item->iSubItem), item->pszText, item->cchTextMax);
+    if (item->mask & LVIF_IMAGE) item->iImage = rowImage(hwnd, s, index);
+    if (item->mask & LVIF_PARAM) item->lParam = paramOf(s, index);
+    if (item->mask & LVIF_STATE) item->state = rowState(s, index) & item->stateMask;
+    if (item->mask & LVIF_INDENT) item->iIndent = s.ownerData ? 0 : s.rows[index].indent;
     return TRUE;
 }
 
 BOOL deleteItem(HWND hwnd, ListViewState& s, int index) {
     if (!valid(s, index)) return FALSE;
+    cancelLabelEdit(hwnd, s);
     NMLISTVIEW nm{};
     nm.iItem = index;
-    nm.lParam = s.rows[index].param;
+    nm.lParam = paramOf(s, index);
     notify(hwnd, LVN_DELETEITEM, &nm.hdr);
-    if (s.rows[index].state & LVIS_SELECTED) --s.selected;
-    s.rows.erase(s.rows.begin() + index);
+    if (!valid(s, index)) return FALSE;
+    if (rowState(s, index) & LVIS_SELECTED) --s.selected;
+    if (s.ownerData)
+        s.virtualStates.erase(s.virtualStates.begin() + index);
+    else
+        s.rows.erase(s.rows.begin() + index);
     if (s.focused == index) s.focused = -1;
     if (s.focused > index) --s.focused;
     if (s.mark >= count(s)) s.mark = count(s) - 1;
@@ -365,10 +454,12 @@ BOOL deleteItem(HWND hwnd, ListViewState& s, int index) {
 }
 
 BOOL deleteAll(HWND hwnd, ListViewState& s) {
+    cancelLabelEdit(hwnd, s);
     NMLISTVIEW nm{};
     nm.iItem = -1;
-    // A parent answering TRUE does not want LVN_DELETEITEM for every row.
-    bool quiet = notify(hwnd, LVN_DELETEALLITEMS, &nm.hdr) != 0;
+    // A parent answering TRUE does not want LVN_DELETEITEM for every row; an owner-data list
+    // has no rows of its own to tell about.
+    bool quiet = notify(hwnd, LVN_DELETEALLITEMS, &nm.hdr) != 0 || s.ownerData;
     if (!quiet) {
         for (int i = 0; i < count(s); ++i) {
             NMLISTVIEW one{};
@@ -378,6 +469,8 @@ BOOL deleteAll(HWND hwnd, ListViewState& s) {
         }
     }
     s.rows.clear();
+    s.virtualStates.clear();
+    s.hintFrom = s.hintTo = -1;
     s.focused = s.mark = -1;
     s.selected = 0;
     s.top = 0;
@@ -388,6 +481,14 @@ BOOL deleteAll(HWND hwnd, ListViewState& s) {
 
 LRESULT findItem(HWND hwnd, const ListViewState& s, int start, const LVFINDINFO* find) {
     if (!find) return -1;
+    if (s.ownerData) {
+        // Only the parent knows an owner-data list's texts and data.
+        NMLVFINDITEM ask{};
+        ask.iStart = start < 0 ? 0 : start + 1;
+        ask.lvfi = *find;
+        LRESULT found = notify(hwnd, LVN_ODFINDITEM, &ask.hdr);
+        return valid(s, static_cast<int>(found)) ? found : -1;
+    }
     int n = count(s);
     int first = start < 0 ? 0 : start + 1;
     int span = (find->flags & LVFI_WRAP) ? n : n - first;
@@ -420,13 +521,46 @@ LRESULT nextItem(const ListViewState& s, int start, UINT flags) {
     if (wanted == LVIS_FOCUSED) return s.focused > start ? s.focused : -1;
     if ((wanted & LVIS_SELECTED) && s.selected == 0) return -1;
     for (int i = std::max(start + 1, 0); i < n; ++i) {
-        if ((s.rows[i].state & wanted) == wanted) return i;
+        if ((rowState(s, i) & wanted) == wanted) return i;
     }
     return -1;
 }
 
+// LVM_SETITEMCOUNT: how many rows an owner-data list has (rows past the new end are gone, new
+// ones start with no state); for other lists only room made ahead of filling.
+BOOL setItemCount(HWND hwnd, ListViewState& s, int wanted, DWORD flags) {
+    if (wanted < 0) return FALSE;
+    if (!s.ownerData) {
+        s.rows.reserve(static_cast<size_t>(wanted));
+        return TRUE;
+    }
+    cancelLabelEdit(hwnd, s);
+    for (int i = wanted; i < count(s); ++i) {
+        if (s.virtualStates[i] & LVIS_SELECTED) --s.selected;
+    }
+    s.virtualStates.resize(static_cast<size_t>(wanted), (s.exStyle & LVS_EX_CHECKBOXES) ? INDEXTOSTATEIMAGEMASK(1) : 0);
+    if (s.focused >= wanted) s.focused = -1;
+    if (s.mark >= wanted) s.mark = -1;
+    s.hintFrom = s.hintTo = -1;
+    int top = (flags & LVSICF_NOSCROLL) ? s.top : std::min(s.top, std::max(0, wanted - 1));
+    setTop(hwnd, s, top);
+    if (!(flags & LVSICF_NOINVALIDATEALL)) InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+// Before an owner-data list asks for the rows it is about to draw, the parent hears which.
+void cacheHint(HWND hwnd, ListViewState& s, int from, int to) {
+    if (!s.ownerData || from > to || (from == s.hintFrom && to == s.hintTo)) return;
+    s.hintFrom = from;
+    s.hintTo = to;
+    NMLVCACHEHINT hint{};
+    hint.iFrom = from;
+    hint.iTo = to;
+    notify(hwnd, LVN_ODCACHEHINT, &hint.hdr);
+}
+
 BOOL sortItems(HWND hwnd, ListViewState& s, LPARAM data, PFNLVCOMPARE compare) {
-    if (!compare) return FALSE;
+    if (!compare || s.ownerData) return FALSE; // the parent orders its own rows
     std::stable_sort(s.rows.begin(), s.rows.end(), [&](const Row& a, const Row& b) {
         return compare(a.param, b.param, data) < 0;
     });
@@ -448,6 +582,22 @@ void applyColumn(Column& c, const LVCOLUMN* info) {
     if (info->mask & LVCF_IMAGE) c.image = info->iImage;
 }
 
+// The header item `index` shows column `index`: its text, width and alignment.
+HDITEM headerItem(const Column& c) {
+    HDITEM item{};
+    item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
+    item.pszText = const_cast<LPSTR>(c.text.c_str());
+    item.cxy = c.width;
+    item.fmt = (c.fmt & LVCFMT_JUSTIFYMASK) | HDF_STRING;
+    return item;
+}
+
+void syncHeaderItem(ListViewState& s, int index) {
+    if (!s.header) return;
+    HDITEM item = headerItem(s.columns[index]);
+    SendMessage(s.header, HDM_SETITEM, index, reinterpret_cast<LPARAM>(&item));
+}
+
 LRESULT insertColumn(HWND hwnd, ListViewState& s, int index, const LVCOLUMN* info) {
     if (!info || index < 0) return -1;
     index = std::min(index, static_cast<int>(s.columns.size()));
@@ -461,6 +611,12 @@ LRESULT insertColumn(HWND hwnd, ListViewState& s, int index, const LVCOLUMN* inf
     int position = (info->mask & LVCF_ORDER) ? std::clamp(info->iOrder, 0, static_cast<int>(s.order.size()))
                                              : static_cast<int>(s.order.size());
     s.order.insert(s.order.begin() + position, index);
+    if (s.header) {
+        HDITEM item = headerItem(c);
+        item.mask |= HDI_ORDER;
+        item.iOrder = position;
+        SendMessage(s.header, HDM_INSERTITEM, index, reinterpret_cast<LPARAM>(&item));
+    }
     updateScrollBars(hwnd, s);
     InvalidateRect(hwnd, nullptr, TRUE);
     return index;
@@ -502,6 +658,7 @@ BOOL setColumnWidth(HWND hwnd, ListViewState& s, int index, int width) {
         width = widest;
     }
     c.width = std::max(0, width);
+    syncHeaderItem(s, index);
     updateScrollBars(hwnd, s);
     InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
@@ -548,32 +705,6 @@ COLORREF resolve(COLORREF c, int sysColor) {
     return c == CLR_DEFAULT ? GetSysColor(sysColor) : c;
 }
 
-void paintHeader(HWND hwnd, ListViewState& s, HDC dc) {
-    int height = headerHeight(hwnd, s);
-    if (!height) return;
-    RECT client = clientOf(hwnd);
-    RECT band{0, 0, client.right, height};
-    FillRect(dc, &band, GetSysColorBrush(COLOR_BTNFACE));
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    for (int p = 0; p < static_cast<int>(s.order.size()); ++p) {
-        const Column& c = s.columns[s.order[p]];
-        int left = columnLeft(s, p);
-        RECT r{left, 0, left + c.width, height};
-        drawButtonFace(dc, r, p == s.pressedColumn, false);
-        RECT text{r.left + 6, r.top, r.right - 6, r.bottom};
-        if (p == s.pressedColumn) OffsetRect(&text, 1, 1);
-        UINT align = (c.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT ? DT_RIGHT
-                     : (c.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
-        DrawText(dc, c.text.c_str(), static_cast<int>(c.text.size()), &text,
-                 align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-    }
-    int end = columnLeft(s, static_cast<int>(s.order.size()));
-    if (end < client.right) {
-        RECT rest{end, 0, client.right, height};
-        DrawEdge(dc, &rest, EDGE_RAISED, BF_RECT);
-    }
-}
-
 LRESULT customDraw(HWND hwnd, NMLVCUSTOMDRAW& cd, DWORD stage) {
     cd.nmcd.dwDrawStage = stage;
     return notify(hwnd, NM_CUSTOMDRAW, &cd.nmcd.hdr);
@@ -582,13 +713,13 @@ LRESULT customDraw(HWND hwnd, NMLVCUSTOMDRAW& cd, DWORD stage) {
 void paintCell(HWND hwnd, ListViewState& s, HDC dc, int row, int position, const RECT& cellRect,
                COLORREF textColor, COLORREF backColor, bool highlight) {
     const Column& c = s.columns[s.order[position]];
-    const Row& r = s.rows[row];
+    UINT state = rowState(s, row);
     RECT cell = cellRect;
     bool firstColumn = c.subItem == 0;
     int x = cell.left + (firstColumn ? 2 : 0);
     if (firstColumn && (s.exStyle & LVS_EX_CHECKBOXES)) {
-        int state = checkState(r);
-        if (state) drawCheckGlyph(dc, x, (cell.top + cell.bottom - 13) / 2, state == 2 ? BST_CHECKED : 0, false, true);
+        int check = checkState(s, row);
+        if (check) drawCheckGlyph(dc, x, (cell.top + cell.bottom - 13) / 2, check == 2 ? BST_CHECKED : 0, false, true);
         x += kCheckBox;
     }
     if (firstColumn && s.images[LVSIL_SMALL]) {
@@ -596,7 +727,7 @@ void paintCell(HWND hwnd, ListViewState& s, HDC dc, int row, int position, const
         int cx = 16, cy = 16;
         ImageList_GetIconSize(s.images[LVSIL_SMALL], &cx, &cy);
         if (image >= 0) {
-            UINT style = ILD_TRANSPARENT | (r.state & LVIS_OVERLAYMASK);
+            UINT style = ILD_TRANSPARENT | (state & LVIS_OVERLAYMASK);
             ImageList_Draw(s.images[LVSIL_SMALL], image, dc, x, (cell.top + cell.bottom - cy) / 2, style);
         }
         x += cx + 2;
@@ -618,16 +749,15 @@ void paintCell(HWND hwnd, ListViewState& s, HDC dc, int row, int position, const
 }
 
 void paintRow(HWND hwnd, ListViewState& s, HDC dc, int row, bool notifyItems, COLORREF back) {
-    const Row& r = s.rows[row];
     RECT bounds = rowRect(hwnd, s, row);
-    bool selected = r.state & LVIS_SELECTED;
+    bool selected = rowState(s, row) & LVIS_SELECTED;
     bool highlight = selected && (s.hasFocus || (styleOf(hwnd) & LVS_SHOWSELALWAYS));
     NMLVCUSTOMDRAW cd{};
     cd.nmcd.hdc = dc;
     cd.nmcd.rc = bounds;
     cd.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
     cd.nmcd.uItemState = (selected ? CDIS_SELECTED : 0) | (row == s.focused && s.hasFocus ? CDIS_FOCUS : 0);
-    cd.nmcd.lItemlParam = r.param;
+    cd.nmcd.lItemlParam = paramOf(s, row);
     cd.clrText = resolve(s.text, COLOR_WINDOWTEXT);
     cd.clrTextBk = s.textBack == CLR_DEFAULT ? back : s.textBack;
     LRESULT answer = notifyItems ? customDraw(hwnd, cd, CDDS_ITEMPREPAINT) : CDRF_DODEFAULT;
@@ -677,6 +807,7 @@ void paint(HWND hwnd, ListViewState& s) {
     LRESULT answer = customDraw(hwnd, cd, CDDS_PREPAINT);
     if (!(answer & CDRF_SKIPDEFAULT)) {
         int last = std::min(count(s), s.top + perPage(hwnd, s) + 1);
+        cacheHint(hwnd, s, s.top, last - 1);
         for (int row = s.top; row < last; ++row) paintRow(hwnd, s, dc, row, answer & CDRF_NOTIFYITEMDRAW, back);
         if (s.exStyle & LVS_EX_GRIDLINES) {
             for (int p = 1; p <= static_cast<int>(s.order.size()); ++p) {
@@ -686,7 +817,6 @@ void paint(HWND hwnd, ListViewState& s) {
             }
         }
     }
-    paintHeader(hwnd, s, dc);
     if (answer & CDRF_NOTIFYPOSTPAINT) customDraw(hwnd, cd, CDDS_POSTPAINT);
     SelectObject(dc, oldFont);
     EndPaint(hwnd, &ps);
@@ -699,7 +829,7 @@ void sendActivate(HWND hwnd, const ListViewState& s, UINT code, int row, int sub
     nm.iItem = row;
     nm.iSubItem = subItem;
     nm.ptAction = at;
-    nm.lParam = valid(s, row) ? s.rows[row].param : 0;
+    nm.lParam = valid(s, row) ? paramOf(s, row) : 0;
     nm.uKeyFlags = keys;
     notify(hwnd, code, &nm.hdr);
 }
@@ -711,13 +841,13 @@ void choose(HWND hwnd, ListViewState& s, int row, bool shift, bool control) {
         int a = std::min(s.mark, row), b = std::max(s.mark, row);
         if (!control) {
             for (int i = 0; i < count(s) && s.selected > 0; ++i) {
-                if ((i < a || i > b) && (s.rows[i].state & LVIS_SELECTED)) changeState(hwnd, s, i, 0, LVIS_SELECTED);
+                if ((i < a || i > b) && (rowState(s, i) & LVIS_SELECTED)) changeState(hwnd, s, i, 0, LVIS_SELECTED);
             }
         }
         for (int i = a; i <= b; ++i) changeState(hwnd, s, i, LVIS_SELECTED, LVIS_SELECTED);
         setRowState(hwnd, s, row, LVIS_FOCUSED, LVIS_FOCUSED);
     } else if (!single && control) {
-        UINT now = s.rows[row].state & LVIS_SELECTED;
+        UINT now = rowState(s, row) & LVIS_SELECTED;
         setRowState(hwnd, s, row, LVIS_FOCUSED | (now ? 0 : LVIS_SELECTED), LVIS_FOCUSED | LVIS_SELECTED);
         s.mark = row;
     } else {
@@ -728,57 +858,16 @@ void choose(HWND hwnd, ListViewState& s, int row, bool shift, bool control) {
     ensureVisible(hwnd, s, row);
 }
 
-void headerPress(HWND hwnd, ListViewState& s, int x) {
-    // Near a column's right edge the press resizes it.
-    for (int p = 0; p < static_cast<int>(s.order.size()); ++p) {
-        int right = columnLeft(s, p + 1);
-        if (std::abs(x - right) <= 3) {
-            s.resizing = s.order[p];
-            s.resizeStart = x - s.columns[s.order[p]].width;
-            SetCapture(hwnd);
-            return;
-        }
-    }
-    s.pressedColumn = columnAt(s, x);
-    if (s.pressedColumn >= 0) {
-        SetCapture(hwnd);
-        InvalidateRect(hwnd, nullptr, FALSE);
-    }
-}
-
-void headerRelease(HWND hwnd, ListViewState& s, int x) {
-    if (s.resizing >= 0) {
-        s.resizing = -1;
-        return;
-    }
-    int pressed = s.pressedColumn;
-    s.pressedColumn = -1;
-    if (pressed < 0) return;
-    InvalidateRect(hwnd, nullptr, FALSE);
-    int released = columnAt(s, x);
-    if (released >= 0 && released != pressed && (s.exStyle & LVS_EX_HEADERDRAGDROP)) {
-        int column = s.order[pressed];
-        s.order.erase(s.order.begin() + pressed);
-        s.order.insert(s.order.begin() + released, column);
-        return;
-    }
-    if (released != pressed || (styleOf(hwnd) & LVS_NOSORTHEADER)) return;
-    NMLISTVIEW nm{};
-    nm.iItem = -1;
-    nm.iSubItem = s.columns[s.order[pressed]].subItem;
-    notify(hwnd, LVN_COLUMNCLICK, &nm.hdr);
-}
-
 void buttonDown(HWND hwnd, ListViewState& s, UINT msg, WPARAM keys, LPARAM lParam) {
+    bool hadFocus = s.hasFocus;
     SetFocus(hwnd);
     POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    if (at.y < headerHeight(hwnd, s)) {
-        if (msg == WM_LBUTTONDOWN) headerPress(hwnd, s, at.x);
-        return;
-    }
+    if (at.y < headerHeight(hwnd, s)) return; // the header's own
     LVHITTESTINFO hit{at, 0, -1, 0};
     int row = static_cast<int>(hitTest(hwnd, s, &hit, true));
     if (msg == WM_LBUTTONDBLCLK) {
+        KillTimer(hwnd, kEditTimer);
+        s.editOnRelease = false;
         sendActivate(hwnd, s, NM_DBLCLK, row, hit.iSubItem, at, 0);
         if (valid(s, row) && !(s.exStyle & LVS_EX_ONECLICKACTIVATE))
             sendActivate(hwnd, s, LVN_ITEMACTIVATE, row, hit.iSubItem, at, 0);
@@ -791,7 +880,10 @@ void buttonDown(HWND hwnd, ListViewState& s, UINT msg, WPARAM keys, LPARAM lPara
         toggleCheck(hwnd, s, row);
         s.pressedRow = row;
     } else {
-        bool keepForRight = msg == WM_RBUTTONDOWN && (s.rows[row].state & LVIS_SELECTED);
+        // A second click on the label of the row that already has the focus edits it.
+        s.editOnRelease = msg == WM_LBUTTONDOWN && (styleOf(hwnd) & LVS_EDITLABELS) && hadFocus &&
+                          row == s.focused && (rowState(s, row) & LVIS_SELECTED) && !(keys & (MK_SHIFT | MK_CONTROL));
+        bool keepForRight = msg == WM_RBUTTONDOWN && (rowState(s, row) & LVIS_SELECTED);
         if (!keepForRight) choose(hwnd, s, row, (keys & MK_SHIFT) != 0, (keys & MK_CONTROL) != 0);
         s.pressedRow = row;
     }
@@ -800,11 +892,6 @@ void buttonDown(HWND hwnd, ListViewState& s, UINT msg, WPARAM keys, LPARAM lPara
 
 void buttonUp(HWND hwnd, ListViewState& s, UINT msg, LPARAM lParam) {
     POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    if (msg == WM_LBUTTONUP && (s.pressedColumn >= 0 || s.resizing >= 0)) {
-        headerRelease(hwnd, s, at.x);
-        if (GetCapture() == hwnd) ReleaseCapture();
-        return;
-    }
     if (GetCapture() == hwnd) ReleaseCapture();
     LVHITTESTINFO hit{at, 0, -1, 0};
     int row = static_cast<int>(hitTest(hwnd, s, &hit, true));
@@ -812,13 +899,12 @@ void buttonUp(HWND hwnd, ListViewState& s, UINT msg, LPARAM lParam) {
     sendActivate(hwnd, s, msg == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK, row, hit.iSubItem, at, 0);
     if (msg == WM_LBUTTONUP && row >= 0 && row == s.pressedRow && (s.exStyle & LVS_EX_ONECLICKACTIVATE))
         sendActivate(hwnd, s, LVN_ITEMACTIVATE, row, hit.iSubItem, at, 0);
+    // Editing waits out a double-click, which would activate the row instead.
+    if (msg == WM_LBUTTONUP && s.editOnRelease && row >= 0 && row == s.pressedRow)
+        SetTimer(hwnd, kEditTimer, GetDoubleClickTime(), nullptr);
+    else
+        s.editOnRelease = false;
     s.pressedRow = -1;
-}
-
-void mouseMove(HWND hwnd, ListViewState& s, LPARAM lParam) {
-    if (s.resizing >= 0 && GetCapture() == hwnd) {
-        setColumnWidth(hwnd, s, s.resizing, std::max(0, GET_X_LPARAM(lParam) - s.resizeStart));
-    }
 }
 
 void keyDown(HWND hwnd, ListViewState& s, WPARAM vk) {
@@ -839,6 +925,9 @@ void keyDown(HWND hwnd, ListViewState& s, WPARAM vk) {
     case VK_END: to = n - 1; break;
     case VK_SPACE:
         if (at >= 0 && (s.exStyle & LVS_EX_CHECKBOXES)) toggleCheck(hwnd, s, at);
+        return;
+    case VK_F2:
+        if ((styleOf(hwnd) & LVS_EDITLABELS) && at >= 0) SendMessage(hwnd, LVM_EDITLABEL, at, 0);
         return;
     case VK_RETURN:
         notifySimple(hwnd, NM_RETURN);
@@ -877,16 +966,214 @@ void scrollMessage(HWND hwnd, ListViewState& s, UINT msg, WORD code) {
         setScrollX(hwnd, s, pos);
 }
 
+// ---- Label editing -----------------------------------------------------------------------------
+
+// Where a row's label starts: after its check box and small image, in the first column.
+RECT labelRect(HWND hwnd, const ListViewState& s, int row) {
+    RECT bounds = rowRect(hwnd, s, row);
+    for (int p = 0; p < static_cast<int>(s.order.size()); ++p) {
+        const Column& c = s.columns[s.order[p]];
+        if (c.subItem != 0) continue;
+        int left = columnLeft(s, p) + 2;
+        if (s.exStyle & LVS_EX_CHECKBOXES) left += kCheckBox;
+        int cx = 0, cy = 0;
+        if (s.images[LVSIL_SMALL] && ImageList_GetIconSize(s.images[LVSIL_SMALL], &cx, &cy)) left += cx + 2;
+        bounds.left = left;
+        bounds.right = std::max<LONG>(left + 20, columnLeft(s, p) + c.width);
+        break;
+    }
+    return bounds;
+}
+
+// Ends the edit: the parent hears LVN_ENDLABELEDIT with the new text, or with none when it was
+// cancelled, and a TRUE answer makes the text the row's label.
+void endLabelEdit(HWND hwnd, ListViewState& s, bool keep) {
+    HWND edit = s.edit;
+    int row = s.editRow;
+    if (!edit) return;
+    s.edit = nullptr;
+    s.editRow = -1;
+    std::string text = windowText(edit);
+    bool hadFocus = GetFocus() == edit;
+    if (valid(s, row)) {
+        NMLVDISPINFO info{};
+        info.item.mask = LVIF_TEXT | LVIF_PARAM;
+        info.item.iItem = row;
+        info.item.lParam = paramOf(s, row);
+        info.item.pszText = keep ? text.data() : nullptr;
+        info.item.cchTextMax = keep ? static_cast<int>(text.size()) + 1 : 0;
+        LRESULT accepted = notify(hwnd, LVN_ENDLABELEDIT, &info.hdr);
+        // A callback label stays the parent's to keep.
+        bool ownText = valid(s, row) && !s.ownerData && !s.rows[row].cells.empty() && !s.rows[row].cells[0].callback;
+        if (keep && accepted && ownText) {
+            LVITEM item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = row;
+            item.pszText = text.data();
+            setItem(hwnd, s, &item);
+        }
+    }
+    if (hadFocus) SetFocus(hwnd);
+    DestroyWindow(edit);
+}
+
+void cancelLabelEdit(HWND hwnd, ListViewState& s) {
+    endLabelEdit(hwnd, s, false);
+}
+
+WNDPROC editClassProc() {
+    static WNDPROC proc = [] {
+        WNDCLASS wc{};
+        GetClassInfo(nullptr, "Edit", &wc);
+        return wc.lpfnWndProc;
+    }();
+    return proc;
+}
+
+// The label's edit: Enter keeps the text, Escape drops it, and losing the focus keeps it.
+LRESULT CALLBACK labelEditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
+    HWND list = GetParent(edit);
+    auto* s = list ? stateOf<ListViewState>(list) : nullptr;
+    bool editing = s && s->edit == edit;
+    switch (msg) {
+    case WM_GETDLGCODE:
+        // Enter and Escape are the edit's even in a dialog.
+        return CallWindowProc(editClassProc(), edit, msg, wParam, lParam) | DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+        if (editing && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+            endLabelEdit(list, *s, wParam == VK_RETURN);
+            return 0;
+        }
+        break;
+    case WM_KILLFOCUS:
+        if (editing) {
+            LRESULT result = CallWindowProc(editClassProc(), edit, msg, wParam, lParam);
+            endLabelEdit(list, *s, true);
+            return result;
+        }
+        break;
+    default: break;
+    }
+    return CallWindowProc(editClassProc(), edit, msg, wParam, lParam);
+}
+
+// Puts an edit over a row's label. The parent hears LVN_BEGINLABELEDIT with the edit already made
+// (LVM_GETEDITCONTROL finds it) and may answer TRUE to refuse.
+HWND beginLabelEdit(HWND hwnd, ListViewState& s, int row) {
+    cancelLabelEdit(hwnd, s);
+    KillTimer(hwnd, kEditTimer);
+    s.editOnRelease = false;
+    if (!valid(s, row) || !editClassProc()) return nullptr;
+    if (GetFocus() != hwnd) SetFocus(hwnd);
+    ensureVisible(hwnd, s, row);
+    RECT r = labelRect(hwnd, s, row);
+    std::string text = cellText(hwnd, s, row, 0);
+    HWND edit = CreateWindowEx(0, "Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | ES_LEFT, r.left,
+                               r.top, r.right - r.left, r.bottom - r.top, hwnd,
+                               reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)),
+                               reinterpret_cast<HINSTANCE>(GetWindowLongPtr(hwnd, GWLP_HINSTANCE)), nullptr);
+    if (!edit) return nullptr;
+    SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(s)), FALSE);
+    SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(labelEditProc));
+    s.edit = edit;
+    s.editRow = row;
+    NMLVDISPINFO info{};
+    info.item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
+    info.item.iItem = row;
+    info.item.pszText = text.data();
+    info.item.cchTextMax = static_cast<int>(text.size()) + 1;
+    info.item.lParam = paramOf(s, row);
+    info.item.state = rowState(s, row);
+    info.item.stateMask = ~0u;
+    if (notify(hwnd, LVN_BEGINLABELEDIT, &info.hdr) || s.edit != edit) {
+        if (s.edit == edit) {
+            s.edit = nullptr;
+            s.editRow = -1;
+        }
+        if (IsWindow(edit)) DestroyWindow(edit);
+        return nullptr;
+    }
+    ShowWindow(edit, SW_SHOW);
+    SetFocus(edit);
+    SendMessage(edit, EM_SETSEL, 0, -1);
+    return edit;
+}
+
+// ---- The header ------------------------------------------------------------------------------
+
+void createHeader(HWND hwnd, ListViewState& s) {
+    DWORD style = styleOf(hwnd);
+    DWORD headerStyle = WS_CHILD | HDS_HORZ;
+    if (!(style & LVS_NOSORTHEADER)) headerStyle |= HDS_BUTTONS;
+    headerStyle |= (style & LVS_NOCOLUMNHEADER) ? HDS_HIDDEN : WS_VISIBLE;
+    s.header = CreateWindowEx(0, WC_HEADER, "", headerStyle, 0, 0, 0, 0, hwnd, nullptr,
+                              reinterpret_cast<HINSTANCE>(GetWindowLongPtr(hwnd, GWLP_HINSTANCE)), nullptr);
+    layoutHeader(hwnd, s);
+}
+
+// The header's notifications go on to the list's parent as they are (its hwndFrom names the
+// header), whose answer to the questions among them stands; a click on a column becomes
+// LVN_COLUMNCLICK, and new widths and orders reach the list's own columns.
+LRESULT headerNotify(HWND hwnd, ListViewState& s, NMHEADER* nm) {
+    UINT code = nm->hdr.code;
+    if (code == HDN_BEGINDRAG && !(s.exStyle & LVS_EX_HEADERDRAGDROP)) return TRUE;
+    LRESULT answer = SendMessage(notifyTarget(hwnd), WM_NOTIFY, nm->hdr.idFrom, reinterpret_cast<LPARAM>(nm));
+    int column = nm->iItem;
+    bool known = column >= 0 && column < static_cast<int>(s.columns.size());
+    switch (code) {
+    case HDN_ITEMCLICK:
+        if (known && !(styleOf(hwnd) & LVS_NOSORTHEADER)) {
+            NMLISTVIEW click{};
+            click.iItem = -1;
+            click.iSubItem = column;
+            notify(hwnd, LVN_COLUMNCLICK, &click.hdr);
+        }
+        return 0;
+    case HDN_ITEMCHANGED:
+        if (known && nm->pitem && (nm->pitem->mask & HDI_WIDTH) && s.columns[column].width != nm->pitem->cxy) {
+            s.columns[column].width = std::max(0, nm->pitem->cxy);
+            updateScrollBars(hwnd, s);
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        if (known && nm->pitem && (nm->pitem->mask & HDI_ORDER)) {
+            std::vector<int> order(s.columns.size());
+            SendMessage(s.header, HDM_GETORDERARRAY, order.size(), reinterpret_cast<LPARAM>(order.data()));
+            s.order = order;
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        return 0;
+    case HDN_ENDDRAG:
+        // The header moves the column once this answer lets it; the rows follow the same move.
+        if (!answer && known && nm->pitem) {
+            s.order.erase(std::find(s.order.begin(), s.order.end(), column));
+            int position = std::clamp(nm->pitem->iOrder, 0, static_cast<int>(s.order.size()));
+            s.order.insert(s.order.begin() + position, column);
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        return answer;
+    case HDN_DIVIDERDBLCLICK:
+        if (known) setColumnWidth(hwnd, s, column, LVSCW_AUTOSIZE);
+        return 0;
+    default: return answer;
+    }
+}
+
 // ---- Messages --------------------------------------------------------------------------------
 
 DWORD setExtendedStyle(HWND hwnd, ListViewState& s, DWORD mask, DWORD style) {
     DWORD old = s.exStyle;
     if (!mask) mask = ~0u;
     s.exStyle = (s.exStyle & ~mask) | (style & mask);
+    if (s.header) {
+        // Dragging columns about is the header's HDS_DRAGDROP.
+        LONG headerStyle = GetWindowLong(s.header, GWL_STYLE);
+        headerStyle = (s.exStyle & LVS_EX_HEADERDRAGDROP) ? (headerStyle | HDS_DRAGDROP) : (headerStyle & ~HDS_DRAGDROP);
+        SetWindowLong(s.header, GWL_STYLE, headerStyle);
+    }
     // Turning check boxes on gives every row the unchecked state image.
     if ((s.exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES)) {
-        for (Row& r : s.rows) {
-            if (!(r.state & LVIS_STATEIMAGEMASK)) r.state |= INDEXTOSTATEIMAGEMASK(1);
+        for (int i = 0; i < count(s); ++i) {
+            if (!(rowState(s, i) & LVIS_STATEIMAGEMASK)) storeState(s, i, rowState(s, i) | INDEXTOSTATEIMAGEMASK(1));
         }
     }
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -901,6 +1188,7 @@ bool listViewMessage(HWND hwnd, ListViewState& s, UINT msg, WPARAM wParam, LPARA
     case LVM_SETCOLUMN:
         if (lParam && index >= 0 && index < static_cast<int>(s.columns.size())) {
             applyColumn(s.columns[index], reinterpret_cast<LVCOLUMN*>(lParam));
+            syncHeaderItem(s, index);
             updateScrollBars(hwnd, s);
             InvalidateRect(hwnd, nullptr, TRUE);
             r = TRUE;
@@ -910,6 +1198,7 @@ bool listViewMessage(HWND hwnd, ListViewState& s, UINT msg, WPARAM wParam, LPARA
     case LVM_DELETECOLUMN:
         if (index >= 0 && index < static_cast<int>(s.columns.size())) {
             s.columns.erase(s.columns.begin() + index);
+            if (s.header) SendMessage(s.header, HDM_DELETEITEM, index, 0);
             s.order.erase(std::find(s.order.begin(), s.order.end(), index));
             for (int& o : s.order) {
                 if (o > index) --o;
@@ -932,6 +1221,7 @@ bool listViewMessage(HWND hwnd, ListViewState& s, UINT msg, WPARAM wParam, LPARA
             if (sorted[i] != i) return *result = FALSE, true;
         }
         s.order = wanted;
+        if (s.header) SendMessage(s.header, HDM_SETORDERARRAY, wanted.size(), reinterpret_cast<LPARAM>(wanted.data()));
         InvalidateRect(hwnd, nullptr, TRUE);
         r = TRUE;
         break;
@@ -949,9 +1239,12 @@ bool listViewMessage(HWND hwnd, ListViewState& s, UINT msg, WPARAM wParam, LPARA
     case LVM_SETITEMTEXT: {
         auto* item = reinterpret_cast<LVITEM*>(lParam);
         if (!item || !valid(s, index)) break;
-        setCell(s.rows[index], item->iSubItem, item->pszText);
-        invalidateRow(hwnd, s, index);
-        r = TRUE;
+        LVITEM text{};
+        text.mask = LVIF_TEXT;
+        text.iItem = index;
+        text.iSubItem = item->iSubItem;
+        text.pszText = item->pszText;
+        r = setItem(hwnd, s, &text);
         break;
     }
     case LVM_GETITEMTEXT: {
@@ -965,10 +1258,7 @@ bool listViewMessage(HWND hwnd, ListViewState& s, UINT msg, WPARAM wParam, LPARA
     case LVM_DELETEITEM: r = deleteItem(hwnd, s, index); break;
     case LVM_DELETEALLITEMS: r = deleteAll(hwnd, s); break;
     case LVM_GETITEMCOUNT: r = count(s); break;
-    case LVM_SETITEMCOUNT:
-        s.rows.reserve(static_cast<size_t>(std::max(0, index)));
-        r = TRUE;
-        break;
+    case LVM_SETITEMCOUNT: r = setItemCount(hwnd, s, index, static_cast<DWORD>(lParam)); break;
     case LVM_FINDITEM: r = findItem(hwnd, s, index, reinterpret_cast<LVFINDINFO*>(lParam)); break;
     case LVM_GETNEXTITEM: r = nextItem(s, index, static_cast<UINT>(lParam)); break;
     case LVM_SETITEMSTATE: {
@@ -984,7 +1274,7 @@ bool listViewMessage(HWND hwnd, ListViewState& s, UINT msg, WPARAM wParam, LPARA
         r = TRUE;
         break;
     }
-    case LVM_GETITEMSTATE: r = valid(s, index) ? s.rows[index].state & static_cast<UINT>(lParam) : 0; break;
+    case LVM_GETITEMSTATE: r = valid(s, index) ? rowState(s, index) & static_cast<UINT>(lParam) : 0; break;
     case LVM_GETSELECTEDCOUNT: r = s.selected; break;
     case LVM_SORTITEMS: r = sortItems(hwnd, s, static_cast<LPARAM>(wParam), reinterpret_cast<PFNLVCOMPARE>(lParam)); break;
     case LVM_ENSUREVISIBLE:
@@ -1041,6 +1331,16 @@ bool listViewMessage(HWND hwnd, ListViewState& s, UINT msg, WPARAM wParam, LPARA
         r = setExtendedStyle(hwnd, s, static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
         break;
     case LVM_GETEXTENDEDLISTVIEWSTYLE: r = s.exStyle; break;
+    case LVM_GETHEADER: r = reinterpret_cast<LRESULT>(s.header); break;
+    case LVM_EDITLABEL:
+        if (index < 0) {
+            cancelLabelEdit(hwnd, s);
+            break;
+        }
+        r = reinterpret_cast<LRESULT>(beginLabelEdit(hwnd, s, index));
+        break;
+    case LVM_GETEDITCONTROL: r = reinterpret_cast<LRESULT>(s.edit); break;
+    case LVM_CANCELEDITLABEL: cancelLabelEdit(hwnd, s); break;
     default: return false;
     }
     *result = r;
@@ -1051,7 +1351,13 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     ListViewState* s = trackState<ListViewState>(hwnd, msg);
     if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
     LRESULT result = 0;
-    if (fontMessage(hwnd, *s, msg, wParam, lParam, &result)) return result;
+    if (fontMessage(hwnd, *s, msg, wParam, lParam, &result)) {
+        if (msg == WM_SETFONT && s->header) {
+            SendMessage(s->header, WM_SETFONT, wParam, lParam);
+            layoutHeader(hwnd, *s);
+        }
+        return result;
+    }
     if (listViewMessage(hwnd, *s, msg, wParam, lParam, &result)) return result;
     switch (msg) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -1070,21 +1376,51 @@ LRESULT CALLBACK listViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONDOWN: buttonDown(hwnd, *s, msg, wParam, lParam); return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP: buttonUp(hwnd, *s, msg, lParam); return 0;
-    case WM_MOUSEMOVE: mouseMove(hwnd, *s, lParam); return 0;
-    case WM_CAPTURECHANGED:
-        if (s->pressedColumn >= 0) InvalidateRect(hwnd, nullptr, FALSE);
-        s->pressedColumn = -1;
-        s->resizing = -1;
-        return 0;
     case WM_KEYDOWN: keyDown(hwnd, *s, wParam); return 0;
     case WM_VSCROLL:
-    case WM_HSCROLL: scrollMessage(hwnd, *s, msg, LOWORD(wParam)); return 0;
-    case WM_MOUSEWHEEL: setTop(hwnd, *s, s->top - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA); return 0;
-    case WM_SIZE: setTop(hwnd, *s, s->top); return 0;
+    case WM_HSCROLL:
+        endLabelEdit(hwnd, *s, true); // the label moves away from its edit
+        scrollMessage(hwnd, *s, msg, LOWORD(wParam));
+        return 0;
+    case WM_MOUSEWHEEL:
+        endLabelEdit(hwnd, *s, true);
+        setTop(hwnd, *s, s->top - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA); return 0;
+    case WM_CREATE:
+        s->ownerData = styleOf(hwnd) & LVS_OWNERDATA;
+        createHeader(hwnd, *s);
+        return 0;
+    case WM_TIMER:
+        if (wParam != kEditTimer) return DefWindowProc(hwnd, msg, wParam, lParam);
+        KillTimer(hwnd, kEditTimer);
+        if (s->editOnRelease && s->hasFocus && valid(*s, s->focused)) beginLabelEdit(hwnd, *s, s->focused);
+        s->editOnRelease = false;
+        return 0;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header && s->header && header->hwndFrom == s->header)
+            return headerNotify(hwnd, *s, reinterpret_cast<NMHEADER*>(lParam));
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    case WM_STYLECHANGED:
+        if (wParam == static_cast<WPARAM>(GWL_STYLE) && s->header) {
+            DWORD style = styleOf(hwnd);
+            LONG headerStyle = GetWindowLong(s->header, GWL_STYLE) & ~(HDS_HIDDEN | HDS_BUTTONS);
+            if (style & LVS_NOCOLUMNHEADER) headerStyle |= HDS_HIDDEN;
+            if (!(style & LVS_NOSORTHEADER)) headerStyle |= HDS_BUTTONS;
+            SetWindowLong(s->header, GWL_STYLE, headerStyle);
+            layoutHeader(hwnd, *s);
+        }
+        return 0;
+    case WM_SIZE:
+        layoutHeader(hwnd, *s);
+        setTop(hwnd, *s, s->top);
+        return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: paint(hwnd, *s); return 0;
     case WM_DESTROY: {
-        if (!s->rows.empty()) deleteAll(hwnd, *s);
+        KillTimer(hwnd, kEditTimer);
+        cancelLabelEdit(hwnd, *s);
+        if (count(*s) > 0) deleteAll(hwnd, *s);
         if (!(styleOf(hwnd) & LVS_SHAREIMAGELISTS)) {
             for (HIMAGELIST& list : s->images) {
                 if (list) ImageList_Destroy(list);

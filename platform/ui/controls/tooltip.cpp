@@ -1,7 +1,10 @@
 // tooltips_class32: tools are windows (TTF_IDISHWND) or rectangles of a window; mouse messages
 // reach the tip through TTM_RELAYEVENT, or by themselves when the tool's window is subclassed
 // (TTF_SUBCLASS). Resting on a tool for the initial delay of the layer clock shows the tip; its
-// text comes from the tool or, for LPSTR_TEXTCALLBACK, from TTN_NEEDTEXT sent to the tool's window.
+// text comes from the tool, from a string resource of the tool's module, or, for
+// LPSTR_TEXTCALLBACK, from TTN_NEEDTEXT sent to the tool's window. A tracking tool (TTF_TRACK)
+// ignores the mouse: the program shows it with TTM_TRACKACTIVATE and moves it with
+// TTM_TRACKPOSITION.
 #include "ui/controls/control.h"
 
 #include <algorithm>
@@ -26,6 +29,7 @@ struct Tool {
     RECT rect{};
     HINSTANCE instance = nullptr;
     bool callback = false;
+    UINT resource = 0; // a string resource of `instance` holds the text
     std::string text;
     LPARAM lParam = 0;
 };
@@ -40,6 +44,8 @@ struct TooltipState : ControlState {
     int autoPop = -1;
     int reshow = -1;
     std::string shownText;
+    bool tracking = false; // a TTF_TRACK tool is shown by TTM_TRACKACTIVATE
+    POINT trackAt{};       // screen point of TTM_TRACKPOSITION
 };
 
 int initialDelay(const TooltipState& s) {
@@ -81,9 +87,19 @@ bool validInfo(const TOOLINFO* info) {
     return info && info->cbSize >= kSmallestToolInfo;
 }
 
+// A string resource's text, or nothing when the module has no such string.
+std::string resourceText(HINSTANCE instance, UINT id) {
+    const char* text = nullptr;
+    int length = LoadString(instance, id, reinterpret_cast<LPSTR>(&text), 0);
+    return length > 0 && text ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
 void setText(Tool& t, const TOOLINFO* info) {
     t.callback = info->lpszText == LPSTR_TEXTCALLBACK;
-    t.text = !t.callback && info->lpszText && !IS_INTRESOURCE(info->lpszText) ? info->lpszText : "";
+    bool resource = !t.callback && info->lpszText && IS_INTRESOURCE(info->lpszText);
+    t.resource = resource ? static_cast<UINT>(reinterpret_cast<UINT_PTR>(info->lpszText)) : 0;
+    if (resource) t.instance = info->hinst;
+    t.text = !t.callback && !resource && info->lpszText ? info->lpszText : "";
 }
 
 LRESULT CALLBACK relayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -138,6 +154,7 @@ LRESULT CALLBACK relayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 int toolAt(const TooltipState& s, HWND window, POINT at) {
     for (size_t i = 0; i < s.tools.size(); ++i) {
         const Tool& t = s.tools[i];
+        if (t.flags & TTF_TRACK) continue; // shown by the program, never by the mouse
         if (t.flags & TTF_IDISHWND) {
             if (reinterpret_cast<HWND>(t.id) == window) return static_cast<int>(i);
         } else if (t.hwnd == window && PtInRect(&t.rect, at)) {
@@ -159,7 +176,8 @@ void hide(HWND tip, TooltipState& s) {
     }
 }
 
-std::string toolText(HWND tip, const Tool& t) {
+std::string toolText(HWND tip, Tool& t) {
+    if (t.resource) return resourceText(t.instance, t.resource);
     if (!t.callback) return t.text;
     NMTTDISPINFO info{};
     info.hdr.hwndFrom = tip;
@@ -167,16 +185,28 @@ std::string toolText(HWND tip, const Tool& t) {
     info.hdr.code = TTN_GETDISPINFO;
     info.uFlags = t.flags;
     info.lParam = t.lParam;
+    info.lpszText = info.szText; // where an owner that writes through the pointer writes
     SendMessage(t.hwnd, WM_NOTIFY, t.id, reinterpret_cast<LPARAM>(&info));
-    if (info.lpszText && info.lpszText != LPSTR_TEXTCALLBACK && !IS_INTRESOURCE(info.lpszText))
-        return info.lpszText;
-    return std::string(info.szText, strnlen(info.szText, sizeof info.szText));
+    // The answer is a string of the owner's, a string resource of info.hinst, or szText.
+    std::string text;
+    if (info.lpszText == LPSTR_TEXTCALLBACK || info.lpszText == info.szText || !info.lpszText)
+        text.assign(info.szText, strnlen(info.szText, sizeof info.szText));
+    else if (IS_INTRESOURCE(info.lpszText))
+        text = resourceText(info.hinst, static_cast<UINT>(reinterpret_cast<UINT_PTR>(info.lpszText)));
+    else
+        text = info.lpszText;
+    // TTF_DI_SETITEM: keep this text and ask no more.
+    if (info.uFlags & TTF_DI_SETITEM) {
+        t.callback = false;
+        t.text = text;
+    }
+    return text;
 }
 
 void show(HWND tip, TooltipState& s) {
     KillTimer(tip, kShowTimer);
     if (!s.active || s.current < 0 || s.current >= static_cast<int>(s.tools.size())) return;
-    const Tool& t = s.tools[s.current];
+    Tool& t = s.tools[s.current];
     s.shownText = toolText(tip, t);
     if (s.shownText.empty()) return;
     NMHDR header{tip, t.id, TTN_SHOW};
@@ -188,18 +218,46 @@ void show(HWND tip, TooltipState& s) {
     DrawText(dc, s.shownText.c_str(), static_cast<int>(s.shownText.size()), &r, format);
     SelectObject(dc, old);
     ReleaseDC(tip, dc);
-    POINT at{};
-    GetCursorPos(&at);
-    SetWindowPos(tip, HWND_TOPMOST, at.x, at.y + 20, r.right + 2 * kPadding + 2, r.bottom + 2 * kPadding + 2,
+    // A tracking tip stands at its tracking point (TTF_ABSOLUTE) or just below it; the others
+    // below the mouse pointer.
+    POINT at = s.trackAt;
+    if (!s.tracking) GetCursorPos(&at);
+    int below = s.tracking ? ((t.flags & TTF_ABSOLUTE) ? 0 : 2) : 20;
+    SetWindowPos(tip, HWND_TOPMOST, at.x, at.y + below, r.right + 2 * kPadding + 2, r.bottom + 2 * kPadding + 2,
                  SWP_NOACTIVATE);
     ShowWindow(tip, SW_SHOWNA);
     s.shown = true;
     InvalidateRect(tip, nullptr, TRUE);
-    SetTimer(tip, kHideTimer, static_cast<UINT>(autoPopDelay(s)), nullptr);
+    // A tracking tip stays until the program deactivates it.
+    if (!s.tracking) SetTimer(tip, kHideTimer, static_cast<UINT>(autoPopDelay(s)), nullptr);
+}
+
+void trackActivate(HWND tip, TooltipState& s, bool on, const TOOLINFO* info) {
+    int index = validInfo(info) ? findTool(s, info) : -1;
+    if (!on) {
+        if (s.tracking && (index < 0 || index == s.current)) {
+            hide(tip, s);
+            s.tracking = false;
+            s.current = -1;
+        }
+        return;
+    }
+    if (index < 0 || !(s.tools[index].flags & TTF_TRACK)) return;
+    hide(tip, s);
+    s.tracking = true;
+    s.current = index;
+    show(tip, s);
+}
+
+void trackPosition(HWND tip, TooltipState& s, LPARAM lParam) {
+    s.trackAt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (!s.tracking || !s.shown) return;
+    int below = (s.tools[s.current].flags & TTF_ABSOLUTE) ? 0 : 2;
+    SetWindowPos(tip, HWND_TOPMOST, s.trackAt.x, s.trackAt.y + below, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE);
 }
 
 void relay(HWND tip, TooltipState& s, const MSG* msg) {
-    if (!msg || !s.active) return;
+    if (!msg || !s.active || s.tracking) return;
     if (msg->message != WM_MOUSEMOVE) {
         if (isMouse(msg->message)) hide(tip, s); // a press ends the tip
         return;
@@ -233,7 +291,10 @@ void deleteTool(HWND tip, TooltipState& s, const TOOLINFO* info) {
     if (index == s.current) hide(tip, s);
     Tool t = s.tools[index];
     s.tools.erase(s.tools.begin() + index);
-    if (s.current == index) s.current = -1;
+    if (s.current == index) {
+        s.current = -1;
+        s.tracking = false;
+    }
     if (s.current > index) --s.current;
     if (t.flags & TTF_SUBCLASS) {
         bool stillUsed = std::any_of(s.tools.begin(), s.tools.end(), [&](const Tool& other) {
@@ -283,7 +344,17 @@ bool tipMessage(HWND tip, TooltipState& s, UINT msg, WPARAM wParam, LPARAM lPara
         }
         break;
     case TTM_RELAYEVENT: relay(tip, s, reinterpret_cast<const MSG*>(lParam)); break;
-    case TTM_POP: hide(tip, s); break;
+    case TTM_POP:
+        if (!s.tracking) hide(tip, s);
+        break;
+    case TTM_TRACKACTIVATE: trackActivate(tip, s, wParam != 0, info); break;
+    case TTM_TRACKPOSITION: trackPosition(tip, s, lParam); break;
+    case TTM_UPDATE:
+        if (s.shown) {
+            s.shownText = toolText(tip, s.tools[s.current]);
+            InvalidateRect(tip, nullptr, TRUE);
+        }
+        break;
     case TTM_ACTIVATE:
         s.active = wParam != 0;
         if (!s.active) hide(tip, s);

@@ -117,6 +117,48 @@ TEST_F(ComboBoxTest, ArrowKeysChangeTheSelectionOfAClosedList) {
     EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
 }
 
+// In a CBS_DROPDOWN combo the keys go to its edit, which hands the combo's keys on.
+TEST_F(ComboBoxTest, ArrowsInTheEditOfADropDownChooseItems) {
+    HWND c = combo(CBS_DROPDOWN);
+    add(c, {"one", "two", "three"});
+    HWND edit = GetWindow(c, GW_CHILD);
+    SetFocus(c);
+    ASSERT_EQ(GetFocus(), edit);
+    msgtest::log().take();
+    struct Step {
+        const char* what;
+        int vk;
+        int selected;
+        const char* text;
+        std::vector<WORD> codes;
+    } steps[] = {
+        {"Down from no selection takes the first item", VK_DOWN, 0, "one", {CBN_SELCHANGE}},
+        {"Down takes the next", VK_DOWN, 1, "two", {CBN_SELCHANGE}},
+        {"Up takes the previous", VK_UP, 0, "one", {CBN_SELCHANGE}},
+        {"Up at the first item changes nothing", VK_UP, 0, "one", {}},
+        {"Down, Down reach the last", VK_DOWN, 1, "two", {CBN_SELCHANGE}},
+        {"the last item", VK_DOWN, 2, "three", {CBN_SELCHANGE}},
+        {"Down at the last item changes nothing", VK_DOWN, 2, "three", {}},
+    };
+    for (const Step& step : steps) {
+        ctltest::typeKey(edit, step.vk);
+        EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), step.selected) << step.what;
+        EXPECT_EQ(ctltest::textOf(c), step.text) << step.what;
+        EXPECT_EQ(ctltest::commandCodes(), step.codes) << step.what << ": no CBN_EDITCHANGE for a chosen item";
+    }
+    ctltest::typeKey(edit, 0x73); // F4
+    EXPECT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0)) << "F4 in the edit drops the list";
+    MSG enter{edit, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(SendMessage(edit, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) & DLGC_WANTMESSAGE)
+        << "a dropped list keeps Enter from the dialog";
+    ctltest::typeKey(edit, VK_RETURN, "\r");
+    EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0)) << "Enter closes it";
+    EXPECT_FALSE(SendMessage(edit, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) & DLGC_WANTMESSAGE)
+        << "a closed one leaves Enter to the dialog";
+    ctltest::typeKey(edit, 'X', "x");
+    EXPECT_EQ(ctltest::textOf(c), "x") << "other keys type over the chosen item's text, which is selected";
+}
+
 TEST_F(ComboBoxTest, TypingIntoADropDownNotifiesEditChange) {
     HWND c = combo(CBS_DROPDOWN);
     HWND edit = GetWindow(c, GW_CHILD);

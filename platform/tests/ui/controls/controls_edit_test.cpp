@@ -1,5 +1,6 @@
 // The EDIT class: notifications in Windows' order, selection, typing and editing keys, limits,
-// styles (password, read-only, number, case), multi-line lines and scrolling, clipboard and undo.
+// styles (password, read-only, number, case), multi-line lines and scrolling, clipboard and undo,
+// margins, the blinking caret, and Enter and Escape in a dialog.
 #include "support/control_fixture.h"
 
 #include <win/clipboard.h>
@@ -335,6 +336,203 @@ TEST_F(EditTest, ModifyFlagAndUndoBufferFollowEdits) {
     EXPECT_FALSE(SendMessage(e, EM_GETMODIFY, 0, 0)) << "new text is not a modification";
 }
 
+struct UndoCase {
+    const char* what;
+    const char* initial;
+    std::function<void(HWND)> act;
+    const char* expected;
+    DWORD selStart, selEnd; // what the last undo selects
+};
+
+// One undo takes back a whole run of typing or erasing, selects what it put back, and a second
+// undo redoes.
+TEST_F(EditTest, UndoTakesBackAWholeStep) {
+    auto undo = [](HWND e) { SendMessage(e, EM_UNDO, 0, 0); };
+    const UndoCase cases[] = {
+        {"a typed word goes at once", "go ",
+         [&](HWND e) {
+             SendMessage(e, EM_SETSEL, 3, 3);
+             typeText(e, "fast");
+             undo(e);
+         },
+         "go ", 3, 3},
+        {"an undo after an undo redoes", "go ",
+         [&](HWND e) {
+             SendMessage(e, EM_SETSEL, 3, 3);
+             typeText(e, "fast");
+             undo(e);
+             undo(e);
+         },
+         "go fast", 3, 7},
+        {"backspaces in a row are one step", "hello",
+         [&](HWND e) {
+             SendMessage(e, EM_SETSEL, 5, 5);
+             for (int i = 0; i < 3; ++i) typeKey(e, VK_BACK, "\b");
+             undo(e);
+         },
+         "hello", 2, 5},
+        {"deletes in a row are one step", "hello",
+         [&](HWND e) {
+             SendMessage(e, EM_SETSEL, 0, 0);
+             for (int i = 0; i < 2; ++i) typeKey(e, VK_DELETE);
+             undo(e);
+         },
+         "hello", 0, 2},
+        {"typing elsewhere starts a new step", "ab",
+         [&](HWND e) {
+             SendMessage(e, EM_SETSEL, 2, 2);
+             typeText(e, "c");
+             SendMessage(e, EM_SETSEL, 0, 0);
+             typeText(e, "x");
+             undo(e);
+         },
+         "abc", 0, 0},
+        {"typing over a selection puts the selection back", "hello",
+         [&](HWND e) {
+             SendMessage(e, EM_SETSEL, 1, 4);
+             typeText(e, "ipp");
+             undo(e);
+         },
+         "hello", 1, 4},
+        {"WM_UNDO and Ctrl+Z undo too", "ab",
+         [&](HWND e) {
+             SendMessage(e, EM_SETSEL, 2, 2);
+             typeText(e, "cd");
+             SendMessage(e, WM_UNDO, 0, 0);
+             SendMessage(e, WM_CHAR, 0x1A, 0);
+         },
+         "abcd", 2, 4},
+    };
+    for (const UndoCase& c : cases) {
+        HWND e = edit(0, c.initial);
+        SetFocus(e);
+        c.act(e);
+        EXPECT_EQ(textOf(e), c.expected) << c.what;
+        DWORD start = 0, end = 0;
+        SendMessage(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, c.selStart) << c.what;
+        EXPECT_EQ(end, c.selEnd) << c.what;
+        EXPECT_TRUE(SendMessage(e, EM_CANUNDO, 0, 0)) << c.what << ": the way back stays";
+        DestroyWindow(e);
+        pump();
+    }
+}
+
+TEST_F(EditTest, ChangesThatCannotBeUndoneEmptyTheUndoBuffer) {
+    HWND e = edit(0, "abc");
+    SendMessage(e, EM_SETSEL, 3, 3);
+    SendMessage(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("d"));
+    ASSERT_TRUE(SendMessage(e, EM_CANUNDO, 0, 0));
+    SendMessage(e, EM_SETSEL, 0, 0);
+    SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("x"));
+    EXPECT_FALSE(SendMessage(e, EM_CANUNDO, 0, 0)) << "the earlier step no longer fits the text";
+    SendMessage(e, EM_UNDO, 0, 0);
+    EXPECT_EQ(textOf(e), "xabcd");
+}
+
+TEST_F(EditTest, MarginsNarrowTheTextArea) {
+    HWND e = edit(0, "text");
+    RECT before{};
+    SendMessage(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&before));
+    SendMessage(e, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(10, 7));
+    EXPECT_EQ(SendMessage(e, EM_GETMARGINS, 0, 0), MAKELRESULT(10, 7));
+    RECT after{};
+    SendMessage(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&after));
+    RECT client{};
+    GetClientRect(e, &client);
+    EXPECT_EQ(after.left, 10);
+    EXPECT_EQ(after.right, client.right - 7);
+    EXPECT_EQ(LOWORD(SendMessage(e, EM_POSFROMCHAR, 0, 0)), 10) << "the first character starts at the margin";
+    SendMessage(e, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(99, 2));
+    EXPECT_EQ(SendMessage(e, EM_GETMARGINS, 0, 0), MAKELRESULT(10, 2)) << "only the margin named changes";
+    SendMessage(e, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    SendMessage(e, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(EC_USEFONTINFO, EC_USEFONTINFO));
+    LRESULT fromFont = SendMessage(e, EM_GETMARGINS, 0, 0);
+    EXPECT_GT(LOWORD(fromFont), 0) << "a narrow margin from the font";
+    EXPECT_LT(LOWORD(fromFont), 10);
+    EXPECT_EQ(LOWORD(fromFont), HIWORD(fromFont));
+}
+
+// The caret blinks at GetCaretBlinkTime on the layer clock, and every key shows it again at once.
+TEST_F(EditTest, TheCaretBlinksOnTheLayerClock) {
+    VekTestClockManual(TRUE);
+    HWND e = edit(0, "ab");
+    SetFocus(e);
+    SendMessage(e, EM_SETSEL, 2, 2);
+    int x = LOWORD(SendMessage(e, EM_POSFROMCHAR, 2, 0)); // just past the text: where the caret is
+    auto caretShown = [&] {
+        pump();
+        UpdateWindow(e);
+        HDC dc = GetDC(e);
+        COLORREF c = GetPixel(dc, x, 8);
+        ReleaseDC(e, dc);
+        return c != GetSysColor(COLOR_WINDOW);
+    };
+    UINT blink = GetCaretBlinkTime();
+    ASSERT_GT(blink, 0u);
+    EXPECT_TRUE(caretShown()) << "on when the field takes the focus";
+    VekTestClockAdvance(blink - 1);
+    EXPECT_TRUE(caretShown()) << "still on just before the half period";
+    VekTestClockAdvance(1);
+    EXPECT_FALSE(caretShown()) << "off after one half period";
+    VekTestClockAdvance(blink);
+    EXPECT_TRUE(caretShown()) << "on again";
+    VekTestClockAdvance(blink);
+    ASSERT_FALSE(caretShown());
+    typeKey(e, VK_END);
+    EXPECT_TRUE(caretShown()) << "a key shows it at once";
+    SetFocus(parent_);
+    VekTestClockAdvance(blink);
+    EXPECT_FALSE(caretShown()) << "no caret without the focus";
+    VekTestClockManual(FALSE);
+}
+
+struct DialogKeyCase {
+    const char* what;
+    DWORD style;
+    int vk;
+    const char* typed;
+    WORD command; // the WM_COMMAND id the parent gets, 0 for none
+    const char* text;
+};
+
+// Under IsDialogMessage, Enter and Escape press the dialog's default and Cancel buttons, except
+// where a multi-line field keeps Enter for new lines (ES_WANTRETURN).
+TEST_F(EditTest, EnterAndEscapeReachTheDialog) {
+    const DialogKeyCase cases[] = {
+        {"Enter in a single-line field is IDOK", 0, VK_RETURN, "\r", IDOK, "ab"},
+        {"Escape in a single-line field is IDCANCEL", 0, VK_ESCAPE, "\x1b", IDCANCEL, "ab"},
+        {"Enter in a multi-line field without ES_WANTRETURN is IDOK", ES_MULTILINE, VK_RETURN, "\r", IDOK, "ab"},
+        {"Escape in a multi-line field is IDCANCEL", ES_MULTILINE | ES_WANTRETURN, VK_ESCAPE, "\x1b", IDCANCEL, "ab"},
+        {"ES_WANTRETURN keeps Enter for a new line", ES_MULTILINE | ES_WANTRETURN, VK_RETURN, "\r", 0, "ab\r\n"},
+    };
+    for (const DialogKeyCase& c : cases) {
+        HWND e = edit(c.style, "ab", 60);
+        SetFocus(e);
+        SendMessage(e, EM_SETSEL, 2, 2);
+        msgtest::log().take();
+        VekTestInjectKey(parent_, c.vk, TRUE, c.typed);
+        VekTestInjectKey(parent_, c.vk, FALSE, nullptr);
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!IsDialogMessage(parent_, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        }
+        std::vector<WORD> ids;
+        for (const msgtest::Seen& seen : msgtest::log().take()) {
+            if (seen.message == WM_COMMAND && reinterpret_cast<HWND>(seen.lParam) != e) ids.push_back(LOWORD(seen.wParam));
+        }
+        std::vector<WORD> expected;
+        if (c.command) expected.push_back(c.command);
+        EXPECT_EQ(ids, expected) << c.what;
+        EXPECT_EQ(textOf(e), c.text) << c.what;
+        DestroyWindow(e);
+        pump();
+    }
+}
+
 TEST_F(EditTest, MultiLineFieldsCountAndIndexTheirLines) {
     HWND e = edit(ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, "", 60);
     SetWindowText(e, "first\r\nsecond line\r\n\r\nlast");
@@ -436,6 +634,11 @@ TEST_F(EditTest, DialogCodeAsksForCharactersAndArrows) {
     LRESULT code = SendMessage(single, WM_GETDLGCODE, 0, 0);
     EXPECT_EQ(code, DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
     EXPECT_TRUE(SendMessage(multi, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+    MSG tab{multi, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(SendMessage(multi, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&tab)) & DLGC_WANTALLKEYS);
+    MSG escape{multi, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    EXPECT_FALSE(SendMessage(multi, WM_GETDLGCODE, VK_ESCAPE, reinterpret_cast<LPARAM>(&escape)) & DLGC_WANTALLKEYS)
+        << "Escape is the dialog's";
 }
 
 } // namespace

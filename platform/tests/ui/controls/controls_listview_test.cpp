@@ -1,8 +1,9 @@
 // SysListView32 in report view: columns, items and sub-items, states and their notifications,
 // finding and walking items, sorting and text callbacks with ten thousand rows, check boxes,
-// mouse and keyboard, custom draw.
+// mouse and keyboard, custom draw, the header child, owner data and label editing.
 #include "support/control_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -21,7 +22,15 @@ struct Notified {
     UINT newState;
     UINT oldState;
     LPARAM param;
+    UINT changed = 0; // NMLISTVIEW's uChanged
 };
+
+void setItemText(HWND list, int row, int sub, const char* text) {
+    LVITEM item{};
+    item.iSubItem = sub;
+    item.pszText = const_cast<LPSTR>(text);
+    SendMessage(list, LVM_SETITEMTEXT, row, reinterpret_cast<LPARAM>(&item));
+}
 
 class ListViewTest : public ControlTest {
 protected:
@@ -30,7 +39,12 @@ protected:
         ctltest::parentReply() = [this](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
             if (m != WM_NOTIFY) return std::nullopt;
             auto* header = reinterpret_cast<NMHDR*>(l);
-            if (header->hwndFrom != list_) return std::nullopt;
+            if (header->hwndFrom != list_) {
+                // The header's notifications, passed on by the list.
+                headerCodes_.push_back(header->code);
+                if (headerReply_) return headerReply_(header);
+                return std::nullopt;
+            }
             if (reply_) {
                 if (std::optional<LRESULT> answer = reply_(header)) return *answer;
             }
@@ -39,7 +53,8 @@ protected:
                 header->code == LVN_COLUMNCLICK || header->code == LVN_INSERTITEM ||
                 header->code == LVN_DELETEITEM) {
                 auto* nm = reinterpret_cast<NMLISTVIEW*>(l);
-                n = Notified{header->code, nm->iItem, nm->iSubItem, nm->uNewState, nm->uOldState, nm->lParam};
+                n = Notified{header->code, nm->iItem, nm->iSubItem, nm->uNewState, nm->uOldState, nm->lParam,
+                             nm->uChanged};
             } else if (header->code == NM_CLICK || header->code == NM_DBLCLK || header->code == NM_RCLICK ||
                        header->code == LVN_ITEMACTIVATE) {
                 auto* nm = reinterpret_cast<NMITEMACTIVATE*>(l);
@@ -60,6 +75,7 @@ protected:
             SendMessage(list_, LVM_INSERTCOLUMN, c, reinterpret_cast<LPARAM>(&col));
         }
         seen_.clear();
+        headerCodes_.clear();
         return list_;
     }
     int addItem(const char* text, LPARAM param = 0, int at = 1 << 30) {
@@ -96,9 +112,18 @@ protected:
         seen_.clear();
         return out;
     }
+    void TearDown() override {
+        VekTestClockManual(FALSE);
+        ControlTest::TearDown();
+    }
+    HWND header() { return reinterpret_cast<HWND>(SendMessage(list_, LVM_GETHEADER, 0, 0)); }
+    // Lets more than a double-click time pass on the manual clock, so the next press is a new click.
+    static void pause() { VekTestClockAdvance(GetDoubleClickTime() + 1); }
     HWND list_ = nullptr;
     std::vector<Notified> seen_;
     std::function<std::optional<LRESULT>(NMHDR*)> reply_;
+    std::vector<UINT> headerCodes_;
+    std::function<std::optional<LRESULT>(NMHDR*)> headerReply_;
 };
 
 TEST_F(ListViewTest, ColumnsAreInsertedReadAndSized) {
@@ -449,22 +474,369 @@ TEST_F(ListViewTest, KeysMoveTheSelectionAfterLvnKeyDown) {
 }
 
 TEST_F(ListViewTest, HeaderClicksAndDragsReachTheParent) {
+    VekTestClockManual(TRUE);
     listView(0, 3);
-    ctltest::click(list_, 150, 8);
+    ctltest::click(header(), 150, 5);
     ASSERT_FALSE(seen_.empty());
     EXPECT_EQ(seen_.back().code, static_cast<UINT>(LVN_COLUMNCLICK));
     EXPECT_EQ(seen_.back().subItem, 1);
     EXPECT_EQ(seen_.back().item, -1);
-    SendMessage(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_HEADERDRAGDROP, LVS_EX_HEADERDRAGDROP);
-    VekTestInjectMouse(list_, WM_LBUTTONDOWN, 50, 8);
-    VekTestInjectMouse(list_, WM_MOUSEMOVE, 250, 8);
-    VekTestInjectMouse(list_, WM_LBUTTONUP, 250, 8);
+    EXPECT_EQ(headerCodes_, (std::vector<UINT>{HDN_ITEMCLICK})) << "the header's own notice comes first";
+    pause();
+    VekTestInjectMouse(header(), WM_LBUTTONDOWN, 50, 5);
+    VekTestInjectMouse(header(), WM_MOUSEMOVE, 250, 5);
+    VekTestInjectMouse(header(), WM_LBUTTONUP, 250, 5);
     pump();
     int order[3] = {};
+    ASSERT_TRUE(SendMessage(list_, LVM_GETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(order)));
+    EXPECT_EQ(order[0], 0) << "no dragging without LVS_EX_HEADERDRAGDROP";
+    SendMessage(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_HEADERDRAGDROP, LVS_EX_HEADERDRAGDROP);
+    headerCodes_.clear();
+    pause();
+    VekTestInjectMouse(header(), WM_LBUTTONDOWN, 50, 5);
+    VekTestInjectMouse(header(), WM_MOUSEMOVE, 250, 5);
+    VekTestInjectMouse(header(), WM_LBUTTONUP, 250, 5);
+    pump();
+    EXPECT_EQ(headerCodes_, (std::vector<UINT>{HDN_BEGINDRAG, HDN_ENDDRAG}));
     ASSERT_TRUE(SendMessage(list_, LVM_GETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(order)));
     EXPECT_EQ(order[0], 1);
     EXPECT_EQ(order[1], 2);
     EXPECT_EQ(order[2], 0) << "the first column dragged to the end";
+    int headerOrder[3] = {};
+    SendMessage(header(), HDM_GETORDERARRAY, 3, reinterpret_cast<LPARAM>(headerOrder));
+    EXPECT_EQ(std::vector<int>(headerOrder, headerOrder + 3), std::vector<int>(order, order + 3))
+        << "the header shows the same order";
+}
+
+TEST_F(ListViewTest, TheHeaderIsASysHeader32ChildShowingTheColumns) {
+    listView(0, 3);
+    HWND h = header();
+    ASSERT_TRUE(h);
+    char name[32] = {};
+    GetClassName(h, name, sizeof name);
+    EXPECT_STREQ(name, WC_HEADER);
+    EXPECT_EQ(GetParent(h), list_);
+    EXPECT_TRUE(IsWindowVisible(h));
+    EXPECT_EQ(SendMessage(h, HDM_GETITEMCOUNT, 0, 0), 3);
+    auto headerItem = [&](int index) {
+        static char text[64];
+        HDITEM item{};
+        item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        EXPECT_TRUE(SendMessage(h, HDM_GETITEM, index, reinterpret_cast<LPARAM>(&item)));
+        return item;
+    };
+    EXPECT_STREQ(headerItem(1).pszText, "Column 1");
+    EXPECT_EQ(headerItem(1).cxy, 100);
+    SendMessage(list_, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(140, 0));
+    EXPECT_EQ(headerItem(1).cxy, 140) << "LVM_SETCOLUMNWIDTH reaches the header";
+    LVCOLUMN renamed{LVCF_TEXT | LVCF_FMT, LVCFMT_RIGHT, 0, const_cast<LPSTR>("Ping"), 0, 0, 0, 0};
+    SendMessage(list_, LVM_SETCOLUMN, 2, reinterpret_cast<LPARAM>(&renamed));
+    EXPECT_STREQ(headerItem(2).pszText, "Ping");
+    EXPECT_EQ(headerItem(2).fmt & HDF_JUSTIFYMASK, HDF_RIGHT);
+    HDITEM narrower{};
+    narrower.mask = HDI_WIDTH;
+    narrower.cxy = 60;
+    EXPECT_TRUE(SendMessage(h, HDM_SETITEM, 2, reinterpret_cast<LPARAM>(&narrower)));
+    EXPECT_EQ(SendMessage(list_, LVM_GETCOLUMNWIDTH, 2, 0), 60) << "a header change reaches the column";
+    EXPECT_EQ(headerCodes_, (std::vector<UINT>{HDN_ITEMCHANGING, HDN_ITEMCHANGED, HDN_ITEMCHANGING,
+                                               HDN_ITEMCHANGED, HDN_ITEMCHANGING, HDN_ITEMCHANGED}));
+
+    RECT room{0, 0, 300, 200};
+    WINDOWPOS pos{};
+    HDLAYOUT layout{&room, &pos};
+    ASSERT_TRUE(SendMessage(h, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout)));
+    EXPECT_GT(pos.cy, 10);
+    EXPECT_EQ(pos.cx, 300);
+    EXPECT_EQ(room.top, pos.cy) << "the header takes the top of the room";
+    RECT shown{};
+    GetWindowRect(h, &shown);
+    EXPECT_EQ(shown.bottom - shown.top, pos.cy);
+    addItem("row");
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
+    SendMessage(list_, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    EXPECT_EQ(row.top, pos.cy) << "rows start under the header";
+
+    LVCOLUMN more{LVCF_TEXT | LVCF_WIDTH, 0, 50, const_cast<LPSTR>("More"), 0, 0, 0, 0};
+    SendMessage(list_, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&more));
+    EXPECT_EQ(SendMessage(h, HDM_GETITEMCOUNT, 0, 0), 4);
+    EXPECT_STREQ(headerItem(0).pszText, "More");
+    SendMessage(list_, LVM_DELETECOLUMN, 0, 0);
+    EXPECT_EQ(SendMessage(h, HDM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_STREQ(headerItem(0).pszText, "Column 0");
+}
+
+TEST_F(ListViewTest, DraggingAHeaderDividerResizesTheColumn) {
+    VekTestClockManual(TRUE);
+    listView(0, 2);
+    auto drag = [&] {
+        headerCodes_.clear();
+        pause();
+        VekTestInjectMouse(header(), WM_LBUTTONDOWN, 100, 5); // the divider after column 0
+        VekTestInjectMouse(header(), WM_MOUSEMOVE, 120, 5);
+        VekTestInjectMouse(header(), WM_LBUTTONUP, 130, 5);
+        pump();
+    };
+    drag();
+    EXPECT_EQ(SendMessage(list_, LVM_GETCOLUMNWIDTH, 0, 0), 130);
+    EXPECT_EQ(headerCodes_, (std::vector<UINT>{HDN_BEGINTRACK, HDN_TRACK, HDN_ENDTRACK, HDN_ITEMCHANGING,
+                                               HDN_ITEMCHANGED}));
+    EXPECT_TRUE(std::none_of(seen_.begin(), seen_.end(), [](const Notified& n) { return n.code == LVN_COLUMNCLICK; }))
+        << "resizing is no click";
+    SendMessage(list_, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(100, 0));
+    headerReply_ = [](NMHDR* h) -> std::optional<LRESULT> {
+        if (h->code == HDN_BEGINTRACK) return TRUE;
+        return std::nullopt;
+    };
+    drag();
+    EXPECT_EQ(SendMessage(list_, LVM_GETCOLUMNWIDTH, 0, 0), 100) << "the parent refused HDN_BEGINTRACK";
+    headerReply_ = nullptr;
+    headerCodes_.clear();
+    ctltest::click(header(), 100, 5);
+    VekTestInjectMouse(header(), WM_LBUTTONDBLCLK, 100, 5);
+    VekTestInjectMouse(header(), WM_LBUTTONUP, 100, 5);
+    pump();
+    EXPECT_NE(std::find(headerCodes_.begin(), headerCodes_.end(), HDN_DIVIDERDBLCLICK), headerCodes_.end());
+    EXPECT_LT(SendMessage(list_, LVM_GETCOLUMNWIDTH, 0, 0), 100) << "a double click on the divider fits the column";
+}
+
+TEST_F(ListViewTest, HeaderStylesFollowTheListStyles) {
+    listView(LVS_NOSORTHEADER, 2);
+    ctltest::click(header(), 150, 5);
+    EXPECT_TRUE(std::none_of(seen_.begin(), seen_.end(), [](const Notified& n) { return n.code == LVN_COLUMNCLICK; }))
+        << "LVS_NOSORTHEADER: the titles are no buttons";
+    DestroyWindow(list_);
+    listView(LVS_NOCOLUMNHEADER, 2);
+    ASSERT_TRUE(header());
+    EXPECT_FALSE(IsWindowVisible(header()));
+    addItem("row");
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
+    SendMessage(list_, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    EXPECT_EQ(row.top, 0) << "no header, no room for it";
+}
+
+struct TextChangeCase {
+    const char* what;
+    std::function<void(HWND)> act;
+    bool refuse;
+    std::vector<UINT> codes;
+    UINT changed;
+    const char* text;
+};
+
+// A new text, image or data of an item's main label is announced like a state change; sub-items
+// change quietly.
+TEST_F(ListViewTest, ChangingAnItemsTextNotifiesItemChanged) {
+    const TextChangeCase cases[] = {
+        {"a new label", [](HWND l) { setItemText(l, 0, 0, "new"); }, false,
+         {LVN_ITEMCHANGING, LVN_ITEMCHANGED}, LVIF_TEXT, "new"},
+        {"the same label again is no change", [](HWND l) { setItemText(l, 0, 0, "old"); }, false, {}, 0, "old"},
+        {"a sub-item's text", [](HWND l) { setItemText(l, 0, 1, "12 ms"); }, false, {}, 0, "old"},
+        {"LVM_SETITEM with text and data",
+         [](HWND l) {
+             LVITEM item{};
+             item.mask = LVIF_TEXT | LVIF_PARAM;
+             item.pszText = const_cast<LPSTR>("set");
+             item.lParam = 77;
+             SendMessage(l, LVM_SETITEM, 0, reinterpret_cast<LPARAM>(&item));
+         },
+         false, {LVN_ITEMCHANGING, LVN_ITEMCHANGED}, LVIF_TEXT | LVIF_PARAM, "set"},
+        {"a refused change", [](HWND l) { setItemText(l, 0, 0, "new"); }, true, {LVN_ITEMCHANGING}, LVIF_TEXT, "old"},
+    };
+    for (const TextChangeCase& c : cases) {
+        listView(0);
+        addItem("old", 5);
+        seen_.clear();
+        reply_ = [&](NMHDR* h) -> std::optional<LRESULT> {
+            if (c.refuse && h->code == LVN_ITEMCHANGING) {
+                seen_.push_back(Notified{h->code, 0, 0, 0, 0, 0, reinterpret_cast<NMLISTVIEW*>(h)->uChanged});
+                return TRUE;
+            }
+            return std::nullopt;
+        };
+        c.act(list_);
+        std::vector<UINT> got;
+        for (const Notified& n : seen_) {
+            got.push_back(n.code);
+            EXPECT_EQ(n.changed, c.changed) << c.what;
+        }
+        EXPECT_EQ(got, c.codes) << c.what;
+        EXPECT_EQ(itemText(0), c.text) << c.what;
+        reply_ = nullptr;
+        DestroyWindow(list_);
+        pump();
+    }
+}
+
+// An owner-data list keeps no rows: its parent answers for a hundred thousand of them, and only
+// the few shown or read are asked for.
+TEST_F(ListViewTest, OwnerDataListsAskTheParentForEveryRow) {
+    constexpr int kVirtualRows = 100000;
+    listView(LVS_OWNERDATA);
+    int asked = 0;
+    int hintFrom = -1, hintTo = -1;
+    int findStart = -1;
+    LRESULT found = 4242;
+    reply_ = [&](NMHDR* h) -> std::optional<LRESULT> {
+        if (h->code == LVN_GETDISPINFO) {
+            auto* info = reinterpret_cast<NMLVDISPINFO*>(h);
+            ++asked;
+            if (info->item.mask & LVIF_TEXT)
+                snprintf(info->item.pszText, static_cast<size_t>(info->item.cchTextMax), "row %d/%d",
+                         info->item.iItem, info->item.iSubItem);
+            return 0;
+        }
+        if (h->code == LVN_ODCACHEHINT) {
+            hintFrom = reinterpret_cast<NMLVCACHEHINT*>(h)->iFrom;
+            hintTo = reinterpret_cast<NMLVCACHEHINT*>(h)->iTo;
+            return 0;
+        }
+        if (h->code == LVN_ODFINDITEM) {
+            findStart = reinterpret_cast<NMLVFINDITEM*>(h)->iStart;
+            return found;
+        }
+        return std::nullopt;
+    };
+    EXPECT_TRUE(SendMessage(list_, LVM_SETITEMCOUNT, kVirtualRows, 0));
+    EXPECT_EQ(SendMessage(list_, LVM_GETITEMCOUNT, 0, 0), kVirtualRows);
+    EXPECT_EQ(asked, 0) << "setting the count asks nothing";
+    UpdateWindow(list_);
+    EXPECT_GT(asked, 0);
+    EXPECT_LT(asked, 100) << "painting asks for the visible rows only";
+    EXPECT_EQ(hintFrom, 0) << "LVN_ODCACHEHINT names the rows about to be drawn";
+    EXPECT_EQ(hintTo, SendMessage(list_, LVM_GETCOUNTPERPAGE, 0, 0));
+    EXPECT_EQ(itemText(kVirtualRows - 1, 1), "row 99999/1");
+
+    setState(kVirtualRows - 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(SendMessage(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), kVirtualRows - 1)
+        << "the list keeps the states";
+    EXPECT_EQ(SendMessage(list_, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    SendMessage(list_, LVM_ENSUREVISIBLE, kVirtualRows - 1, FALSE);
+    UpdateWindow(list_);
+    EXPECT_EQ(hintTo, kVirtualRows - 1);
+
+    LVFINDINFO find{LVFI_STRING, "row 4242/0", 0, {}, 0};
+    EXPECT_EQ(SendMessage(list_, LVM_FINDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), 4242)
+        << "LVM_FINDITEM asks the parent through LVN_ODFINDITEM";
+    EXPECT_EQ(findStart, 0);
+    found = kVirtualRows + 5;
+    EXPECT_EQ(SendMessage(list_, LVM_FINDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), -1)
+        << "an answer past the end finds nothing";
+
+    LVITEM item{};
+    item.mask = LVIF_TEXT;
+    item.pszText = const_cast<LPSTR>("x");
+    EXPECT_EQ(SendMessage(list_, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item)), -1) << "no rows of its own";
+    EXPECT_FALSE(SendMessage(list_, LVM_SETITEMTEXT, 0, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_FALSE(SendMessage(list_, LVM_SETITEMCOUNT, static_cast<WPARAM>(-1), 0)) << "a negative count";
+    EXPECT_TRUE(SendMessage(list_, LVM_SETITEMCOUNT, 10, 0));
+    EXPECT_EQ(SendMessage(list_, LVM_GETITEMCOUNT, 0, 0), 10);
+    EXPECT_EQ(SendMessage(list_, LVM_GETSELECTEDCOUNT, 0, 0), 0) << "the selected row is gone";
+    EXPECT_EQ(SendMessage(list_, LVM_GETTOPINDEX, 0, 0), 0);
+    reply_ = nullptr;
+}
+
+struct LabelEditCase {
+    const char* what;
+    std::function<void(HWND edit, HWND parent)> finish;
+    LRESULT accept;
+    bool textGiven; // LVN_ENDLABELEDIT carries the typed text (not a cancel)
+    const char* label;
+};
+
+TEST_F(ListViewTest, LabelsAreEditedInAnEditControl) {
+    const LabelEditCase cases[] = {
+        {"Enter keeps the new text", [](HWND e, HWND) { ctltest::typeKey(e, VK_RETURN, "\r"); }, TRUE, true, "new"},
+        {"the parent may turn the text down", [](HWND e, HWND) { ctltest::typeKey(e, VK_RETURN, "\r"); }, FALSE, true,
+         "old"},
+        {"Escape cancels", [](HWND e, HWND) { ctltest::typeKey(e, VK_ESCAPE, "\x1b"); }, TRUE, false, "old"},
+        {"losing the focus keeps the text", [](HWND, HWND p) { SetFocus(p); }, TRUE, true, "new"},
+    };
+    for (const LabelEditCase& c : cases) {
+        listView(LVS_EDITLABELS);
+        addItem("old", 5);
+        std::string begun, ended = "(none)";
+        HWND editDuringBegin = nullptr;
+        reply_ = [&](NMHDR* h) -> std::optional<LRESULT> {
+            auto* info = reinterpret_cast<NMLVDISPINFO*>(h);
+            if (h->code == LVN_BEGINLABELEDIT) {
+                begun = info->item.pszText;
+                editDuringBegin = reinterpret_cast<HWND>(SendMessage(list_, LVM_GETEDITCONTROL, 0, 0));
+                return FALSE;
+            }
+            if (h->code == LVN_ENDLABELEDIT) {
+                ended = info->item.pszText ? info->item.pszText : "(cancelled)";
+                EXPECT_EQ(info->item.lParam, 5) << c.what;
+                return c.accept;
+            }
+            return std::nullopt;
+        };
+        SetFocus(list_);
+        HWND edit = reinterpret_cast<HWND>(SendMessage(list_, LVM_EDITLABEL, 0, 0));
+        ASSERT_TRUE(edit) << c.what;
+        EXPECT_EQ(editDuringBegin, edit) << c.what << ": LVM_GETEDITCONTROL finds it during LVN_BEGINLABELEDIT";
+        EXPECT_EQ(begun, "old") << c.what;
+        EXPECT_EQ(ctltest::textOf(edit), "old") << c.what;
+        EXPECT_EQ(GetFocus(), edit) << c.what;
+        ctltest::typeText(edit, "new");
+        c.finish(edit, parent_);
+        pump();
+        EXPECT_EQ(ended, c.textGiven ? "new" : "(cancelled)") << c.what;
+        EXPECT_EQ(itemText(0), c.label) << c.what;
+        EXPECT_FALSE(IsWindow(edit)) << c.what << ": the edit is gone";
+        EXPECT_EQ(SendMessage(list_, LVM_GETEDITCONTROL, 0, 0), 0) << c.what;
+        reply_ = nullptr;
+        DestroyWindow(list_);
+        pump();
+    }
+}
+
+TEST_F(ListViewTest, LabelEditingStartsByKeyOrSecondClickAndMayBeRefused) {
+    listView(LVS_EDITLABELS);
+    addItem("first");
+    addItem("second");
+    bool refuse = true;
+    reply_ = [&](NMHDR* h) -> std::optional<LRESULT> {
+        if (h->code == LVN_BEGINLABELEDIT) return refuse;
+        return std::nullopt;
+    };
+    SetFocus(list_);
+    EXPECT_EQ(SendMessage(list_, LVM_EDITLABEL, 0, 0), 0) << "the parent refused";
+    EXPECT_EQ(SendMessage(list_, LVM_GETEDITCONTROL, 0, 0), 0);
+    refuse = false;
+    setState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ctltest::typeKey(list_, VK_F2);
+    HWND edit = reinterpret_cast<HWND>(SendMessage(list_, LVM_GETEDITCONTROL, 0, 0));
+    ASSERT_TRUE(edit) << "F2 edits the focused row";
+    EXPECT_EQ(ctltest::textOf(edit), "second");
+    SendMessage(list_, LVM_EDITLABEL, static_cast<WPARAM>(-1), 0);
+    EXPECT_FALSE(IsWindow(edit)) << "LVM_EDITLABEL with -1 cancels";
+
+    VekTestClockManual(TRUE);
+    POINT at = rowPoint(0);
+    ctltest::click(list_, at.x, at.y);
+    pause();
+    pump();
+    EXPECT_EQ(SendMessage(list_, LVM_GETEDITCONTROL, 0, 0), 0) << "a click that selects the row does not edit it";
+    ctltest::click(list_, at.x, at.y);
+    EXPECT_EQ(SendMessage(list_, LVM_GETEDITCONTROL, 0, 0), 0) << "not before a double-click could come";
+    VekTestClockAdvance(GetDoubleClickTime());
+    pump();
+    edit = reinterpret_cast<HWND>(SendMessage(list_, LVM_GETEDITCONTROL, 0, 0));
+    EXPECT_TRUE(edit) << "a second click on the focused row's label edits it";
+    EXPECT_EQ(ctltest::textOf(edit), "first");
+    SendMessage(list_, LVM_CANCELEDITLABEL, 0, 0);
+    EXPECT_EQ(SendMessage(list_, LVM_GETEDITCONTROL, 0, 0), 0);
+    pause();
+    ctltest::click(list_, at.x, at.y);
+    VekTestInjectMouse(list_, WM_LBUTTONDBLCLK, at.x, at.y);
+    VekTestInjectMouse(list_, WM_LBUTTONUP, at.x, at.y);
+    pump();
+    VekTestClockAdvance(GetDoubleClickTime());
+    pump();
+    EXPECT_EQ(SendMessage(list_, LVM_GETEDITCONTROL, 0, 0), 0) << "a double click activates instead";
+    reply_ = nullptr;
 }
 
 TEST_F(ListViewTest, CustomDrawColoursRows) {

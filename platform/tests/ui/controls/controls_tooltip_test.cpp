@@ -1,11 +1,22 @@
 // tooltips_class32: tools added and removed, the tip shown after the initial delay of the layer
-// clock (never a real wait), text asked through TTN_NEEDTEXT, subclassed tools relaying by
-// themselves, pops on a press and on TTM_POP.
+// clock (never a real wait), text given, asked through TTN_NEEDTEXT or taken from a string
+// resource, subclassed tools relaying by themselves, pops on a press and on TTM_POP, and tracking
+// tips placed by the program.
 #include "support/control_fixture.h"
 
+#include <win/resources.h>
+
 #include <cstring>
+#include <functional>
 
 namespace {
+
+constexpr UINT kJoinText = 7, kPingText = 8;
+const VEKRESOURCE kStrings[] = {
+    {VEKRES_STRING, kJoinText, "Join from a resource", 0, nullptr},
+    {VEKRES_STRING, kPingText, "Ping from a resource", 0, nullptr},
+};
+VEK_RESOURCES(kStrings);
 
 using ctltest::ControlTest;
 using ctltest::pump;
@@ -89,6 +100,107 @@ TEST_F(TooltipTest, CallbackTextComesFromTtnNeedText) {
     EXPECT_GE(asked, 1);
     EXPECT_EQ(shownText(), "Ping 42 ms");
     ctltest::parentReply() = nullptr;
+}
+
+TEST_F(TooltipTest, TextFromAStringResource) {
+    TOOLINFO ti = info(0, MAKEINTRESOURCE(kJoinText));
+    ti.hinst = GetModuleHandle(nullptr);
+    SendMessage(tip_, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+    relayMove(5, 5);
+    wait(600);
+    EXPECT_TRUE(IsWindowVisible(tip_));
+    EXPECT_EQ(shownText(), "Join from a resource");
+    ti.lpszText = MAKEINTRESOURCE(999);
+    SendMessage(tip_, TTM_UPDATETIPTEXT, 0, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_EQ(shownText(), "") << "a string the module lacks is no text";
+}
+
+struct DispInfoCase {
+    const char* what;
+    std::function<void(NMTTDISPINFO*)> answer;
+    const char* shown;
+    int asks; // how often two looks at the text ask the owner
+};
+
+// The owner answers TTN_GETDISPINFO in szText, with a string of its own, or with a string resource
+// of info.hinst; TTF_DI_SETITEM makes the tip keep the answer.
+TEST_F(TooltipTest, CallbackAnswersTakeEveryForm) {
+    static char owned[] = "Owner's own string";
+    const DispInfoCase cases[] = {
+        {"szText", [](NMTTDISPINFO* i) { strcpy(i->szText, "In szText"); }, "In szText", 2},
+        {"a pointer", [](NMTTDISPINFO* i) { i->lpszText = owned; }, "Owner's own string", 2},
+        {"a string resource",
+         [](NMTTDISPINFO* i) {
+             i->lpszText = MAKEINTRESOURCE(kPingText);
+             i->hinst = GetModuleHandle(nullptr);
+         },
+         "Ping from a resource", 2},
+        {"kept with TTF_DI_SETITEM",
+         [](NMTTDISPINFO* i) {
+             strcpy(i->szText, "Asked once");
+             i->uFlags |= TTF_DI_SETITEM;
+         },
+         "Asked once", 1},
+    };
+    for (const DispInfoCase& c : cases) {
+        int asked = 0;
+        ctltest::parentReply() = [&](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+            auto* header = reinterpret_cast<NMHDR*>(l);
+            if (m != WM_NOTIFY || header->code != TTN_GETDISPINFO) return std::nullopt;
+            ++asked;
+            c.answer(reinterpret_cast<NMTTDISPINFO*>(l));
+            return 0;
+        };
+        TOOLINFO ti = info(0, LPSTR_TEXTCALLBACK);
+        SendMessage(tip_, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+        EXPECT_EQ(shownText(), c.shown) << c.what;
+        EXPECT_EQ(shownText(), c.shown) << c.what;
+        EXPECT_EQ(asked, c.asks) << c.what;
+        SendMessage(tip_, TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+        ctltest::parentReply() = nullptr;
+    }
+}
+
+// A tracking tip ignores the mouse and the delays: the program shows it, moves it and hides it.
+TEST_F(TooltipTest, TrackingTipsStandWhereTheProgramSays) {
+    struct Case {
+        const char* what;
+        UINT flags;
+        int below; // how far under the tracking point the tip's top is
+    } cases[] = {
+        {"TTF_ABSOLUTE: exactly at the point", TTF_TRACK | TTF_ABSOLUTE, 0},
+        {"without TTF_ABSOLUTE: just below the point", TTF_TRACK, 2},
+    };
+    for (const Case& c : cases) {
+        TOOLINFO ti = info(c.flags, const_cast<LPSTR>("Tracking"));
+        SendMessage(tip_, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+        relayMove(5, 5);
+        wait(600);
+        EXPECT_FALSE(IsWindowVisible(tip_)) << c.what << ": the mouse does not show a tracking tip";
+        SendMessage(tip_, TTM_TRACKPOSITION, 0, MAKELPARAM(200, 150));
+        SendMessage(tip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+        EXPECT_TRUE(IsWindowVisible(tip_)) << c.what << ": shown at once";
+        RECT r{};
+        GetWindowRect(tip_, &r);
+        EXPECT_EQ(r.left, 200) << c.what;
+        EXPECT_EQ(r.top, 150 + c.below) << c.what;
+        SendMessage(tip_, TTM_TRACKPOSITION, 0, MAKELPARAM(260, 40));
+        GetWindowRect(tip_, &r);
+        EXPECT_EQ(r.left, 260) << c.what << ": follows the tracking point";
+        EXPECT_EQ(r.top, 40 + c.below) << c.what;
+        relayMove(50, 20);
+        SendMessage(tip_, TTM_POP, 0, 0);
+        wait(60000);
+        EXPECT_TRUE(IsWindowVisible(tip_)) << c.what << ": no mouse, TTM_POP or time-out hides it";
+        EXPECT_EQ(shownText(), "Tracking");
+        SendMessage(tip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+        EXPECT_FALSE(IsWindowVisible(tip_)) << c.what;
+        SendMessage(tip_, TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+    TOOLINFO plain = info(0, const_cast<LPSTR>("Plain"));
+    SendMessage(tip_, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&plain));
+    SendMessage(tip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&plain));
+    EXPECT_FALSE(IsWindowVisible(tip_)) << "a tool without TTF_TRACK does not track";
 }
 
 TEST_F(TooltipTest, SubclassedToolsRelayByThemselves) {
