@@ -651,7 +651,10 @@ BOOL setColumnWidth(HWND hwnd, ListViewState& s, int index, int width) {
     Column& c = s.columns[index];
     if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
         int widest = width == LVSCW_AUTOSIZE_USEHEADER ? textWidth(hwnd, s, c.text) + 12 : 0;
-        for (int i = 0; i < count(s); ++i)
+        // An owner-data list measures what it shows: asking for every row could take long.
+        int first = s.ownerData ? s.top : 0;
+        int last = s.ownerData ? std::min(count(s), s.top + perPage(hwnd, s) + 1) : count(s);
+        for (int i = first; i < last; ++i)
             widest = std::max(widest, textWidth(hwnd, s, cellText(hwnd, s, i, c.subItem)) + 2 * kLabelPad);
         if (c.subItem == 0 && (s.exStyle & LVS_EX_CHECKBOXES)) widest += kCheckBox;
         if (c.subItem == 0 && s.images[LVSIL_SMALL]) widest += 18;
@@ -860,6 +863,8 @@ void choose(HWND hwnd, ListViewState& s, int row, bool shift, bool control) {
 
 void buttonDown(HWND hwnd, ListViewState& s, UINT msg, WPARAM keys, LPARAM lParam) {
     bool hadFocus = s.hasFocus;
+    KillTimer(hwnd, kEditTimer); // a new press decides afresh whether to edit
+    s.editOnRelease = false;
     SetFocus(hwnd);
     POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (at.y < headerHeight(hwnd, s)) return; // the header's own
