@@ -24,7 +24,7 @@ function(vek_add_tests module dir)
     target_link_libraries(${target} PRIVATE ${link_libs})
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEK2_MSGBOX=auto"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEK2_MSGBOX=auto;VEK2_SESSION=none"
       DISCOVERY_TIMEOUT 60
       NO_PRETTY_VALUES)
   endforeach()

@@ -4,6 +4,8 @@
 #include "message_queue.h"
 
 #include "clock.h"
+#include "remote_window.h"
+#include "window_directory.h"
 #include "window_record.h"
 
 namespace platform {
@@ -229,15 +231,20 @@ BOOL WINAPI PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARA
 
 BOOL WINAPI PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!hwnd) return PostThreadMessage(GetCurrentThreadId(), message, wParam, lParam);
-    auto lock = lockKernel();
+    if (isRemoteHandle(hwnd)) return remotePostMessage(hwnd, message, wParam, lParam);
     if (hwnd == HWND_BROADCAST) {
-        for (HWND target : broadcastTargets()) {
-            auto window = findWindow(target);
-            if (auto queue = queueOf(window->threadId))
-                postToQueue(*queue, target, message, wParam, lParam);
+        {
+            auto lock = lockKernel();
+            for (HWND target : broadcastTargets()) {
+                auto window = findWindow(target);
+                if (auto queue = queueOf(window->threadId))
+                    postToQueue(*queue, target, message, wParam, lParam);
+            }
         }
+        remoteBroadcast(BroadcastHow::Post, message, wParam, lParam, 0, kNoDeadline);
         return TRUE;
     }
+    auto lock = lockKernel();
     auto window = findWindow(hwnd);
     QueuePtr queue = window ? queueOf(window->threadId) : nullptr;
     if (!queue) {

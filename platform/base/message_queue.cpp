@@ -129,7 +129,9 @@ bool runIncomingSent(KernelLock& lock, ThreadQueue& queue) {
         sent->taken = true;
         queue.running.push_back(sent);
         lock.unlock();
-        LRESULT result = callWindowProcOf(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+        LRESULT result = sent->call ? sent->call()
+                                    : callWindowProcOf(sent->hwnd, sent->message, sent->wParam,
+                                                       sent->lParam);
         lock.lock();
         if (!queue.running.empty()) queue.running.pop_back();
         if (!sent->done) {

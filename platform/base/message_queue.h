@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct SentMessage {
     bool done = false;     // result is final (replied, finished or failed)
     bool failed = false;   // the receiver ended before answering
     LRESULT result = 0;
+    // Set instead of a message: work that must run on the window's thread (callOnWindowThread).
+    std::function<LRESULT()> call;
 };
 using SentPtr = std::shared_ptr<SentMessage>;
 
@@ -80,6 +83,16 @@ DWORD inputStatus(const ThreadQueue& queue);
 // Runs every message other threads have sent to the calling thread. Called with the kernel lock
 // held; releases it while window procedures run. Returns true if any ran.
 bool runIncomingSent(KernelLock& lock, ThreadQueue& queue);
+
+// Runs `call` on the thread that owns `hwnd`, the way a sent message runs there, and waits for it
+// (running what others send to the calling thread meanwhile). Without the kernel lock. False when
+// the window is gone or its thread ended first.
+bool callOnWindowThread(HWND hwnd, const std::function<LRESULT()>& call, LRESULT* result);
+
+// Waits, with the kernel lock held, until `sent` is done or the deadline passes, running the
+// messages other threads send to the calling thread meanwhile (unless `runOthers` is false), so
+// that a receiver that sends back does not deadlock. False on time-out.
+bool waitForSent(KernelLock& lock, const SentPtr& sent, bool runOthers, Deadline deadline);
 
 // Whether `hwnd` passes a message filter: null takes all, (HWND)-1 only thread messages, a window
 // takes itself and its descendants. Kernel lock held.

@@ -5,6 +5,8 @@
 #include "message_queue.h"
 
 #include "clock.h"
+#include "remote_window.h"
+#include "window_directory.h"
 #include "window_record.h"
 
 namespace platform {
@@ -39,21 +41,13 @@ void withdraw(ThreadQueue& target, const SentPtr& sent) {
 
 SendResult sendAcross(KernelLock& lock, ThreadQueue& target, const SentPtr& sent, UINT flags,
                       Deadline deadline) {
-    ThreadQueue& self = currentQueue();
     target.incoming.push_back(sent);
     queueChanged(target);
-    bool runOthers = !(flags & SMTO_BLOCK);
-    for (;;) {
-        bool ready = waitUntil(lock, deadline, [&] {
-            return sent->done || (runOthers && !self.incoming.empty());
-        });
-        if (sent->done) return sent->failed ? SendResult::Failed : SendResult::Done;
-        if (!ready) {
-            withdraw(target, sent); // if the receiver has begun, its answer is simply dropped
-            return SendResult::TimedOut;
-        }
-        runIncomingSent(lock, self);
+    if (!waitForSent(lock, sent, !(flags & SMTO_BLOCK), deadline)) {
+        withdraw(target, sent); // if the receiver has begun, its answer is simply dropped
+        return SendResult::TimedOut;
     }
+    return sent->failed ? SendResult::Failed : SendResult::Done;
 }
 
 // The shared path of SendMessage and SendMessageTimeout for one window.
@@ -84,6 +78,37 @@ void reportFailure(SendResult outcome) {
 }
 
 } // namespace
+
+bool waitForSent(KernelLock& lock, const SentPtr& sent, bool runOthers, Deadline deadline) {
+    ThreadQueue& self = currentQueue();
+    for (;;) {
+        bool ready = waitUntil(lock, deadline, [&] {
+            return sent->done || (runOthers && !self.incoming.empty());
+        });
+        if (sent->done) return true;
+        if (!ready) return false;
+        runIncomingSent(lock, self);
+    }
+}
+
+bool callOnWindowThread(HWND hwnd, const std::function<LRESULT()>& call, LRESULT* result) {
+    auto lock = lockKernel();
+    auto window = findWindow(hwnd);
+    QueuePtr target = window ? queueOf(window->threadId) : nullptr;
+    if (!target) return false;
+    if (window->threadId == GetCurrentThreadId()) {
+        lock.unlock();
+        *result = call();
+        return true;
+    }
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = hwnd;
+    sent->call = call;
+    if (sendAcross(lock, *target, sent, SMTO_NORMAL, kNoDeadline) != SendResult::Done) return false;
+    *result = sent->result;
+    return true;
+}
+
 } // namespace platform
 
 using namespace platform;
@@ -98,10 +123,18 @@ LRESULT WINAPI SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         }
         for (HWND target : targets)
             SendMessageTimeout(target, message, wParam, lParam, flags, timeout, nullptr);
+        remoteBroadcast(BroadcastHow::Send, message, wParam, lParam, flags, deadlineAfter(timeout));
         if (result) *result = 0;
         return TRUE;
     }
     LRESULT answer = 0;
+    if (isRemoteHandle(hwnd)) {
+        if (remoteSendMessage(hwnd, message, wParam, lParam, flags, deadlineAfter(timeout),
+                              &answer) != RemoteSend::Done)
+            return 0;
+        if (result) *result = static_cast<DWORD_PTR>(answer);
+        return TRUE;
+    }
     SendResult outcome =
         sendTo(hwnd, message, wParam, lParam, flags, deadlineAfter(timeout), &answer);
     if (outcome != SendResult::Done) {
@@ -118,6 +151,10 @@ LRESULT WINAPI SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         return TRUE;
     }
     LRESULT answer = 0;
+    if (isRemoteHandle(hwnd)) {
+        remoteSendMessage(hwnd, message, wParam, lParam, SMTO_NORMAL, kNoDeadline, &answer);
+        return answer;
+    }
     SendResult outcome = sendTo(hwnd, message, wParam, lParam, SMTO_NORMAL, kNoDeadline, &answer);
     if (outcome != SendResult::Done) {
         reportFailure(outcome);
@@ -134,8 +171,10 @@ BOOL WINAPI SendNotifyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             targets = broadcastTargets();
         }
         for (HWND target : targets) SendNotifyMessage(target, message, wParam, lParam);
+        remoteBroadcast(BroadcastHow::Notify, message, wParam, lParam, 0, kNoDeadline);
         return TRUE;
     }
+    if (isRemoteHandle(hwnd)) return remoteSendNotifyMessage(hwnd, message, wParam, lParam);
     auto lock = lockKernel();
     auto window = findWindow(hwnd);
     QueuePtr target = window ? queueOf(window->threadId) : nullptr;

@@ -1,5 +1,6 @@
 // The registry calls: argument and buffer rules as Windows applies them, on top of the key tree.
 // Each call is one transaction, so another process sees all of it or nothing.
+#include "autostart.h"
 #include "registry_db.h"
 #include "registry_handles.h"
 #include "registry_tree.h"
@@ -157,10 +158,14 @@ LONG WINAPI RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpTy
 LONG WINAPI RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
                           DWORD cbData) {
     if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
-    return onKey(hKey, Transaction::Write, [&](sqlite3* db, int64_t key) {
+    bool run = false;
+    LONG rc = onKey(hKey, Transaction::Write, [&](sqlite3* db, int64_t key) {
         setValue(db, key, nameOrDefault(lpValueName), dwType, lpData, cbData);
+        run = isRunKey(db, key);
         return ERROR_SUCCESS;
     });
+    if (rc == ERROR_SUCCESS && run) syncAutostart();
+    return rc;
 }
 
 LONG WINAPI RegQueryValue(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData) {
@@ -192,24 +197,32 @@ LONG WINAPI RegSetValue(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData,
 }
 
 LONG WINAPI RegDeleteValue(HKEY hKey, LPCSTR lpValueName) {
-    return onKey(hKey, Transaction::Write, [&](sqlite3* db, int64_t key) {
+    bool run = false;
+    LONG rc = onKey(hKey, Transaction::Write, [&](sqlite3* db, int64_t key) {
+        run = isRunKey(db, key);
         return deleteValue(db, key, nameOrDefault(lpValueName)) ? ERROR_SUCCESS
                                                                 : ERROR_FILE_NOT_FOUND;
     });
+    if (rc == ERROR_SUCCESS && run) syncAutostart();
+    return rc;
 }
 
 LONG WINAPI RegDeleteKey(HKEY hKey, LPCSTR lpSubKey) {
     if (!lpSubKey) return ERROR_INVALID_PARAMETER;
     std::vector<std::string> parts;
     if (LONG rc = splitKeyPath(lpSubKey, parts)) return rc;
-    return onKey(hKey, Transaction::Write, [&](sqlite3* db, int64_t base) -> LONG {
+    bool run = false;
+    LONG rc = onKey(hKey, Transaction::Write, [&](sqlite3* db, int64_t base) -> LONG {
         std::optional<int64_t> key = findKey(db, base, parts);
         if (!key) return ERROR_FILE_NOT_FOUND;
         // The roots and the key behind HKEY_CLASSES_ROOT stay, as do keys with subkeys.
         if (*key <= kLastFixedKey || hasSubkeys(db, *key)) return ERROR_ACCESS_DENIED;
+        run = isRunKey(db, *key);
         deleteKey(db, *key);
         return ERROR_SUCCESS;
     });
+    if (rc == ERROR_SUCCESS && run) syncAutostart();
+    return rc;
 }
 
 LONG WINAPI RegEnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,

@@ -4,6 +4,8 @@
 #include "atom_table.h"
 #include "last_error.h"
 #include "wait.h"
+#include "remote_window.h"
+#include "window_directory.h"
 #include "window_record.h"
 
 #include <cstring>
@@ -244,15 +246,23 @@ BOOL WINAPI GetClassInfo(HINSTANCE instance, LPCSTR className, LPWNDCLASS out) {
 }
 
 int WINAPI GetClassName(HWND hwnd, LPSTR buffer, int bufferSize) {
-    auto lock = lockKernel();
-    auto wc = classOfWindow(hwnd);
-    if (!wc) return 0;
+    std::string name;
+    if (isRemoteHandle(hwnd)) {
+        RemoteWindowState state;
+        if (!remoteWindowState(hwnd, &state)) return 0;
+        name = state.className;
+    } else {
+        auto lock = lockKernel();
+        auto wc = classOfWindow(hwnd);
+        if (!wc) return 0;
+        name = wc->name;
+    }
     if (!buffer || bufferSize <= 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    size_t count = std::min(wc->name.size(), static_cast<size_t>(bufferSize - 1));
-    memcpy(buffer, wc->name.data(), count);
+    size_t count = std::min(name.size(), static_cast<size_t>(bufferSize - 1));
+    memcpy(buffer, name.data(), count);
     buffer[count] = '\0';
     return static_cast<int>(count);
 }

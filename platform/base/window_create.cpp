@@ -3,6 +3,8 @@
 // WM_NCDESTROY children first; WM_PARENTNOTIFY to the parents of child windows.
 #include "message_queue.h"
 #include "window_class.h"
+#include "remote_window.h"
+#include "window_directory.h"
 #include "window_record.h"
 
 #include <algorithm>
@@ -251,6 +253,10 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
 }
 
 BOOL WINAPI IsWindow(HWND hwnd) {
+    if (platform::isRemoteHandle(hwnd)) {
+        platform::RemoteWindowState state;
+        return platform::remoteWindowState(hwnd, &state);
+    }
     auto lock = lockKernel();
     return findWindow(hwnd) != nullptr;
 }

@@ -2,8 +2,11 @@
 // window text (which goes through WM_SETTEXT and WM_GETTEXT, so a window can answer for itself).
 #include "last_error.h"
 #include "message_queue.h"
+#include "remote_window.h"
+#include "window_directory.h"
 #include "window_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -105,12 +108,25 @@ BOOL WINAPI SetWindowText(HWND hwnd, LPCSTR text) {
 int WINAPI GetWindowText(HWND hwnd, LPSTR buffer, int bufferSize) {
     if (!buffer || bufferSize <= 0) return 0;
     buffer[0] = '\0';
+    // Another process's window is not asked: its caption is read as it stands, as on Windows.
+    if (isRemoteHandle(hwnd)) {
+        RemoteWindowState state;
+        if (!remoteWindowState(hwnd, &state)) return 0;
+        size_t count = std::min(state.text.size(), static_cast<size_t>(bufferSize - 1));
+        memcpy(buffer, state.text.data(), count);
+        buffer[count] = '\0';
+        return static_cast<int>(count);
+    }
     if (!IsWindow(hwnd)) return fail(ERROR_INVALID_WINDOW_HANDLE);
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(bufferSize),
                                         reinterpret_cast<LPARAM>(buffer)));
 }
 
 int WINAPI GetWindowTextLength(HWND hwnd) {
+    if (isRemoteHandle(hwnd)) {
+        RemoteWindowState state;
+        return remoteWindowState(hwnd, &state) ? static_cast<int>(state.text.size()) : 0;
+    }
     if (!IsWindow(hwnd)) return fail(ERROR_INVALID_WINDOW_HANDLE);
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }

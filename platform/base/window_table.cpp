@@ -3,6 +3,7 @@
 // stays invalid instead of naming a newer window.
 #include "message_queue.h"
 #include "window_class.h"
+#include "window_directory.h"
 #include "window_record.h"
 
 #include <algorithm>
@@ -15,7 +16,9 @@ struct Table {
     std::map<uintptr_t, WindowPtr> windows; // by handle value, which grows with creation
     std::vector<HWND> topLevel;
     std::vector<HWND> messageOnly;
-    uintptr_t nextHandle = 0x20000;
+    // Handles carry the process id in their upper half, so that a handle means the same window in
+    // every process of the session (window_directory.h).
+    uintptr_t nextHandle = firstLocalHandle();
     WindowUiHooks hooks;
 };
 
@@ -59,6 +62,7 @@ void insertWindow(const WindowPtr& window) {
         siblings->insert(at, window->handle);
     }
     window->windowClass->windowCount++;
+    joinWindowDirectory();
 }
 
 void unlinkWindow(const WindowRecord& window) {

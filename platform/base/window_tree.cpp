@@ -1,5 +1,7 @@
 // Parents, owners, siblings and the searches over them.
 #include "message_queue.h"
+#include "remote_window.h"
+#include "window_directory.h"
 #include "window_class.h"
 #include "window_record.h"
 
@@ -136,6 +138,12 @@ BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
 }
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+    if (isRemoteHandle(hwnd)) {
+        RemoteWindowState state;
+        if (!remoteWindowState(hwnd, &state)) return 0;
+        if (processId) *processId = static_cast<DWORD>(processOfHandle(hwnd));
+        return state.threadId;
+    }
     auto lock = lockKernel();
     auto w = lookup(hwnd);
     if (!w) return 0;
@@ -143,13 +151,19 @@ DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
     return w->threadId;
 }
 
-HWND WINAPI FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
+namespace {
+
+// The search among this process's windows; `sessionWide` says whether the other processes' windows
+// come after these (top-level and message-only windows are the whole session's).
+HWND findLocalWindow(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName,
+                     bool* sessionWide) {
     auto lock = lockKernel();
     std::vector<HWND>* list = childList(parent);
     if (!list) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
+    *sessionWide = !parent || parent == VEK_DESKTOP_WINDOW || parent == HWND_MESSAGE;
     auto it = list->begin();
     if (childAfter) {
         it = std::find(list->begin(), list->end(), childAfter);
@@ -163,6 +177,39 @@ HWND WINAPI FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR 
         if (windowName && strcasecmp(w->text.c_str(), windowName) != 0) continue;
         return *it;
     }
+    return nullptr;
+}
+
+} // namespace
+
+HWND WINAPI FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
+    bool sessionWide = false;
+    bool afterRemote = childAfter && isRemoteHandle(childAfter);
+    if (!afterRemote) {
+        HWND found = findLocalWindow(parent, childAfter, className, windowName, &sessionWide);
+        if (found) return found;
+        if (!sessionWide) {
+            if (GetLastError() != ERROR_INVALID_WINDOW_HANDLE) SetLastError(ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        }
+        // Local windows come first; a childAfter that is local but not among them ends the search.
+        if (childAfter) {
+            auto lock = lockKernel();
+            std::vector<HWND>* list = childList(parent);
+            if (std::find(list->begin(), list->end(), childAfter) == list->end()) return nullptr;
+        }
+    } else if (parent && parent != VEK_DESKTOP_WINDOW && parent != HWND_MESSAGE) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    HWND root = parent == HWND_MESSAGE ? HWND_MESSAGE : nullptr;
+    std::vector<HWND> remote = remoteFindWindows(root, className, windowName);
+    auto it = remote.begin();
+    if (afterRemote) {
+        it = std::find(remote.begin(), remote.end(), childAfter);
+        if (it != remote.end()) ++it;
+    }
+    if (it != remote.end()) return *it;
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
 }

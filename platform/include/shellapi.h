@@ -91,4 +91,34 @@ typedef struct _AppBarData {
 // bar becomes a dock window with struts, so the window manager leaves its space free too.
 UINT_PTR WINAPI SHAppBarMessage(DWORD message, PAPPBARDATA data);
 
+// ---- File information --------------------------------------------------------------------------
+
+typedef struct _SHFILEINFOA {
+    HICON hIcon;
+    int iIcon;
+    DWORD dwAttributes;
+    CHAR szDisplayName[MAX_PATH];
+    CHAR szTypeName[80];
+} SHFILEINFO, *LPSHFILEINFO;
+
+#define SHGFI_LARGEICON 0x0000
+#define SHGFI_SMALLICON 0x0001
+#define SHGFI_OPENICON 0x0002
+#define SHGFI_SHELLICONSIZE 0x0004
+#define SHGFI_PIDL 0x0008
+#define SHGFI_USEFILEATTRIBUTES 0x0010
+#define SHGFI_ICON 0x0100
+#define SHGFI_DISPLAYNAME 0x0200
+#define SHGFI_TYPENAME 0x0400
+#define SHGFI_ATTRIBUTES 0x0800
+#define SHGFI_ICONLOCATION 0x1000
+#define SHGFI_EXETYPE 0x2000
+#define SHGFI_SYSICONINDEX 0x4000
+
+// Display name, type name and icon of a file or folder. With SHGFI_USEFILEATTRIBUTES the path
+// need not exist: its name and `fileAttributes` decide. With SHGFI_ICON the caller owns the icon
+// in hIcon and frees it with DestroyIcon. Nonzero on success.
+DWORD_PTR WINAPI SHGetFileInfo(LPCSTR path, DWORD fileAttributes, SHFILEINFO* info, UINT infoSize,
+                               UINT flags);
+
 VEK_END_DECLS

@@ -376,6 +376,14 @@ DWORD WINAPI GetQueueStatus(UINT flags);
 LONG WINAPI GetMessageTime(void);
 DWORD WINAPI GetMessagePos(void);
 
+// WM_COPYDATA's lParam: the bytes are copied to the receiver, in another process too, and are
+// valid there only while it handles the message.
+typedef struct tagCOPYDATASTRUCT {
+    ULONG_PTR dwData;
+    DWORD cbData;
+    PVOID lpData;
+} COPYDATASTRUCT, *PCOPYDATASTRUCT;
+
 #define SMTO_NORMAL 0x0000
 #define SMTO_BLOCK 0x0001
 #define SMTO_ABORTIFHUNG 0x0002
@@ -1345,6 +1353,11 @@ UINT WINAPI GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flags);
 BOOL WINAPI GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect);
 LONG WINAPI GetMenuCheckMarkDimensions(void);
 HMENU WINAPI GetSystemMenu(HWND hwnd, BOOL revert);
+// A window's menu bar: the top-level window shows it above its client area, which shrinks by
+// the bar's height; DrawMenuBar repaints it after the menu changed.
+BOOL WINAPI SetMenu(HWND hwnd, HMENU menu);
+HMENU WINAPI GetMenu(HWND hwnd);
+BOOL WINAPI DrawMenuBar(HWND hwnd);
 BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND hwnd,
                            const RECT* rect);
 BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, LPTPMPARAMS params);

@@ -92,6 +92,11 @@ BOOL VekTestWaveInSettle(HWAVEIN in);
 #define VEKTEST_DLG_FONT 3
 #define VEKTEST_DLG_COLOR 4
 #define VEKTEST_DLG_FOLDER 5
+// FindText and ReplaceText: the answer is what the user does in the modeless dialog, steps
+// separated by '|': "next:TEXT", "replace:TEXT>WITH", "all:TEXT>WITH", each optionally followed by
+// ",up", ",case", ",word"; "close" (also what an empty answer does) closes the dialog.
+#define VEKTEST_DLG_FIND 6
+#define VEKTEST_DLG_REPLACE 7
 void VekTestCommonDialogRecord(void);
 void VekTestCommonDialogAnswer(LPCSTR answer);
 void VekTestCommonDialogStop(void);

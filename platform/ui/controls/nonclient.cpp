@@ -2,6 +2,7 @@
 
 #include "ui/controls/control.h"
 #include "ui/controls/scroll_bar.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/window/gui_thread.h"
 #include "ui/window/widget.h"
 
@@ -80,6 +81,12 @@ RECT scrollBarRect(HWND hwnd, int bar) {
 }
 
 LRESULT nonClientHitTest(HWND hwnd, POINT screen) {
+    RECT bar = menus::menuBarRect(hwnd);
+    if (!IsRectEmpty(&bar)) {
+        POINT p = screen;
+        ScreenToClient(hwnd, &p);
+        if (PtInRect(&bar, p)) return HTMENU;
+    }
     DWORD style = styleOf(hwnd);
     if (!(style & (WS_HSCROLL | WS_VSCROLL))) return HTCLIENT;
     POINT p = screen;
@@ -92,6 +99,10 @@ LRESULT nonClientHitTest(HWND hwnd, POINT screen) {
 }
 
 void nonClientButtonDown(HWND hwnd, WPARAM hit, LPARAM screenPoint) {
+    if (hit == HTMENU) {
+        menus::menuBarPressed(hwnd, POINT{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)});
+        return;
+    }
     if (hit != HTVSCROLL && hit != HTHSCROLL) return;
     POINT p{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
     ScreenToClient(hwnd, &p);
@@ -107,6 +118,10 @@ void paintNonClient(HWND hwnd, QPainter& painter, const QPoint& client) {
     DWORD style = styleOf(hwnd);
     DWORD exStyle = static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE));
     int edge = edgeWidth(exStyle);
+    RECT bar = menus::menuBarRect(hwnd);
+    if (!IsRectEmpty(&bar))
+        menus::paintMenuBar(hwnd, painter, QRect(client + QPoint(bar.left, bar.top),
+                                                 QSize(bar.right - bar.left, bar.bottom - bar.top)));
     if (!edge && !(style & (WS_HSCROLL | WS_VSCROLL))) return;
     RECT c;
     GetClientRect(hwnd, &c);

@@ -8,6 +8,11 @@
 class QPainter;
 class QPoint;
 
+// WM_NCHITTEST's answer over a menu bar.
+#ifndef HTMENU
+#define HTMENU 5
+#endif
+
 namespace platform::ui::controls {
 
 // Takes the edge and the scroll bars off `rect`, a window rectangle already inside its border.

@@ -124,6 +124,11 @@ CommonDialogAnswer askCommonDialog(const CommonDialogRequest& request) {
     return CommonDialogAnswer{};
 }
 
+bool commonDialogsScripted() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gTestPolicy || automatic() || !gDefaultPolicy;
+}
+
 bool parseAnswer(DialogKind kind, const std::string& text, const CommonDialogRequest&,
                  CommonDialogAnswer* answer) {
     *answer = CommonDialogAnswer{};
@@ -144,6 +149,13 @@ bool parseAnswer(DialogKind kind, const std::string& text, const CommonDialogReq
     case DialogKind::Color:
         answer->ok = parseColor(given, &answer->color);
         return answer->ok;
+    case DialogKind::Find:
+    case DialogKind::Replace:
+        // The box checks each step as it comes to it.
+        for (const std::string& step : split(given, '|'))
+            if (!trim(step).empty()) answer->steps.push_back(trim(step));
+        answer->ok = true;
+        return true;
     }
     return false;
 }
@@ -155,6 +167,8 @@ const char* kindName(DialogKind kind) {
     case DialogKind::Font: return "Font";
     case DialogKind::Color: return "Color";
     case DialogKind::Folder: return "Folder";
+    case DialogKind::Find: return "Find";
+    case DialogKind::Replace: return "Replace";
     }
     return "";
 }
@@ -184,6 +198,15 @@ std::string describeRequest(const CommonDialogRequest& r) {
         return color;
     case DialogKind::Folder:
         return r.initialFolder;
+    case DialogKind::Find:
+    case DialogKind::Replace: {
+        std::string text = "find=" + r.findWhat;
+        if (r.kind == DialogKind::Replace) text += ";replace=" + r.replaceWith;
+        if (r.findFlags & FR_DOWN) text += ";down";
+        if (r.findFlags & FR_MATCHCASE) text += ";case";
+        if (r.findFlags & FR_WHOLEWORD) text += ";word";
+        return text;
+    }
     }
     return "";
 }

@@ -8,6 +8,10 @@
 //   files and folders  paths, several separated by '|'
 //   fonts              "Face,size[,bold][,italic][,underline][,strikeout][,#RRGGBB]" (size in points)
 //   colours            "#RRGGBB"
+//   find, replace      what the user does in the modeless box, steps separated by '|':
+//                      "next:TEXT", "replace:TEXT>WITH", "all:TEXT>WITH", each optionally followed
+//                      by ",up", ",case", ",word"; "close" closes the box (so does the end of an
+//                      empty answer)
 //   empty or "cancel"  the user cancels
 #pragma once
 
@@ -20,7 +24,7 @@
 
 namespace platform::dialogs {
 
-enum class DialogKind { Open = 1, Save, Font, Color, Folder };
+enum class DialogKind { Open = 1, Save, Font, Color, Folder, Find, Replace };
 
 struct CommonDialogRequest {
     DialogKind kind = DialogKind::Open;
@@ -40,6 +44,10 @@ struct CommonDialogRequest {
     bool bold = false, italic = false;
     bool effects = false; // underline, strike-out and colour offered
     COLORREF color = 0;
+    // Find and replace: what the box starts with, and FINDREPLACE's flags.
+    std::string findWhat;
+    std::string replaceWith;
+    DWORD findFlags = 0;
 };
 
 struct CommonDialogAnswer {
@@ -50,6 +58,7 @@ struct CommonDialogAnswer {
     int pointTenths = 0;
     bool bold = false, italic = false, underline = false, strikeOut = false;
     COLORREF color = 0;
+    std::vector<std::string> steps; // find and replace, one per button the user presses
 };
 
 using CommonDialogPolicy = std::function<CommonDialogAnswer(const CommonDialogRequest&)>;
@@ -58,6 +67,8 @@ void setDefaultCommonDialogPolicy(CommonDialogPolicy policy);
 void setTestCommonDialogPolicy(CommonDialogPolicy policy); // empty: back to the others
 
 CommonDialogAnswer askCommonDialog(const CommonDialogRequest& request);
+// Whether a test policy or VEK2_COMMDLG=auto answers dialogs now, rather than the user.
+bool commonDialogsScripted();
 
 // Reads an answer in the text form above; false when the text does not fit the kind.
 bool parseAnswer(DialogKind kind, const std::string& text, const CommonDialogRequest& request,

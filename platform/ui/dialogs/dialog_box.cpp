@@ -366,6 +366,11 @@ void registerDialogClass() {
     (void)registered;
 }
 
+HWND createModelessDialog(HINSTANCE instance, const DialogLayout& layout, HWND owner, DLGPROC proc,
+                          LPARAM param) {
+    return createDialog(instance, layout, owner, proc, param, false);
+}
+
 } // namespace platform::dialogs
 
 using namespace platform::dialogs;

@@ -28,6 +28,11 @@ SIZE baseUnitsOf(HFONT font);
 // The focus a dialog gives first: its saved control, else the first tab stop.
 void restoreDialogFocus(HWND dialog);
 
+struct DialogLayout;
+// A modeless dialog from a layout built in code (the common dialogs' own boxes).
+HWND createModelessDialog(HINSTANCE instance, const DialogLayout& layout, HWND owner, DLGPROC proc,
+                          LPARAM param);
+
 // The class every dialog without a class of its own has.
 constexpr char kDialogClass[] = "#32770";
 void registerDialogClass();

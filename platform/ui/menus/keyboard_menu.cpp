@@ -3,6 +3,7 @@
 // Alt+F4 closes the window, and its commands arrive as WM_SYSCOMMAND.
 #include "ui/menus/keyboard_menu.h"
 
+#include "ui/menus/menu_bar.h"
 #include "ui/menus/menu_model.h"
 #include "ui/menus/menu_track.h"
 
@@ -104,11 +105,11 @@ bool keyboardMenuDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRES
         return true;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) != SC_KEYMENU) return false;
-        // Space is the system menu's mnemonic. These windows have no menu bar, so Alt alone
-        // and other mnemonics find nothing: Windows beeps for a mnemonic it cannot match.
+        // Space is the system menu's mnemonic; Alt alone and other mnemonics go to the menu bar,
+        // and Windows beeps for a mnemonic nothing answers to.
         if (lParam == ' ')
             dropSystemMenu(hwnd, true);
-        else if (lParam != 0)
+        else if (!menuBarKey(hwnd, static_cast<char>(lParam)) && lParam != 0)
             MessageBeep(0);
         return true;
     default:

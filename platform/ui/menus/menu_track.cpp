@@ -36,6 +36,8 @@ public:
 
 private:
     bool notify() const { return !(request_.flags & TPM_NONOTIFY); }
+    // WM_ENTERMENULOOP's wParam: TRUE for a shortcut menu, FALSE for the system menu and the bar.
+    BOOL popupLoop() const { return request_.systemMenu || request_.bar ? FALSE : TRUE; }
     bool openLevel(HMENU menu, int parentIndex, POINT at, const RECT* avoid);
     void closeLevelsAfter(size_t keep);
     void select(size_t level, int item, bool byMouse);
@@ -440,13 +442,14 @@ void Tracker::onMouse(const MSG& msg) {
 void Tracker::finish() {
     closeLevelsAfter(0);
     if (notify()) SendMessage(request_.owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-    SendMessage(request_.owner, WM_EXITMENULOOP, request_.systemMenu ? FALSE : TRUE, 0);
+    SendMessage(request_.owner, WM_EXITMENULOOP, popupLoop(), 0);
 }
 
 UINT Tracker::run(bool* ok) {
     *ok = false;
-    SendMessage(request_.owner, WM_ENTERMENULOOP, request_.systemMenu ? FALSE : TRUE, 0);
-    if (notify()) SendMessage(request_.owner, WM_INITMENU, reinterpret_cast<WPARAM>(request_.menu), 0);
+    SendMessage(request_.owner, WM_ENTERMENULOOP, popupLoop(), 0);
+    HMENU first = request_.bar ? request_.bar : request_.menu;
+    if (notify()) SendMessage(request_.owner, WM_INITMENU, reinterpret_cast<WPARAM>(first), 0);
     if (!openLevel(request_.menu, 0, request_.at, request_.exclude)) {
         finish();
         return 0;

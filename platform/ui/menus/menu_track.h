@@ -13,6 +13,7 @@ struct TrackRequest {
     const RECT* exclude = nullptr; // screen rectangle the menu should not cover
     bool systemMenu = false;       // commands come as WM_SYSCOMMAND
     bool byKeyboard = false;       // the first item starts selected
+    HMENU bar = nullptr;           // dropped from this menu bar: WM_INITMENU names the bar
 };
 
 // Shows the menu and runs the thread's messages until an item is chosen or the menu is left.

@@ -1,5 +1,7 @@
 // Activation, keyboard focus, mouse capture and enabling, with the messages Windows sends for
 // each. One active window and one focus for the whole process: the suite runs one GUI thread.
+#include "base/remote_window.h"
+#include "base/window_directory.h"
 #include "ui/window/gui_thread.h"
 #include "ui/window/placement.h"
 #include "ui/window/window_state.h"
@@ -179,6 +181,7 @@ HWND WINAPI GetActiveWindow(void) {
 
 // Any thread may bring a window forward; the activation messages run on the window's thread.
 BOOL WINAPI SetForegroundWindow(HWND hwnd) {
+    if (isRemoteHandle(hwnd)) return remoteSetForegroundWindow(hwnd);
     if (!validTarget(hwnd)) return FALSE;
     HWND top;
     {

@@ -266,12 +266,45 @@ void noteTakenInput(const MSG& msg) {
     }
 }
 
+namespace {
+
+// The character a key gives on a US layout, for key messages that came with no text from the
+// toolkit: ones a program posted itself (Alt+Space posted to open the system menu) or keys the
+// toolkit reported without text while Alt was held. Kernel lock held.
+std::string layoutText(int vk) {
+    const auto& keys = takenKeyTable();
+    bool shift = keys[VK_SHIFT] & 0x80, control = keys[VK_CONTROL] & 0x80;
+    bool alt = keys[VK_MENU] & 0x80, caps = keys[VK_CAPITAL] & 0x01;
+    switch (vk) {
+    case VK_SPACE: return " ";
+    case VK_RETURN: return "\r";
+    case VK_BACK: return "\b";
+    case VK_TAB: return "\t";
+    case VK_ESCAPE: return "\x1b";
+    default: break;
+    }
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return std::string(1, static_cast<char>('0' + vk - VK_NUMPAD0));
+    if (vk >= '0' && vk <= '9') {
+        static const char kShifted[] = ")!@#$%^&*(";
+        return std::string(1, shift ? kShifted[vk - '0'] : static_cast<char>(vk));
+    }
+    if (vk >= 'A' && vk <= 'Z') {
+        if (control && !alt) return std::string(1, static_cast<char>(vk - 'A' + 1));
+        return std::string(1, static_cast<char>(shift != caps ? vk : vk - 'A' + 'a'));
+    }
+    return {};
+}
+
+} // namespace
+
 BOOL translateKey(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
     std::string text;
     {
         auto lock = lockKernel();
-        text = keyText()[msg->wParam & 0xFF];
+        int vk = static_cast<int>(msg->wParam & 0xFF);
+        text = keyText()[vk];
+        if (text.empty()) text = layoutText(vk);
     }
     UINT message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     for (unsigned char c : text)

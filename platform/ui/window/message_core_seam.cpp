@@ -5,6 +5,7 @@
 #include "ui/controls/control.h"
 #include "ui/controls/nonclient.h"
 #include "ui/controls/scroll_bar.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/window/input.h"
 #include "ui/window/metrics.h"
 #include "ui/window/paint.h"
@@ -168,6 +169,10 @@ LRESULT calcSize(HWND hwnd, WPARAM full, LPARAM lParam) {
         rect->top += border;
         rect->right = std::max(rect->left, rect->right - border);
         rect->bottom = std::max(rect->top, rect->bottom - border);
+    }
+    // The menu bar lies above the client edge and the scroll bars.
+    if (!(style & WS_CHILD)) {
+        if (int bar = menus::menuBarHeight(hwnd)) rect->top = std::min(rect->bottom, rect->top + bar);
     }
     controls::shrinkForNonClient(style, exStyle, rect);
     return 0;

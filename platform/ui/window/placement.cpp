@@ -3,6 +3,9 @@
 // window manager, outside the rectangle the layer reports.
 #include "ui/window/placement.h"
 
+#include "base/remote_window.h"
+#include "base/window_directory.h"
+
 #include "ui/window/metrics.h"
 #include "ui/gdi/region.h"
 #include "ui/window/gui_thread.h"
@@ -330,6 +333,7 @@ BOOL WINAPI BringWindowToTop(HWND hwnd) {
 }
 
 BOOL WINAPI ShowWindow(HWND hwnd, int command) {
+    if (isRemoteHandle(hwnd)) return remoteShowWindow(hwnd, command);
     if (!checkWindow(hwnd)) return FALSE;
     bool wasVisible, child;
     Shape from, to = shapeFor(command);
@@ -422,6 +426,10 @@ BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
 }
 
 BOOL WINAPI IsWindowVisible(HWND hwnd) {
+    if (isRemoteHandle(hwnd)) {
+        RemoteWindowState state;
+        return remoteWindowState(hwnd, &state) && (state.style & WS_VISIBLE);
+    }
     auto lock = lockKernel();
     return reallyVisible(hwnd);
 }
