@@ -44,6 +44,11 @@ std::array<std::string, 256>& keyText() {
     static std::array<std::string, 256> text;
     return text;
 }
+// Keys the toolkit has reported at least once: their text (even none) is the toolkit's word.
+std::array<bool, 256>& keyReported() {
+    static std::array<bool, 256> reported{};
+    return reported;
+}
 
 void setKeyIn(std::array<BYTE, 256>& table, int vk, bool down) {
     BYTE& state = table[vk & 0xFF];
@@ -221,7 +226,10 @@ void postKey(HWND hwnd, bool down, const QKeyEvent& event) {
         noteModifiers(event.modifiers());
         setKey(vk, down);
         alt = (keyTable()[VK_MENU] & 0x80) != 0;
-        if (down) keyText()[vk] = ansiText(event.text());
+        if (down) {
+            keyText()[vk] = ansiText(event.text());
+            keyReported()[vk] = true;
+        }
     }
     LPARAM info = 1 | ((event.nativeScanCode() & 0xFF) << 16);
     if (alt) info |= 1 << 29;
@@ -268,9 +276,8 @@ void noteTakenInput(const MSG& msg) {
 
 namespace {
 
-// The character a key gives on a US layout, for key messages that came with no text from the
-// toolkit: ones a program posted itself (Alt+Space posted to open the system menu) or keys the
-// toolkit reported without text while Alt was held. Kernel lock held.
+// The character a key gives on a US layout, for keys the toolkit never reported: ones a program
+// posts itself (Alt+Space posted to open the system menu). Kernel lock held.
 std::string layoutText(int vk) {
     const auto& keys = takenKeyTable();
     bool shift = keys[VK_SHIFT] & 0x80, control = keys[VK_CONTROL] & 0x80;
@@ -303,8 +310,7 @@ BOOL translateKey(const MSG* msg) {
     {
         auto lock = lockKernel();
         int vk = static_cast<int>(msg->wParam & 0xFF);
-        text = keyText()[vk];
-        if (text.empty()) text = layoutText(vk);
+        text = keyReported()[vk] ? keyText()[vk] : layoutText(vk);
     }
     UINT message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     for (unsigned char c : text)

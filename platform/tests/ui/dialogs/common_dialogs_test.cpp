@@ -1,6 +1,7 @@
 // Common dialogs through their policy: what each call asks (recorded), and how answers come back
 // in OPENFILENAME, CHOOSEFONT, CHOOSECOLOR and the folder item list, with the checks the file
-// dialogs make (missing files, replacing a file) shown as the message boxes Windows shows.
+// dialogs make (missing files, replacing a file) shown as the message boxes Windows shows, and the
+// modeless Find and Replace boxes, whose answers are the presses the user makes.
 #include <commdlg.h>
 #include <shlobj.h>
 #include <vektest.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 #include <string>
 
 namespace {
@@ -322,6 +325,159 @@ TEST_F(CommonDialogTest, AutomaticPolicyFromTheEnvironment) {
     EXPECT_EQ(std::string(file), folder + "/list.m3u");
     EXPECT_FALSE(colored) << "no answer given: cancelled";
     EXPECT_EQ(err, "CommonDialog: Open: Load play list\nCommonDialog: Color: Color\n");
+}
+
+// ---- Find and Replace --------------------------------------------------------------------------
+
+struct FindHeard {
+    DWORD flags;
+    std::string what;
+    std::string with;
+};
+std::vector<FindHeard> gFindHeard;
+
+LRESULT CALLBACK findOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == RegisterWindowMessage(FINDMSGSTRING)) {
+        auto* fr = reinterpret_cast<FINDREPLACE*>(lParam);
+        gFindHeard.push_back({fr->Flags, fr->lpstrFindWhat,
+                              fr->lpstrReplaceWith ? fr->lpstrReplaceWith : ""});
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class FindReplaceTest : public CommonDialogTest {
+protected:
+    void SetUp() override {
+        CommonDialogTest::SetUp();
+        gFindHeard.clear();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = findOwnerProc;
+        wc.lpszClassName = "FindOwner";
+        RegisterClass(&wc);
+        owner = CreateWindowEx(0, "FindOwner", "editor", WS_POPUP, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+        ASSERT_TRUE(owner);
+        strcpy(what, "start");
+        strcpy(with, "");
+        fr.lStructSize = sizeof fr;
+        fr.hwndOwner = owner;
+        fr.Flags = FR_DOWN;
+        fr.lpstrFindWhat = what;
+        fr.wFindWhatLen = sizeof what;
+        fr.lpstrReplaceWith = with;
+        fr.wReplaceWithLen = sizeof with;
+    }
+    void TearDown() override {
+        DestroyWindow(owner);
+        CommonDialogTest::TearDown();
+    }
+    // The owner's loop, until the box has closed.
+    void runUntilClosed(HWND box) {
+        MSG msg;
+        while (IsWindow(box) && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!IsDialogMessage(box, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        }
+    }
+    HWND owner = nullptr;
+    FINDREPLACE fr{};
+    char what[80];
+    char with[80];
+};
+
+TEST_F(FindReplaceTest, FindPressesReachTheOwnerAsTheRegisteredMessage) {
+    VekTestCommonDialogAnswer("next:needle,case|next:Needle,up,word|close");
+    HWND box = FindText(&fr);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(gFindHeard.empty()) << "nothing is pressed before the owner's loop runs";
+    runUntilClosed(box);
+    EXPECT_FALSE(IsWindow(box));
+    ASSERT_EQ(gFindHeard.size(), 3u);
+    EXPECT_EQ(gFindHeard[0].flags, static_cast<DWORD>(FR_FINDNEXT | FR_DOWN | FR_MATCHCASE));
+    EXPECT_EQ(gFindHeard[0].what, "needle");
+    EXPECT_EQ(gFindHeard[1].flags, static_cast<DWORD>(FR_FINDNEXT | FR_WHOLEWORD));
+    EXPECT_EQ(gFindHeard[1].what, "Needle");
+    EXPECT_EQ(gFindHeard[2].flags & FR_DIALOGTERM, static_cast<DWORD>(FR_DIALOGTERM));
+    UINT kind = 0;
+    char title[32], start[128];
+    ASSERT_TRUE(VekTestCommonDialogGet(0, &kind, title, sizeof title, start, sizeof start));
+    EXPECT_EQ(kind, static_cast<UINT>(VEKTEST_DLG_FIND));
+    EXPECT_STREQ(title, "Find");
+    EXPECT_STREQ(start, "find=start;down");
+}
+
+TEST_F(FindReplaceTest, ReplaceReportsBothTextsAndItsThreeButtons) {
+    VekTestCommonDialogAnswer("next:cat|replace:cat>dog|all:cat>dog,case");
+    HWND box = ReplaceText(&fr);
+    ASSERT_TRUE(box);
+    MSG msg;
+    while (gFindHeard.size() < 3 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    ASSERT_EQ(gFindHeard.size(), 3u);
+    EXPECT_EQ(gFindHeard[0].flags & (FR_FINDNEXT | FR_REPLACE | FR_REPLACEALL),
+              static_cast<DWORD>(FR_FINDNEXT));
+    EXPECT_EQ(gFindHeard[1].flags & (FR_FINDNEXT | FR_REPLACE | FR_REPLACEALL),
+              static_cast<DWORD>(FR_REPLACE));
+    EXPECT_EQ(gFindHeard[1].with, "dog");
+    EXPECT_EQ(gFindHeard[2].flags, static_cast<DWORD>(FR_REPLACEALL | FR_DOWN | FR_MATCHCASE));
+    EXPECT_TRUE(IsWindow(box)) << "the box stays until it is closed";
+    DestroyWindow(box);
+}
+
+TEST_F(FindReplaceTest, WithNoAnswerTheBoxClosesAtOnce) {
+    HWND box = FindText(&fr);
+    ASSERT_TRUE(box);
+    runUntilClosed(box);
+    ASSERT_EQ(gFindHeard.size(), 1u);
+    EXPECT_EQ(gFindHeard[0].flags & FR_DIALOGTERM, static_cast<DWORD>(FR_DIALOGTERM));
+    EXPECT_EQ(gFindHeard[0].what, "start") << "closing copies nothing back";
+}
+
+TEST_F(FindReplaceTest, TheBoxIsMadeOfRealControlsAtTheUsualIds) {
+    VekTestCommonDialogAnswer("next:x");
+    fr.Flags = FR_DOWN | FR_HIDEWHOLEWORD | FR_NOMATCHCASE;
+    HWND box = FindText(&fr);
+    ASSERT_TRUE(box);
+    char text[80], cls[32];
+    GetDlgItemText(box, 0x0480, text, sizeof text);
+    EXPECT_STREQ(text, "start");
+    GetClassName(GetDlgItem(box, 0x0480), cls, sizeof cls);
+    EXPECT_STRCASEEQ(cls, "Edit");
+    EXPECT_EQ(IsDlgButtonChecked(box, 0x0421), static_cast<UINT>(BST_CHECKED)) << "Down";
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(box, 0x0410))) << "whole word hidden";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(box, 0x0411))) << "match case disabled";
+    DestroyWindow(box);
+}
+
+TEST_F(FindReplaceTest, BadRecordsFailWithTheirErrors) {
+    struct Case {
+        const char* what;
+        std::function<void(FINDREPLACE&)> spoil;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"wrong size", [](FINDREPLACE& f) { f.lStructSize = 12; }, CDERR_STRUCTSIZE},
+        {"no owner", [](FINDREPLACE& f) { f.hwndOwner = nullptr; }, CDERR_DIALOGFAILURE},
+        {"no buffer", [](FINDREPLACE& f) { f.wFindWhatLen = 0; }, FRERR_BUFFERLENGTHZERO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FINDREPLACE bad = fr;
+        c.spoil(bad);
+        EXPECT_EQ(FindText(&bad), nullptr);
+        EXPECT_EQ(CommDlgExtendedError(), c.error);
+    }
+    FINDREPLACE noWith = fr;
+    noWith.lpstrReplaceWith = nullptr;
+    EXPECT_EQ(ReplaceText(&noWith), nullptr);
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FRERR_BUFFERLENGTHZERO));
+    EXPECT_EQ(FindText(nullptr), nullptr);
+    EXPECT_EQ(VekTestCommonDialogCount(), 0) << "no box was asked for";
 }
 
 } // namespace

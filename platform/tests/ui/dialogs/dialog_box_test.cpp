@@ -1,7 +1,6 @@
 // Dialog boxes: templates compiled in and made into windows at dialog-unit sizes, WM_INITDIALOG and
 // focus, the modal loop with its owner, DefDlgProc's defaults, IsDialogMessage's keyboard, and the
-// calls on controls by id. The controls are small test classes that answer WM_GETDLGCODE the way
-// buttons, edits and labels do.
+// calls on controls by id. The controls are the layer's own Button, Edit and Static.
 #include "support/message_recorder.h"
 
 #include <vektest.h>
@@ -23,26 +22,25 @@ using msgtest::kWParam;
 
 constexpr WORD kMainDialog = 100, kBrokenDialog = 101, kTolerantDialog = 102;
 constexpr int kName = 10, kAge = 11, kRed = 20, kGreen = 21, kBlue = 22, kApply = 30;
-constexpr DWORD kAutoRadio = 9, kAutoCheck = 3;
 
 // Label and edit for a name and an age, three radio buttons in a group, Apply, OK (default),
 // Cancel.
 const VEKDLGITEM kMainItems[] = {
-    {"TestLabel", "&Name:", 0xFFFF, WS_VISIBLE, 0, 4, 4, 30, 8},
-    {"TestEdit", "", kName, WS_TABSTOP | WS_VISIBLE, 0, 40, 4, 80, 12},
-    {"TestEdit", "", kAge, WS_TABSTOP | WS_VISIBLE, 0, 40, 20, 30, 12},
-    {"TestButton", "&Red", kRed, kAutoRadio | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 4, 40, 40, 10},
-    {"TestButton", "&Green", kGreen, kAutoRadio | WS_VISIBLE, 0, 4, 52, 40, 10},
-    {"TestButton", "&Blue", kBlue, kAutoRadio | WS_VISIBLE, 0, 4, 64, 40, 10},
-    {"TestButton", "&Apply", kApply, BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 10, 80, 40, 14},
-    {"TestButton", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 60, 80, 40, 14},
-    {"TestButton", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 110, 80, 40, 14},
+    {"Static", "&Name:", 0xFFFF, SS_LEFT | WS_VISIBLE, 0, 4, 4, 30, 8},
+    {"Edit", "", kName, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 40, 4, 80, 12},
+    {"Edit", "", kAge, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 40, 20, 30, 12},
+    {"Button", "&Red", kRed, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 4, 40, 40, 10},
+    {"Button", "&Green", kGreen, BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 4, 52, 40, 10},
+    {"Button", "&Blue", kBlue, BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 4, 64, 40, 10},
+    {"Button", "&Apply", kApply, BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 10, 80, 40, 14},
+    {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 60, 80, 40, 14},
+    {"Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 110, 80, 40, 14},
 };
 const VEKDLG kMain = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 10, 10, 160, 100,
                       "Profile", "Liberation Sans", 8, kMainItems,
                       sizeof kMainItems / sizeof kMainItems[0], nullptr};
 const VEKDLGITEM kBrokenItems[] = {{"NoSuchClass", "", 1, WS_VISIBLE, 0, 0, 0, 10, 10},
-                                   {"TestButton", "OK", IDOK, WS_VISIBLE, 0, 0, 20, 40, 14}};
+                                   {"Button", "OK", IDOK, WS_VISIBLE, 0, 0, 20, 40, 14}};
 const VEKDLG kBroken = {WS_POPUP, 0, 0, 0, 60, 40, "Broken", nullptr, 0, kBrokenItems, 2, nullptr};
 const VEKDLG kTolerant = {WS_POPUP | DS_NOFAILCREATE, 0, 0, 0, 60, 40, "Tolerant", nullptr, 0,
                           kBrokenItems, 2, nullptr};
@@ -53,71 +51,6 @@ const VEKRESOURCE kResources[] = {
     {VEKRES_DIALOG, kTolerantDialog, &kTolerant, 0, nullptr},
 };
 VEK_RESOURCES(kResources);
-
-// ---- Test controls -----------------------------------------------------------------------------
-
-std::vector<HWND> gSelectedAll; // edits that got EM_SETSEL(0, -1)
-
-LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    DWORD kind = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & 0xF;
-    switch (msg) {
-    case WM_GETDLGCODE:
-        if (kind == kAutoRadio) return DLGC_BUTTON | DLGC_RADIOBUTTON;
-        if (kind == kAutoCheck) return DLGC_BUTTON;
-        return DLGC_BUTTON | (kind == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
-    case BM_GETCHECK:
-        return GetWindowLongPtr(hwnd, GWLP_USERDATA);
-    case BM_SETCHECK:
-        SetWindowLongPtr(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(wParam));
-        return 0;
-    case BM_SETSTYLE:
-        SetWindowLong(hwnd, GWL_STYLE,
-                      static_cast<LONG>((GetWindowLong(hwnd, GWL_STYLE) & ~0xFL) | (wParam & 0xF)));
-        return 0;
-    case BM_CLICK: {
-        HWND parent = GetParent(hwnd);
-        if (kind == kAutoRadio) {
-            for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-                if ((GetWindowLong(c, GWL_STYLE) & 0xF) == kAutoRadio)
-                    SendMessage(c, BM_SETCHECK, c == hwnd ? BST_CHECKED : BST_UNCHECKED, 0);
-            }
-        }
-        SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
-                    reinterpret_cast<LPARAM>(hwnd));
-        return 0;
-    }
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-}
-
-LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_GETDLGCODE) return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
-    if (msg == EM_SETSEL && wParam == 0 && lParam == -1) gSelectedAll.push_back(hwnd);
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK labelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_GETDLGCODE) return DLGC_STATIC;
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-void registerControls() {
-    static const bool done = [] {
-        struct {
-            const char* name;
-            WNDPROC proc;
-        } classes[] = {{"TestButton", buttonProc}, {"TestEdit", editProc}, {"TestLabel", labelProc}};
-        for (const auto& c : classes) {
-            WNDCLASS wc{};
-            wc.lpfnWndProc = c.proc;
-            wc.lpszClassName = c.name;
-            RegisterClass(&wc);
-        }
-        return true;
-    }();
-    (void)done;
-}
 
 // ---- The dialog procedure under test -----------------------------------------------------------
 
@@ -142,6 +75,8 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         if (s.onInit) s.onInit(dialog);
         return s.initAnswer;
     case WM_COMMAND:
+        // The edits' own notices (focus, changes) are no commands.
+        if (HIWORD(wParam) != BN_CLICKED) return FALSE;
         s.commands.emplace_back(wParam, lParam);
         if (!s.onCommand || s.onCommand(dialog, LOWORD(wParam))) EndDialog(dialog, LOWORD(wParam) * 10);
         return TRUE;
@@ -173,7 +108,6 @@ void key(int vk, const char* text = nullptr) {
 class DialogBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerControls();
         WNDCLASS wc{};
         wc.lpfnWndProc = ownerProc;
         wc.lpszClassName = "DialogTestOwner";
@@ -181,7 +115,6 @@ protected:
         owner = CreateWindowEx(0, "DialogTestOwner", "owner", WS_POPUP | WS_VISIBLE, 50, 50, 300,
                                200, nullptr, nullptr, nullptr, nullptr);
         gScript = &script;
-        gSelectedAll.clear();
         msgtest::pumpMessages();
         msgtest::log().take();
     }
@@ -368,11 +301,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DialogBoxTest, TabbingIntoAnEditSelectsItsText) {
     HWND dialog = openModeless();
-    gSelectedAll.clear();
+    SetDlgItemText(dialog, kAge, "42");
+    SendDlgItemMessage(dialog, kAge, EM_SETSEL, 1, 1);
     key(VK_TAB);
     pump();
-    ASSERT_EQ(gSelectedAll.size(), 1u);
-    EXPECT_EQ(gSelectedAll[0], GetDlgItem(dialog, kAge));
+    ASSERT_EQ(GetFocus(), GetDlgItem(dialog, kAge));
+    DWORD start = 0, end = 0;
+    SendDlgItemMessage(dialog, kAge, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                       reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 2u);
 }
 
 TEST_F(DialogBoxTest, DefaultButtonMovesWithSetDefId) {
@@ -496,14 +434,6 @@ std::vector<uint8_t> extendedTemplate() {
 }
 
 TEST_F(DialogBoxTest, ExtendedTemplatesAndPredefinedClassAtoms) {
-    WNDCLASS probe;
-    if (!GetClassInfo(nullptr, "Button", &probe)) {
-        // Stands in for the standard button where the layer has none.
-        WNDCLASS wc{};
-        wc.lpfnWndProc = buttonProc;
-        wc.lpszClassName = "Button";
-        ASSERT_TRUE(RegisterClass(&wc));
-    }
     std::vector<uint8_t> bytes = extendedTemplate();
     HWND dialog = CreateDialogIndirectParam(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()),
                                             owner, dialogProc, 0);

@@ -1,6 +1,6 @@
 // Tracking popup menus: the messages the owner hears, keyboard and mouse through the toolkit's
-// input, owner-drawn items, the flags of TrackPopupMenu, and the keyboard's way into the system
-// menu through DefWindowProc.
+// input, owner-drawn items, the flags of TrackPopupMenu, the keyboard's way into the system menu
+// through DefWindowProc, and menu bars (SetMenu) with their mouse and keyboard access.
 #include "support/message_recorder.h"
 
 #include <vektest.h>
@@ -492,6 +492,171 @@ TEST_F(KeyboardMenuTest, AltAloneAndAltF4) {
                         },
                         "Alt alone, then Alt+F4");
     EXPECT_FALSE(IsWindow(framed));
+}
+
+TEST_F(KeyboardMenuTest, PostedAltSpaceOpensTheSystemMenuThroughTranslateMessage) {
+    // Programs open the system menu by posting the keys themselves.
+    gSteps = {press(VK_ESCAPE)};
+    gScripted = true;
+    PostMessage(framed, WM_SYSKEYDOWN, VK_MENU, 0x20000000);
+    PostMessage(framed, WM_SYSKEYDOWN, VK_SPACE, 0x20000000);
+    pumpTranslated();
+    gScripted = false;
+    EXPECT_TRUE(gSteps.empty()) << "the system menu never opened";
+    msgtest::expectOnly({WM_SYSCHAR, WM_SYSCOMMAND},
+                        {
+                            {framed, WM_SYSCHAR, kPosted | kWParam | kLParam, ' ', 0x20000000},
+                            {framed, WM_SYSCOMMAND, kSent | kWParam | kLParam, SC_KEYMENU, ' '},
+                        },
+                        "posted Alt+Space");
+}
+
+// ---- Menu bars ---------------------------------------------------------------------------------
+
+constexpr UINT kBarOpen = 301, kBarSave = 302, kBarHelp = 303, kBarCut = 304;
+constexpr LRESULT kHitMenu = 5; // HTMENU
+
+class MenuBarTest : public KeyboardMenuTest {
+protected:
+    void SetUp() override {
+        KeyboardMenuTest::SetUp();
+        // File (Open, Save), a grayed Edit (Cut), and Help as a command of its own.
+        bar = CreateMenu();
+        file = CreatePopupMenu();
+        edit = CreatePopupMenu();
+        AppendMenu(file, MF_STRING, kBarOpen, "&Open");
+        AppendMenu(file, MF_STRING, kBarSave, "&Save");
+        AppendMenu(edit, MF_STRING, kBarCut, "Cu&t");
+        AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+        AppendMenu(bar, MF_POPUP | MF_GRAYED, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+        AppendMenu(bar, MF_STRING, kBarHelp, "&Help");
+        GetClientRect(framed, &before);
+        ASSERT_TRUE(SetMenu(framed, bar));
+        pumpTranslated();
+        msgtest::log().take();
+    }
+    void TearDown() override {
+        if (IsWindow(framed)) SetMenu(framed, nullptr);
+        DestroyMenu(bar);
+        KeyboardMenuTest::TearDown();
+    }
+    // Alt held while `vk` is typed, as the toolkit reports it.
+    void altKey(int vk, const char* text) {
+        VekTestInjectKey(framed, VK_MENU, TRUE, nullptr);
+        VekTestInjectKey(framed, vk, TRUE, text);
+        VekTestInjectKey(framed, vk, FALSE, nullptr);
+        VekTestInjectKey(framed, VK_MENU, FALSE, nullptr);
+    }
+    // A screen point on the bar, `x` pixels from its left end.
+    POINT onBar(int x) {
+        POINT at{x, -GetSystemMetrics(SM_CYMENU) / 2};
+        ClientToScreen(framed, &at);
+        return at;
+    }
+    HMENU bar = nullptr, file = nullptr, edit = nullptr;
+    RECT before{};
+};
+
+bool commandOrInit(UINT m) { return m == WM_COMMAND || m == WM_INITMENU; }
+
+TEST_F(MenuBarTest, TheBarTakesItsHeightFromTheClientAreaUntilItIsRemoved) {
+    RECT client;
+    GetClientRect(framed, &client);
+    EXPECT_EQ(client.bottom, before.bottom - GetSystemMetrics(SM_CYMENU));
+    EXPECT_EQ(client.right, before.right);
+    EXPECT_EQ(GetMenu(framed), bar);
+    EXPECT_TRUE(DrawMenuBar(framed));
+    EXPECT_TRUE(SetMenu(framed, nullptr));
+    EXPECT_EQ(GetMenu(framed), nullptr);
+    GetClientRect(framed, &client);
+    EXPECT_EQ(client.bottom, before.bottom);
+    EXPECT_TRUE(IsMenu(bar)) << "taking the bar away leaves the menu";
+}
+
+TEST_F(MenuBarTest, SetMenuRefusesChildWindowsAndThingsThatAreNoMenus) {
+    HWND child = CreateWindowEx(0, "MenuTrackOwner", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                                framed, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    EXPECT_FALSE(SetMenu(child, bar));
+    EXPECT_EQ(GetMenu(child), nullptr) << "a child's id is no menu";
+    SetLastError(0);
+    EXPECT_FALSE(SetMenu(framed, reinterpret_cast<HMENU>(0x4711)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_MENU_HANDLE));
+    EXPECT_EQ(GetMenu(framed), bar);
+    EXPECT_FALSE(SetMenu(reinterpret_cast<HWND>(0x4711), bar));
+    EXPECT_FALSE(DrawMenuBar(reinterpret_cast<HWND>(0x4711)));
+}
+
+struct BarKeyCase {
+    const char* what;
+    int vk;              // typed with Alt (0: F10 alone)
+    const char* text;
+    std::vector<std::pair<int, const char*>> inMenu; // keys once the popup is down
+    UINT command;        // WM_COMMAND that follows (0: none)
+};
+
+class MenuBarKeyTest : public MenuBarTest, public ::testing::WithParamInterface<BarKeyCase> {};
+
+TEST_P(MenuBarKeyTest, AltAndAMnemonicReachTheBar) {
+    const BarKeyCase& c = GetParam();
+    if (!c.inMenu.empty()) {
+        auto keys = c.inMenu;
+        gSteps = {[keys] {
+            for (const auto& [vk, text] : keys) key(vk, text);
+        }};
+        gScripted = true;
+    }
+    if (c.vk) {
+        altKey(c.vk, c.text);
+    } else {
+        VekTestInjectKey(framed, VK_F10, TRUE, nullptr);
+        VekTestInjectKey(framed, VK_F10, FALSE, nullptr);
+    }
+    pumpTranslated();
+    gScripted = false;
+    EXPECT_TRUE(gSteps.empty()) << "the popup never came down";
+    std::vector<Expected> expected;
+    if (c.command || !c.inMenu.empty())
+        expected.push_back({framed, WM_INITMENU, kSent | kWParam, reinterpret_cast<WPARAM>(bar)});
+    if (c.command) expected.push_back({framed, WM_COMMAND, kPosted | kWParam, MAKEWPARAM(c.command, 0)});
+    msgtest::expectFiltered(commandOrInit, expected, c.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MenuBarKeyTest,
+    ::testing::Values(
+        BarKeyCase{"mnemonic_drops_the_popup_with_its_first_item_chosen", 'F', "f",
+                   {{VK_RETURN, nullptr}}, kBarOpen},
+        BarKeyCase{"arrows_move_in_the_dropped_popup", 'F', "f",
+                   {{VK_DOWN, nullptr}, {VK_RETURN, nullptr}}, kBarSave},
+        BarKeyCase{"escape_leaves_without_a_command", 'F', "f", {{VK_ESCAPE, nullptr}}, 0},
+        BarKeyCase{"a_command_on_the_bar_comes_at_once", 'H', "h", {}, kBarHelp},
+        BarKeyCase{"a_grayed_item_does_not_open", 'E', "e", {}, 0},
+        BarKeyCase{"f10_drops_the_first_popup", 0, nullptr, {{'S', "s"}}, kBarSave}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(MenuBarTest, APressOnTheBarDropsThatItemsPopupBelowIt) {
+    POINT at = onBar(5);
+    EXPECT_EQ(SendMessage(framed, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), kHitMenu);
+    POINT inside{5, 5};
+    ClientToScreen(framed, &inside);
+    EXPECT_EQ(SendMessage(framed, WM_NCHITTEST, 0, MAKELPARAM(inside.x, inside.y)), HTCLIENT);
+    RECT shown{};
+    gSteps = {[&shown] {
+                  GetWindowRect(menuWindow(), &shown);
+                  key('S', "s");
+              }};
+    gScripted = true;
+    SendMessage(framed, WM_NCLBUTTONDOWN, kHitMenu, MAKELPARAM(at.x, at.y));
+    gScripted = false;
+    EXPECT_TRUE(gSteps.empty());
+    POINT clientCorner{0, 0};
+    ClientToScreen(framed, &clientCorner);
+    EXPECT_EQ(shown.top, clientCorner.y) << "the popup hangs from the bar's lower edge";
+    pumpTranslated();
+    msgtest::expectFiltered(commandOrInit,
+                            {{framed, WM_INITMENU, kSent | kWParam, reinterpret_cast<WPARAM>(bar)},
+                             {framed, WM_COMMAND, kPosted | kWParam, MAKEWPARAM(kBarSave, 0)}},
+                            "pressed on File, then S");
 }
 
 } // namespace

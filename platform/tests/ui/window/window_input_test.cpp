@@ -656,6 +656,38 @@ TEST_F(ApiInput, KeysAndTheCharactersTheyType) {
     }
 }
 
+// Key messages a program posts itself, with no key behind them, still type their characters
+// through TranslateMessage: posting Alt+Space is how programs open the system menu.
+TEST_F(ApiInput, KeysAProgramPostsTypeTheirCharacters) {
+    struct Case {
+        const char* name;
+        UINT message;
+        int vk;
+        LPARAM lParam;
+        UINT typed; // 0: no character
+        int character;
+    };
+    const Case cases[] = {
+        {"Alt+Space gives a system space", WM_SYSKEYDOWN, VK_SPACE, 1 | kAltBit, WM_SYSCHAR, ' '},
+        {"a letter without Shift is small", WM_KEYDOWN, 'K', 1, WM_CHAR, 'k'},
+        {"digit", WM_KEYDOWN, '5', 1, WM_CHAR, '5'},
+        {"return", WM_KEYDOWN, VK_RETURN, 1, WM_CHAR, 0x0D},
+        {"an arrow types nothing", WM_KEYDOWN, VK_RIGHT, 1, 0, 0},
+    };
+    forget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PostMessage(a, c.message, static_cast<WPARAM>(c.vk), c.lParam));
+        pump();
+        std::vector<msgtest::Seen> seen = takeInput();
+        ASSERT_EQ(seen.size(), c.typed ? 2u : 1u);
+        if (!c.typed) continue;
+        EXPECT_EQ(seen[1].message, c.typed);
+        EXPECT_EQ(seen[1].wParam, static_cast<WPARAM>(c.character));
+        EXPECT_EQ(seen[1].lParam, c.lParam);
+    }
+}
+
 TEST_F(ApiInput, KeypadDigitsHaveTheirOwnCodes) {
     SetFocus(a);
     forget();
