@@ -1,13 +1,13 @@
 // Windows of another process: the test starts platform_window_peer as a second process of its own
-// session (a private runtime folder), finds its window and talks to it.
+// session (support/private_session.h), finds its window and talks to it.
+#include "support/private_session.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -15,42 +15,7 @@
 
 namespace {
 
-// The session lives in a folder of the test's own. A process settles its session when the layer
-// loads (the built-in window classes register then), so the program starts itself once more with
-// the session's variables set before anything else runs.
-std::string gRuntime;
-
-struct SessionSetup {
-    SessionSetup() {
-        if (const char* folder = getenv("VEKXP_RUNTIME")) {
-            gRuntime = folder;
-            return;
-        }
-        char folder[] = "/tmp/vekxp-XXXXXX";
-        if (!mkdtemp(folder)) return;
-        setenv("VEKXP_RUNTIME", folder, 1);
-        setenv("XDG_RUNTIME_DIR", folder, 1);
-        setenv("VEK2_SESSION", folder, 1);
-        std::ifstream in("/proc/self/cmdline", std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::string> args;
-        for (size_t start = 0; start < all.size();) {
-            size_t end = all.find('\0', start);
-            if (end == std::string::npos) end = all.size();
-            args.push_back(all.substr(start, end - start));
-            start = end + 1;
-        }
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
-        rmdir(folder); // exec failed: the tests fail on the empty runtime folder
-    }
-    ~SessionSetup() {
-        std::error_code ignored;
-        if (!gRuntime.empty()) std::filesystem::remove_all(gRuntime, ignored);
-    }
-} gSessionSetup;
+sessiontest::PrivateSession gSession;
 
 UINT msg(const char* name) { return RegisterWindowMessage(name); }
 
@@ -74,15 +39,10 @@ LRESULT CALLBACK parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-std::string peerProgram() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "platform_window_peer")
-        .string();
-}
-
 class CrossProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(gRuntime.empty());
+        ASSERT_TRUE(gSession.ready());
         gHeard.clear();
         WNDCLASS wc{};
         wc.lpfnWndProc = parentProc;
@@ -105,7 +65,7 @@ protected:
     }
 
     PROCESS_INFORMATION spawn(const std::string& arguments) {
-        std::string line = peerProgram() + " " + arguments;
+        std::string line = sessiontest::peerProgram() + " " + arguments;
         STARTUPINFO si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
