@@ -121,9 +121,14 @@ ATOM atomAdd(const char* name) {
     std::lock_guard<std::mutex> lock(gAtomMutex);
     auto found = atoms().byName.find(name);
     if (found != atoms().byName.end()) return found->second;
-    if (shared()) return syncShared(name);
-    if (atoms().byAtom.size() >= kMaxAtoms) return 0;
-    ATOM atom = static_cast<ATOM>(kFirstAtom + atoms().byAtom.size());
+    if (shared()) {
+        if (ATOM atom = syncShared(name)) return atom;
+        // The shared table cannot be read or written: number it here rather than fail, after
+        // every number already known.
+    }
+    size_t next = atoms().byAtom.empty() ? kFirstAtom : atoms().byAtom.rbegin()->first + 1u;
+    if (next >= kFirstAtom + kMaxAtoms) return 0;
+    ATOM atom = static_cast<ATOM>(next);
     remember(name, atom);
     return atom;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -233,15 +234,20 @@ bool exchangeWhileWaiting(pid_t pid, const RemoteRequest& request, UINT flags, D
                           RemoteReply* reply, bool* timedOut) {
     auto sent = std::make_shared<SentMessage>();
     auto pending = std::make_shared<Pending>();
-    std::thread([sent, pending, pid, request] {
-        RemoteReply answer;
-        bool ok = exchangeWithProcess(pid, request, &answer, false);
-        auto lock = lockKernel();
-        pending->ok = ok;
-        pending->reply = std::move(answer);
-        sent->done = true;
-        wakeWaiters();
-    }).detach();
+    try {
+        std::thread([sent, pending, pid, request] {
+            RemoteReply answer;
+            bool ok = exchangeWithProcess(pid, request, &answer, false);
+            auto lock = lockKernel();
+            pending->ok = ok;
+            pending->reply = std::move(answer);
+            sent->done = true;
+            wakeWaiters();
+        }).detach();
+    } catch (const std::system_error&) {
+        *timedOut = false;
+        return false;
+    }
     auto lock = lockKernel();
     *timedOut = !waitForSent(lock, sent, !(flags & SMTO_BLOCK), deadline);
     if (*timedOut) return false;

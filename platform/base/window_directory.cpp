@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -127,7 +128,11 @@ void listenLoop(int listener) {
             return;
         }
         // A request may block for as long as a window procedure runs, so each has a thread.
-        std::thread(serveConnection, fd).detach();
+        try {
+            std::thread(serveConnection, fd).detach();
+        } catch (const std::system_error&) {
+            ::close(fd); // the asking process sees the connection close and gives up
+        }
     }
 }
 
@@ -146,8 +151,14 @@ void startListener() {
         ::close(listener);
         return;
     }
+    try {
+        std::thread(listenLoop, listener).detach();
+    } catch (const std::system_error&) {
+        ::close(listener);
+        unlink(path.c_str());
+        return;
+    }
     std::atexit(removeOwnSocket);
-    std::thread(listenLoop, listener).detach();
 }
 
 bool processAlive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }

@@ -153,21 +153,19 @@ DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
 
 namespace {
 
-// The search among this process's windows; `sessionWide` says whether the other processes' windows
-// come after these (top-level and message-only windows are the whole session's).
-HWND findLocalWindow(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName,
-                     bool* sessionWide) {
+// The search among this process's windows. Top-level and message-only windows are the whole
+// session's, so for those the other processes' windows come after these.
+enum class LocalSearch { Found, BadParent, AfterNotAmongThem, NotFound };
+
+LocalSearch findLocalWindow(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName,
+                            HWND* found) {
     auto lock = lockKernel();
     std::vector<HWND>* list = childList(parent);
-    if (!list) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    *sessionWide = !parent || parent == VEK_DESKTOP_WINDOW || parent == HWND_MESSAGE;
+    if (!list) return LocalSearch::BadParent;
     auto it = list->begin();
     if (childAfter) {
         it = std::find(list->begin(), list->end(), childAfter);
-        if (it == list->end()) return nullptr;
+        if (it == list->end()) return LocalSearch::AfterNotAmongThem;
         ++it;
     }
     // The title is compared as stored: no message reaches a window that is only looked at.
@@ -175,41 +173,39 @@ HWND findLocalWindow(HWND parent, HWND childAfter, LPCSTR className, LPCSTR wind
         auto w = findWindow(*it);
         if (!w || !classMatches(*w, className)) continue;
         if (windowName && strcasecmp(w->text.c_str(), windowName) != 0) continue;
-        return *it;
+        *found = *it;
+        return LocalSearch::Found;
     }
-    return nullptr;
+    return LocalSearch::NotFound;
+}
+
+bool sessionWide(HWND parent) {
+    return !parent || parent == VEK_DESKTOP_WINDOW || parent == HWND_MESSAGE;
 }
 
 } // namespace
 
 HWND WINAPI FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
-    bool sessionWide = false;
     bool afterRemote = childAfter && isRemoteHandle(childAfter);
     if (!afterRemote) {
-        HWND found = findLocalWindow(parent, childAfter, className, windowName, &sessionWide);
-        if (found) return found;
-        if (!sessionWide) {
-            if (GetLastError() != ERROR_INVALID_WINDOW_HANDLE) SetLastError(ERROR_FILE_NOT_FOUND);
-            return nullptr;
+        HWND found = nullptr;
+        switch (findLocalWindow(parent, childAfter, className, windowName, &found)) {
+        case LocalSearch::Found: return found;
+        case LocalSearch::BadParent: SetLastError(ERROR_INVALID_WINDOW_HANDLE); return nullptr;
+        case LocalSearch::AfterNotAmongThem: return nullptr;
+        case LocalSearch::NotFound: break;
         }
-        // Local windows come first; a childAfter that is local but not among them ends the search.
-        if (childAfter) {
-            auto lock = lockKernel();
-            std::vector<HWND>* list = childList(parent);
-            if (std::find(list->begin(), list->end(), childAfter) == list->end()) return nullptr;
+    }
+    if (sessionWide(parent)) {
+        std::vector<HWND> remote =
+            remoteFindWindows(parent == HWND_MESSAGE ? HWND_MESSAGE : nullptr, className, windowName);
+        auto it = remote.begin();
+        if (afterRemote) {
+            it = std::find(remote.begin(), remote.end(), childAfter);
+            if (it != remote.end()) ++it;
         }
-    } else if (parent && parent != VEK_DESKTOP_WINDOW && parent != HWND_MESSAGE) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
+        if (it != remote.end()) return *it;
     }
-    HWND root = parent == HWND_MESSAGE ? HWND_MESSAGE : nullptr;
-    std::vector<HWND> remote = remoteFindWindows(root, className, windowName);
-    auto it = remote.begin();
-    if (afterRemote) {
-        it = std::find(remote.begin(), remote.end(), childAfter);
-        if (it != remote.end()) ++it;
-    }
-    if (it != remote.end()) return *it;
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
 }
