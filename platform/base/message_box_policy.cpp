@@ -1,6 +1,8 @@
 // The message-box policy: a real modal box, an automatic answer or a record.
 #include "message_box_policy.h"
 
+#include "ui_library.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +62,7 @@ MessageBoxPolicy currentPolicy() {
                                 },
                                 nullptr};
     }
+    loadUiLibrary(); // it installs the real box as it loads
     {
         std::lock_guard<std::mutex> lock(gPolicyMutex);
         if (gDefaultPolicy.box) return gDefaultPolicy;

@@ -3,8 +3,8 @@
 //   1. a test's policy (vektest.h),
 //   2. VEK2_MSGBOX=auto: the default button at once, one line "MessageBox: <title>: <text>"
 //      (line breaks as \n) on standard error,
-//   3. the default the UI half installs (the real box and the system sounds),
-//   4. without a UI: the same line on standard error, answered with the first button.
+//   3. the default the UI half installs as it loads (the real box and the system sounds),
+//   4. when the UI half cannot load: the same line on standard error, answered with the first button.
 #pragma once
 
 #include <windows.h>

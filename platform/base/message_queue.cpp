@@ -70,6 +70,8 @@ void endCurrentQueue() {
     if (queue) endQueue(*queue);
 }
 
+void registerThreadQueue() { (void)tQueue; }
+
 QueuePtr queueOf(DWORD threadId) {
     if (tQueue.queue && tQueue.queue->threadId == threadId) return tQueue.queue;
     auto found = queues().find(threadId);

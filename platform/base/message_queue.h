@@ -66,6 +66,8 @@ ThreadQueue& currentQueue();
 // gone), so that a thread can be done with it before it reports itself finished. Without the
 // kernel lock.
 void endCurrentQueue();
+// Registers the calling thread's queue holder, empty until currentQueue() (see kernelMutex()).
+void registerThreadQueue();
 // Another thread's queue, or null when it has none (or has ended). Kernel lock held.
 QueuePtr queueOf(DWORD threadId);
 

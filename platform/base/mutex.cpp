@@ -129,6 +129,8 @@ void abandonMutexesOfThisThread() {
     if (!owned.empty()) wakeWaiters();
 }
 
+void registerOwnedMutexes() { (void)tOwned; }
+
 } // namespace platform
 
 using platform::MutexObject;

@@ -7,4 +7,7 @@ namespace platform {
 // Runs when a thread ends; harmless when the thread owns none.
 void abandonMutexesOfThisThread();
 
+// Registers the calling thread's record of owned mutexes (see kernelMutex()).
+void registerOwnedMutexes();
+
 } // namespace platform

@@ -2,6 +2,8 @@
 #include "wait.h"
 
 #include "clock.h"
+#include "message_queue.h"
+#include "mutex.h"
 
 #include <windows.h>
 
@@ -59,6 +61,17 @@ template <typename Wait> void sleepOnCondition(Deadline deadline, Wait wait) {
 
 std::mutex& kernelMutex() {
     static std::mutex* mutex = new std::mutex; // never destroyed, like the rest of the waiting state
+    // A thread's first use of a thread_local with a destructor registers that destructor under the
+    // dynamic loader's lock. Doing it with the kernel lock held would wait for any library that is
+    // being loaded meanwhile and takes the kernel lock in its start-up code (the Qt half, a
+    // plug-in), which waits for us: so every thread registers its own before its first kernel lock.
+    thread_local bool tRegistered = false;
+    if (!tRegistered) {
+        tRegistered = true;
+        (void)tPump;
+        registerOwnedMutexes();
+        registerThreadQueue();
+    }
     return *mutex;
 }
 

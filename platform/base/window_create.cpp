@@ -2,6 +2,7 @@
 // WM_NCCALCSIZE and WM_CREATE before CreateWindowEx returns; WM_DESTROY parent first, then
 // WM_NCDESTROY children first; WM_PARENTNOTIFY to the parents of child windows.
 #include "message_queue.h"
+#include "ui_library.h"
 #include "window_class.h"
 #include "remote_window.h"
 #include "window_directory.h"
@@ -157,10 +158,19 @@ using namespace platform;
 HWND WINAPI CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
                            int y, int width, int height, HWND parent, HMENU menu,
                            HINSTANCE instance, LPVOID param) {
+    // A window that can ever be seen needs the visible half, and so do its standard classes
+    // (buttons, edits...), which the half registers as it loads.
+    if (parent != HWND_MESSAGE) loadUiLibrary();
     HWND hwnd;
     {
         auto lock = lockKernel();
         auto wc = findWindowClass(className, instance);
+        if (!wc && !uiLibraryLoaded()) {
+            lock.unlock();
+            loadUiLibrary();
+            lock.lock();
+            wc = findWindowClass(className, instance);
+        }
         if (!wc) {
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return nullptr;

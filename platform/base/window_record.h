@@ -1,12 +1,13 @@
 // The record behind every HWND, and the seam through which the user-interface half attaches to it.
 //
 // A window is one record whether it is message-only or visible: the UI half keeps its widget and
-// paint state in `ui` and installs a WindowUiHooks table once at start-up. The core calls the hooks
-// at the points named below and asks `defWindowProc` first for every message DefWindowProc gets, so
-// the UI half extends default processing (painting, sizing, activation) without a second path. With
-// no hooks installed every window behaves as a hidden, message-only one. Geometry, painting and
-// input calls (MoveWindow, ShowWindow, InvalidateRect...) belong to the UI half: they keep
-// windowRect, clientRect and WS_VISIBLE here up to date and send the usual messages themselves.
+// paint state in `ui` and installs a WindowUiHooks table when it loads (ui_library.h). The core
+// calls the hooks at the points named below and asks `defWindowProc` first for every message
+// DefWindowProc gets, so the UI half extends default processing (painting, sizing, activation)
+// without a second path. Until the half is loaded there are no hooks and every window is a hidden,
+// message-only one. Geometry, painting and input calls (MoveWindow, ShowWindow, InvalidateRect...)
+// belong to the UI half: they keep windowRect, clientRect and WS_VISIBLE here up to date and send
+// the usual messages themselves.
 //
 // All fields are guarded by the kernel lock (wait.h). Hooks are called without it, on the thread
 // that owns the window, except where a hook says otherwise.
@@ -86,7 +87,9 @@ struct WindowUiHooks {
     POINT (*cursorPos)() = nullptr;
 };
 
-// Installs the UI half's hooks; call once before any window exists.
+// Installs the UI half's hooks, once (a second table is ignored). The half installs them when it
+// loads (ui_library.h), which the core makes happen before the first window that is not
+// message-only exists.
 void setWindowUiHooks(const WindowUiHooks& hooks);
 const WindowUiHooks& windowUiHooks();
 

@@ -7,6 +7,7 @@
 #include "window_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace platform {
@@ -19,7 +20,6 @@ struct Table {
     // Handles carry the process id in their upper half, so that a handle means the same window in
     // every process of the session (window_directory.h).
     uintptr_t nextHandle = firstLocalHandle();
-    WindowUiHooks hooks;
 };
 
 Table& table() {
@@ -29,12 +29,21 @@ Table& table() {
 
 } // namespace
 
+// The visible half may load on any thread while others read the hooks, so the table is published
+// whole, once, and never changes after: a reader sees either no hooks or all of them.
+std::atomic<const WindowUiHooks*> gHooks{nullptr};
+
 void setWindowUiHooks(const WindowUiHooks& hooks) {
-    auto lock = lockKernel();
-    table().hooks = hooks;
+    const WindowUiHooks* none = nullptr;
+    auto* installed = new WindowUiHooks(hooks);
+    if (!gHooks.compare_exchange_strong(none, installed, std::memory_order_acq_rel)) delete installed;
 }
 
-const WindowUiHooks& windowUiHooks() { return table().hooks; }
+const WindowUiHooks& windowUiHooks() {
+    static const WindowUiHooks kNone;
+    const WindowUiHooks* hooks = gHooks.load(std::memory_order_acquire);
+    return hooks ? *hooks : kNone;
+}
 
 HWND allocateWindowHandle() {
     uintptr_t value = table().nextHandle;

@@ -3,6 +3,7 @@
 #include "remote_window.h"
 #include "window_directory.h"
 #include "window_class.h"
+#include "ui_library.h"
 #include "window_record.h"
 
 #include <algorithm>
@@ -67,6 +68,8 @@ HWND WINAPI GetParent(HWND hwnd) {
 }
 
 HWND WINAPI SetParent(HWND hwnd, HWND newParent) {
+    // A message-only window that moves among the visible ones may be shown from now on.
+    if (newParent != HWND_MESSAGE) loadUiLibrary();
     HWND oldParent;
     {
         auto lock = lockKernel();

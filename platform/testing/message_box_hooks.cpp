@@ -2,7 +2,6 @@
 #include "vektest.h"
 
 #include "../base/message_box_policy.h"
-#include "../ui/window/message_box_dialog.h"
 
 #include <cstring>
 #include <mutex>
@@ -78,24 +77,4 @@ BOOL VekTestMessageBoxGet(int index, LPSTR caption, int captionSize, LPSTR text,
     copyOut(box.text, text, textSize);
     if (type) *type = box.type;
     return TRUE;
-}
-
-void VekTestUseRealMessageBox(void) {
-    platform::setTestMessageBoxPolicy(platform::ui::realMessageBoxPolicy());
-}
-
-BOOL VekTestMessageBoxShown(LPSTR caption, int captionSize, LPSTR text, int textSize) {
-    std::string title, body;
-    if (!platform::ui::openBoxText(&title, &body)) return FALSE;
-    copyOut(title, caption, captionSize);
-    copyOut(body, text, textSize);
-    return TRUE;
-}
-
-BOOL VekTestMessageBoxPress(int id) {
-    return platform::ui::pressOpenBox(id) ? TRUE : FALSE;
-}
-
-BOOL VekTestMessageBoxKey(int vk) {
-    return platform::ui::keyToOpenBox(vk) ? TRUE : FALSE;
 }

@@ -1,0 +1,41 @@
+// Test hooks for the real message box: bringing it back after a test's policy, and reading or
+// answering the box that is open.
+#include "vektest.h"
+
+#include "../base/message_box_policy.h"
+#include "../ui/window/message_box_dialog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void copyOut(const std::string& from, LPSTR to, int size) {
+    if (!to || size <= 0) return;
+    size_t count = std::min(from.size(), static_cast<size_t>(size - 1));
+    memcpy(to, from.data(), count);
+    to[count] = '\0';
+}
+
+} // namespace
+
+void VekTestUseRealMessageBox(void) {
+    platform::setTestMessageBoxPolicy(platform::ui::realMessageBoxPolicy());
+}
+
+BOOL VekTestMessageBoxShown(LPSTR caption, int captionSize, LPSTR text, int textSize) {
+    std::string title, body;
+    if (!platform::ui::openBoxText(&title, &body)) return FALSE;
+    copyOut(title, caption, captionSize);
+    copyOut(body, text, textSize);
+    return TRUE;
+}
+
+BOOL VekTestMessageBoxPress(int id) {
+    return platform::ui::pressOpenBox(id) ? TRUE : FALSE;
+}
+
+BOOL VekTestMessageBoxKey(int vk) {
+    return platform::ui::keyToOpenBox(vk) ? TRUE : FALSE;
+}
