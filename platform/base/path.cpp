@@ -93,10 +93,14 @@ std::string absolutePath(const std::string& path) {
         }
         kept.push_back(part);
     }
+    // Built with single-character appends: GCC 12 at -O3 misreads the inlined copies of
+    // '"/" + part' and of assigning "/" as overlapping (a false -Wrestrict).
     std::string out;
-    for (const std::string& part : kept)
-        out += "/" + part;
-    if (out.empty()) out = "/";
+    for (const std::string& part : kept) {
+        out += '/';
+        out += part;
+    }
+    if (out.empty()) out.push_back('/');
     if (full.size() > 1 && full.back() == '/' && out.back() != '/') out += '/';
     return out;
 }
