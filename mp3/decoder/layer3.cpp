@@ -139,7 +139,8 @@ struct PowerTable {
     float v[2 * kMaxValue + 1];
     PowerTable() {
         for (int i = 0; i <= kMaxValue; ++i) {
-            const float p = static_cast<float>(std::pow(double(i), 4.0 / 3.0));
+            // i * cbrt(i) is i^(4/3) to double precision at a fraction of pow's cost (start-up).
+            const float p = static_cast<float>(double(i) * std::cbrt(double(i)));
             v[kMaxValue + i] = p;
             v[kMaxValue - i] = -p;
         }
