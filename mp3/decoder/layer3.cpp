@@ -139,8 +139,7 @@ struct PowerTable {
     float v[2 * kMaxValue + 1];
     PowerTable() {
         for (int i = 0; i <= kMaxValue; ++i) {
-            // i * cbrt(i) is i^(4/3) to double precision at a fraction of pow's cost (start-up).
-            const float p = static_cast<float>(double(i) * std::cbrt(double(i)));
+            const float p = static_cast<float>(std::pow(double(i), 4.0 / 3.0));
             v[kMaxValue + i] = p;
             v[kMaxValue - i] = -p;
         }

@@ -34,13 +34,11 @@ public:
     }
 
 private:
-    // Places the codes sharing `prefixLen` leading bits into a new level of `bits` bits. Built at
-    // start-up, so it allocates one list per link rather than one per slot.
+    // Places the codes sharing `prefixLen` leading bits into a new level of `bits` bits.
     size_t Fill(const std::vector<Code>& codes, int prefixLen, int bits) {
         size_t base = entries.size();
         entries.resize(base + (size_t(1) << bits), 0);
-        // Per slot, how many bits its longest code has beyond this level (0: leaves only).
-        std::vector<int> beyond(size_t(1) << bits, 0);
+        std::vector<std::vector<Code>> deeper(size_t(1) << bits);
         for (const Code& c : codes) {
             int rest = c.length - prefixLen;
             uint32_t tail = c.word & ((1u << rest) - 1);
@@ -49,21 +47,16 @@ private:
                 for (uint32_t i = 0; i < (1u << (bits - rest)); ++i)
                     entries[base + first + i] = uint32_t(c.value) | uint32_t(rest) << 8;
             } else {
-                int& slot = beyond[tail >> (rest - bits)];
-                slot = std::max(slot, rest - bits);
+                deeper[tail >> (rest - bits)].push_back(c);
             }
         }
-        std::vector<Code> below;
-        for (size_t i = 0; i < beyond.size(); ++i) {
-            if (!beyond[i]) continue;
-            below.clear();
-            for (const Code& c : codes) {
-                int rest = c.length - prefixLen;
-                if (rest > bits && ((c.word & ((1u << rest) - 1)) >> (rest - bits)) == i)
-                    below.push_back(c);
-            }
-            int subBits = std::min(beyond[i], kLevelBits);
-            size_t sub = Fill(below, prefixLen + bits, subBits);
+        for (size_t i = 0; i < deeper.size(); ++i) {
+            if (deeper[i].empty()) continue;
+            int maxRest = 0;
+            for (const Code& c : deeper[i])
+                maxRest = std::max(maxRest, c.length - prefixLen - bits);
+            int subBits = std::min(maxRest, kLevelBits);
+            size_t sub = Fill(deeper[i], prefixLen + bits, subBits);
             entries[base + i] = kLink | uint32_t(subBits) << 24 | uint32_t(sub);
         }
         return base;
@@ -85,8 +78,16 @@ struct Tables {
     LookupTable pairs[32];
     LookupTable quads[2];
     Tables() {
-        for (int t = 0; t < 32; ++t)
-            if (kPairCodeBooks[t].codes) pairs[t].Build(CodesOf(kPairCodeBooks[t], false));
+        for (int t = 0; t < 32; ++t) {
+            const HuffmanCodeBook& book = kPairCodeBooks[t];
+            if (!book.codes) continue;
+            // Tables 16-23 and 24-31 share their code words and differ only in linbits: each
+            // lookup table is built once and copied (building is most of a short run's start-up).
+            if (kPairCodeBooks[t - 1].codes == book.codes)
+                pairs[t] = pairs[t - 1];
+            else
+                pairs[t].Build(CodesOf(book, false));
+        }
         for (int t = 0; t < 2; ++t)
             quads[t].Build(CodesOf(kQuadCodeBooks[t], true));
     }
