@@ -25,7 +25,8 @@ std::string probePath() {
 
 // What the probe printed, with its exit status at the end.
 std::string runProbe(const std::string& scenario) {
-    std::string command = probePath() + " " + scenario + " 2>/dev/null";
+    // Message boxes answer themselves: a box really shown would load the Qt half, rightly.
+    std::string command = "VEK2_MSGBOX=auto " + probePath() + " " + scenario + " 2>/dev/null";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return "cannot start " + command;
