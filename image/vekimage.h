@@ -30,7 +30,9 @@
 #define VEKJPG_E_DECODE 2 // the decoder reported an error
 #define VEKJPG_E_BITMAP 3 // the decoded picture cannot be made a bitmap
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // One frame of a GIF, kept in the record's frames list in file order.
 typedef struct VEK_GIF_FRAME {
@@ -110,4 +112,6 @@ VEKIMAGE_API BOOL vekTransparentBlt(HDC hdcDest, int x, int y, int nWidth, int n
 // whole file decoded, else a VEKGIF_E_* code; never crashes, never takes more than the limits.
 VEKIMAGE_API int vekGifFuzzDecode(const BYTE* pData, size_t cbData);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

@@ -52,7 +52,9 @@
 #define VEK_MP3_DUAL_CHANNEL 2
 #define VEK_MP3_MONO 3
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // The ID3v1 tag: texts without their trailing blanks, the genre as its raw number.
 typedef struct VEK_MP3_TAG {
@@ -238,7 +240,9 @@ LPCSTR vekPlayListCurrent(PVEK_PLAYLIST pPL);
 LPCSTR vekPlayListNext(PVEK_PLAYLIST pPL);
 LPCSTR vekPlayListPrev(PVEK_PLAYLIST pPL);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif
 
 #ifdef __cplusplus
 static_assert(sizeof(VEK_MP3_TAG) == 130, "the tag block is 130 bytes");

@@ -5,7 +5,9 @@
 
 #include "veklist.h"
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // What the GUI layer lends the core. Every member may be null; the core then skips that step.
 typedef struct VEK_GUI_HOOKS {
@@ -25,4 +27,6 @@ void vekHookGUI(const VEK_GUI_HOOKS* pHooks);
 // Registers (or with null, removes) the socket layer's shut-down; vekShutDown returns its result.
 void vekHookSockets(int (*pfnCleanup)(void));
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 typedef void (*VEK_LIST_CLEANUP)(LPVOID pRecord);
 typedef int (*VEK_LIST_MATCH)(LPVOID pRecord, LPARAM lParam);
@@ -43,4 +45,6 @@ PVEK_LIST vekListLoad(LPCSTR szPath);
 BOOL vekListSave(PVEK_LIST pList, LPCSTR szPath);
 BOOL vekListAddToFile(LPCSTR szPath, LPCVOID pRecord);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

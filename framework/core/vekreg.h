@@ -8,7 +8,9 @@
 // The product key; each user number has its own key below it.
 #define VEK_REG_PRODUCT "Software\\VEK2"
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // An open key. Belongs to one caller at a time.
 typedef struct VEK_REGKEY {
@@ -40,4 +42,6 @@ BOOL vekRegIDSet(DWORD dwUser, LPCSTR szName, LPCVOID pData, DWORD dwSize, DWORD
 // opened, whether or not the value existed.
 BOOL vekRegIDDel(DWORD dwUser, LPCSTR szSection, LPCSTR szName, LPCSTR szSubKey);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

@@ -16,7 +16,9 @@
 // Default time a guarded loop may run before the watchdog ends it.
 #define VEK_INFI_DEFAULT 20000
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // A skinned message box the main window shows for the caller (sent as WM_PLUG_MSGBOX).
 typedef struct VEK_MSGBOX {
@@ -71,4 +73,6 @@ LPSTR vekFormatFileSize(DWORD dwValue, LPSTR szOut, BOOL bFraction, BOOL bExact,
 LPSTR vekFormatTicks(DWORD dwTicks, LPSTR szOut, BOOL bClock);
 LPSTR vekFormatFileTime(DWORD dwLow, DWORD dwHigh, LPSTR szOut);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

@@ -5,9 +5,13 @@
 
 #include <windows.h>
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 typedef LPSTR (*VEK_SCRIPT_DEFAULTS)(LPCSTR szName);
 void vekScriptSetDefaults(VEK_SCRIPT_DEFAULTS pfnLookup);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

@@ -59,7 +59,9 @@
 // The identifier of a framework window's notification-area icon.
 #define VEK_TRAY_ID 10
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 struct VEK_SKIN;
 typedef struct VEK_SKIN VEK_SKIN, *PVEK_SKIN;
@@ -139,4 +141,6 @@ HPALETTE vekGUIGetPalette(void);
 LRESULT CALLBACK vekDefWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK gGUIMsgHook(int nCode, WPARAM wParam, LPARAM lParam);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

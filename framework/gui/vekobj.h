@@ -8,7 +8,9 @@
 
 #include "vekgui.h"
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // One control. Sixty bytes on the 32-bit layout; pointers and handles are pointer-sized here.
 typedef struct VEK_OBJECT {
@@ -66,4 +68,6 @@ HMODULE vekGUIModAdd(LPCSTR szModule);
 BOOL vekGUIAddControl(HWND hWnd, LPCSTR szScript, LPCSTR szSection, LPCSTR szType, LPCSTR szName,
                       LPCSTR szNewName);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

@@ -16,7 +16,9 @@
 // The longest statement kept; the rest of a longer one, up to its closing bracket, is dropped.
 #define VEK_SCRIPT_MAXSTATEMENT 32767
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 typedef struct VEK_SCRIPT_LINE {
     LPSTR command; // the command word, or null for a statement without one
@@ -68,4 +70,6 @@ int vekScriptChange(PVEK_SCRIPT pScript, LPCSTR szKey, int iLine, LPCSTR szValue
 LPSTR vekGUIWD(LPCSTR szTheme, BOOL bNameOnly);
 BOOL vekGUIGetValidDir(LPSTR szFile);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

@@ -23,7 +23,9 @@
 // Defines take identifiers from here on unless their script gives one.
 #define VEK_DEFINE_FIRSTID 1000
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 typedef void (*VEK_PLUGIN_PROC)(void);
 // A plug-in's notification entry (F4).
@@ -92,4 +94,6 @@ PVEK_FONT vekFontClose(PVEK_FONT pFont);
 
 HRGN vekRgnFromBitmap(HBITMAP hBitmap);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

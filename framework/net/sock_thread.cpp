@@ -121,9 +121,13 @@ void closeWindow(void) {
 }
 
 #ifdef VEK_SOCK_STANDALONE
+// A copy of its own has no loop watchdog to ask: the thread gets a fixed time and is then ended,
+// so that the lists freed after this never go while it still uses them.
 void waitThread(void) {
-    if (WaitForSingleObject(gThread, kStandaloneWaitMs) != WAIT_OBJECT_0)
-        vekDebug("SOCKAPI: Timeout waiting for thread to exit\n");
+    if (WaitForSingleObject(gThread, kStandaloneWaitMs) == WAIT_OBJECT_0) return;
+    vekDebug("SOCKAPI: Timeout waiting for thread to exit\n");
+    TerminateThread(gThread, kForcedExitCode);
+    WaitForSingleObject(gThread, INFINITE);
 }
 #else
 void waitThread(void) {

@@ -12,7 +12,9 @@
 // The host vekDetectLAN looks up when it is given none.
 #define VEK_DETECT_DEFAULT_HOST "www.example.com"
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // 1 while a dial-up connection (the remote-access service's kind of link) is up, else 0.
 int vekDetectDialup(void);
@@ -25,4 +27,6 @@ BOOL vekDetectLAN(HWND hOwner, UINT uMsg, DWORD dwTag, LPCSTR szHost);
 // the family: VEK_OS_NT, VEK_OS_95, VEK_OS_98, or VEK_OS_UNKNOWN when it cannot be learnt.
 int vekOSInfo(LPOSVERSIONINFOEX pInfo);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

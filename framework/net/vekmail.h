@@ -56,7 +56,9 @@
 // The tag every POP3 account carries (the lParam of its progress messages).
 #define VEK_POP_TAG 10
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // The caller's POP3 context.
 typedef struct VEK_POP {
@@ -142,4 +144,6 @@ void vekSMTPClean(PVEK_SMTP pSmtp);
 LPSTR vekEncodeBase64(LPCSTR szPath);
 LPSTR vekEncodeUUEncode(LPCSTR szPath);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

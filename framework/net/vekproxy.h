@@ -42,7 +42,9 @@
 // The description a refused login reaches the owner with.
 #define VEK_PROXY_LOGIN_ERROR "Proxy Login Refused"
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // One per proxied socket, allocated zero-filled by the socket layer. 60 bytes on a 32-bit build;
 // pointers are pointer-sized here, in the same order.
@@ -72,4 +74,6 @@ void vekProxyClean(PVEK_PROXY pProxy);
 // The text of a reply code: SOCKS 5 codes 0-8 (9 and above: "Unknown Error"), SOCKS 4 codes 90-93.
 LPCSTR vekProxyReplyText(int nCode);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

@@ -4,7 +4,7 @@
 //
 // Built with VEK_SOCK_STANDALONE (the patcher's and the launcher's own copies), vekSockInit takes
 // no argument and always starts the socket thread, and vekSockCleanup waits for it at most 5
-// seconds.
+// seconds before it ends the thread.
 #pragma once
 
 #include <winsock.h>
@@ -44,7 +44,9 @@
 #define VEK_PACKET_ACK 1620
 #define VEK_PACKET_MAX 2048
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 typedef struct VEK_SOCKET VEK_SOCKET, *PVEK_SOCKET;
 
@@ -148,4 +150,6 @@ typedef struct VEK_SOCK_PROXY_HOOKS {
 // Registers (or with null, removes) the proxy client; the table is copied.
 void vekSockHookProxy(const VEK_SOCK_PROXY_HOOKS* pHooks);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif

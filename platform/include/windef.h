@@ -22,7 +22,11 @@
 #define WINAPIV
 #define __stdcall
 #define __cdecl
+#if defined(__GNUC__) || defined(__clang__)
 #define DECLSPEC_EXPORT __attribute__((visibility("default")))
+#else
+#define DECLSPEC_EXPORT
+#endif
 #define DLLEXPORT VEK_EXTERN_C DECLSPEC_EXPORT
 
 #ifndef FALSE

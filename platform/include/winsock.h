@@ -8,9 +8,10 @@
 
 #include <windows.h>
 
-// The C library declares u_long as a 64-bit long in headers that every standard header may pull
-// in; Windows' u_long is 32 bits and sits inside in_addr, so ours takes another name.
-#include <sys/types.h>
+// The C library declares u_long as a 64-bit long (stdlib.h does, by way of its BSD types);
+// Windows' u_long is 32 bits and sits inside in_addr, so ours takes another name. The C library's
+// declaration must come first, before the name is redirected.
+#include <stdlib.h>
 typedef ULONG vek_u_long;
 #define u_long vek_u_long
 

@@ -5,6 +5,7 @@
 #include "async_select.h"
 #include "sys_socket.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -358,7 +359,25 @@ char* WINAPI inet_ntoa(struct in_addr in) {
     return text;
 }
 
-u_short WINAPI htons(u_short v) { return __builtin_bswap16(v); }
-u_short WINAPI ntohs(u_short v) { return __builtin_bswap16(v); }
-u_long WINAPI htonl(u_long v) { return __builtin_bswap32(v); }
-u_long WINAPI ntohl(u_long v) { return __builtin_bswap32(v); }
+namespace {
+
+// Network order is big-endian. Spelled with shifts, the swap is portable, and compilers turn it
+// into a single byte-swap instruction.
+constexpr uint16_t networkOrder16(uint16_t v) {
+    if constexpr (std::endian::native == std::endian::big) return v;
+    return uint16_t((v >> 8) | (v << 8));
+}
+
+constexpr uint32_t networkOrder32(uint32_t v) {
+    if constexpr (std::endian::native == std::endian::big) return v;
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+static_assert(std::endian::native != std::endian::little || networkOrder32(0x01020304u) == 0x04030201u);
+
+} // namespace
+
+u_short WINAPI htons(u_short v) { return networkOrder16(v); }
+u_short WINAPI ntohs(u_short v) { return networkOrder16(v); }
+u_long WINAPI htonl(u_long v) { return networkOrder32(v); }
+u_long WINAPI ntohl(u_long v) { return networkOrder32(v); }

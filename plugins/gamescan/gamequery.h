@@ -43,7 +43,9 @@
 // A master update that has not finished by then is replaced by a fresh query.
 #define GQ_MASTER_WAIT_MS 5000
 
-VEK_BEGIN_DECLS
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // One player; every string is owned by the entry (freed by the players list's clean-up).
 typedef struct GQ_PLAYER {
@@ -89,7 +91,9 @@ DECLSPEC_EXPORT LPSTR gGameQueryTranslateName(LPCSTR szName, int nLen, LPSTR szO
 // calls. Always 0.
 DECLSPEC_EXPORT int gGameQueryFuzzReply(int nType, const BYTE* pData, size_t nSize);
 
-VEK_END_DECLS
+#ifdef __cplusplus
+}
+#endif
 
 struct GQ_STATE;
 

@@ -122,11 +122,12 @@ TEST_F(ShutDown, AWindowThatWillNotGoEndsUnderTheWatchdog) {
     MessageBoxCapture capture;
     VekTestClockManual(TRUE);
     std::atomic<bool> done{false};
+    // Time moves only while the shut-down sleeps between its passes, so every pass happens
+    // however the threads are scheduled: one step outlasts a pass's settling time.
+    DWORD shuttingDown = GetCurrentThreadId();
     std::thread clock([&] {
-        while (!done) {
-            VekTestClockAdvance(25);
-            std::this_thread::yield();
-        }
+        while (!done)
+            if (VekTestWaitThreadIdle(shuttingDown, 50)) VekTestClockAdvance(100);
     });
     EXPECT_EQ(vekShutDown(), 7);
     done = true;

@@ -7,10 +7,12 @@
 
 #include "vekdetect.h"
 
+#include <vektest_support.h>
+
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,14 +117,11 @@ TEST_F(DetectIsolated, DialupIsAPointToPointLinkThatIsUp) {
 }
 
 TEST(DetectNamespace, RunInTheirOwnNetworkNamespace) {
-    if (system("unshare -n true >/dev/null 2>&1") != 0)
+    if (!vektest::networkNamespacesAllowed())
         GTEST_SKIP() << "no permission to create a network namespace";
-    std::filesystem::path log = std::filesystem::temp_directory_path() / "vek2-detect-isolated.log";
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string command = std::string("unshare -n sh -c 'ip link set lo up && ") + kInsideVariable +
-                          "=1 exec " + self + " --gtest_filter=DetectIsolated.* >" + log.string() +
-                          " 2>&1'";
-    EXPECT_EQ(system(command.c_str()), 0) << "see " << log.string();
+    vektest::NamespaceRun run =
+        vektest::rerunInNetworkNamespace(kInsideVariable, "1", "DetectIsolated.*");
+    EXPECT_EQ(run.status, 0) << run.log;
 }
 
 } // namespace

@@ -7,7 +7,14 @@ enum class LogLevel { Debug = 0, Info = 1, Warn = 2, Error = 3 };
 
 void logSetLevel(LogLevel level);
 bool logParseLevel(const char* text, LogLevel* level);
-void logLine(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Compilers that know printf formats check the arguments of every log line.
+#if defined(__GNUC__) || defined(__clang__)
+#define LOG_PRINTF_FORMAT __attribute__((format(printf, 2, 3)))
+#else
+#define LOG_PRINTF_FORMAT
+#endif
+
+void logLine(LogLevel level, const char* format, ...) LOG_PRINTF_FORMAT;
 
 #define LOG_DEBUG(...) logLine(LogLevel::Debug, __VA_ARGS__)
 #define LOG_INFO(...) logLine(LogLevel::Info, __VA_ARGS__)

@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include "support/gdi_canvas.h"
+
 #include <functional>
 #include <vector>
 
@@ -13,36 +15,6 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kPaint = RGB(200, 30, 60);
-
-// A memory DC on a top-down 32-bit DIB section filled with white. Pixels are read from the bits,
-// since GetPixel answers CLR_INVALID outside the clip.
-struct Canvas {
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    const DWORD* bits;
-    int width, height;
-
-    Canvas(int w, int h) : width(w), height(h) {
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* raw;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &raw, nullptr, 0);
-        bits = static_cast<const DWORD*>(raw);
-        old = SelectObject(dc, bitmap);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    COLORREF at(int x, int y) const {
-        DWORD p = bits[y * width + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-};
 
 // ---- Defaults and objects ----------------------------------------------------------------------
 
@@ -162,7 +134,7 @@ TEST(ApiGdiDc, DeletingADcLeavesItsSelectedObjectsAlive) {
     Canvas canvas(2, 2);
     RECT r = {0, 0, 1, 1};
     FillRect(canvas.dc, &r, brush);
-    EXPECT_EQ(canvas.at(0, 0), kPaint);
+    EXPECT_EQ(canvas.pixel(0, 0), kPaint);
     HDC other = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(other, bitmap);
     EXPECT_NE(old, nullptr);
@@ -206,8 +178,8 @@ TEST(ApiGdiDc, DeletingSelectedPensBrushesAndFontsLeavesTheDcDrawing) {
     DeleteObject(pen);
     DeleteObject(font);
     Rectangle(canvas.dc, 0, 0, 6, 6);
-    EXPECT_EQ(canvas.at(0, 0), RGB(0, 0, 255));
-    EXPECT_EQ(canvas.at(3, 3), kPaint);
+    EXPECT_EQ(canvas.pixel(0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(canvas.pixel(3, 3), kPaint);
     SIZE size = {};
     EXPECT_TRUE(GetTextExtentPoint32(canvas.dc, "ab", 2, &size));
     EXPECT_GT(size.cx, 0);
@@ -271,7 +243,7 @@ TEST(ApiGdiDc, CallsOnDeadOrMadeUpHandlesFailQuietly) {
     EXPECT_EQ(FillRect(canvas.dc, &r, deadBrush), 0);
     EXPECT_EQ(CombineRgn(deadRegion, deadRegion, nullptr, RGN_COPY), ERROR);
     EXPECT_FALSE(PtInRegion(deadRegion, 0, 0));
-    EXPECT_EQ(canvas.at(0, 0), kWhite);
+    EXPECT_EQ(canvas.pixel(0, 0), kWhite);
 }
 
 TEST(ApiGdiDc, CallsOnMadeUpHandlesFailQuietly) {
@@ -302,7 +274,7 @@ TEST(ApiGdiDc, CallsOnMadeUpHandlesFailQuietly) {
     EXPECT_EQ(FillRect(canvas.dc, &r, (HBRUSH)object), 0);
     EXPECT_EQ(CombineRgn((HRGN)object, (HRGN)object, nullptr, RGN_COPY), ERROR);
     EXPECT_FALSE(PtInRegion((HRGN)object, 0, 0));
-    EXPECT_EQ(canvas.at(0, 0), kWhite);
+    EXPECT_EQ(canvas.pixel(0, 0), kWhite);
 }
 
 TEST(ApiGdiDc, SelectingSomethingThatIsNotAnObjectFails) {
@@ -336,8 +308,8 @@ TEST(ApiGdiDc, SelectingARegionSetsTheClipAndReturnsItsKind) {
     EXPECT_EQ((INT_PTR)SelectObject(canvas.dc, region), (INT_PTR)SIMPLEREGION);
     DeleteObject(region);
     PatBlt(canvas.dc, 0, 0, 6, 6, BLACKNESS);
-    EXPECT_EQ(canvas.at(2, 2), kBlack);
-    EXPECT_EQ(canvas.at(3, 3), kWhite);
+    EXPECT_EQ(canvas.pixel(2, 2), kBlack);
+    EXPECT_EQ(canvas.pixel(3, 3), kWhite);
 }
 
 // ---- SaveDC and RestoreDC ----------------------------------------------------------------------
@@ -409,7 +381,7 @@ TEST(ApiGdiDc, RestoreDcBringsBackEveryPieceOfState) {
     EXPECT_EQ(GetClipRgn(canvas.dc, clip), 0);
     DeleteObject(clip);
     PatBlt(canvas.dc, 0, 0, 8, 8, BLACKNESS);
-    EXPECT_EQ(canvas.at(7, 7), kBlack);
+    EXPECT_EQ(canvas.pixel(7, 7), kBlack);
     DeleteObject(brush);
     DeleteObject(pen);
 }
@@ -554,7 +526,7 @@ void expectClipped(const std::function<int(HDC)>& clip, const std::function<bool
         p.paint(canvas.dc);
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x)
-                ASSERT_EQ(canvas.at(x, y), open(x, y) ? kBlack : kWhite) << x << "," << y;
+                ASSERT_EQ(canvas.pixel(x, y), open(x, y) ? kBlack : kWhite) << x << "," << y;
     }
 }
 
@@ -605,9 +577,9 @@ TEST(ApiGdiDc, SelectClipRgnTakesACopyAndNullRemovesTheClip) {
     EXPECT_EQ(clipBox.left, 0);
     EXPECT_EQ(clipBox.right, 4);
     PatBlt(canvas.dc, 0, 0, 10, 10, BLACKNESS);
-    EXPECT_EQ(canvas.at(3, 3), kBlack);
-    EXPECT_EQ(canvas.at(4, 4), kWhite);
-    EXPECT_EQ(canvas.at(8, 8), kWhite);
+    EXPECT_EQ(canvas.pixel(3, 3), kBlack);
+    EXPECT_EQ(canvas.pixel(4, 4), kWhite);
+    EXPECT_EQ(canvas.pixel(8, 8), kWhite);
     // GetPixel reads only inside the clip.
     EXPECT_EQ(GetPixel(canvas.dc, 3, 3), kBlack);
     EXPECT_EQ(GetPixel(canvas.dc, 8, 8), CLR_INVALID);
@@ -618,7 +590,7 @@ TEST(ApiGdiDc, SelectClipRgnTakesACopyAndNullRemovesTheClip) {
     EXPECT_EQ(clipBox.right, 10);
     EXPECT_EQ(clipBox.bottom, 10);
     PatBlt(canvas.dc, 0, 0, 10, 10, BLACKNESS);
-    EXPECT_EQ(canvas.at(8, 8), kBlack);
+    EXPECT_EQ(canvas.pixel(8, 8), kBlack);
     DeleteObject(readBack);
 }
 
@@ -633,7 +605,7 @@ TEST(ApiGdiDc, ClipRegionsAreInDeviceCoordinatesOfTheBitmap) {
     EXPECT_LE(box.right, 50);
     EXPECT_GE(box.right, 10);
     PatBlt(canvas.dc, -5, -5, 60, 60, BLACKNESS);
-    EXPECT_EQ(canvas.at(9, 9), kBlack);
+    EXPECT_EQ(canvas.pixel(9, 9), kBlack);
 }
 
 // ---- Palettes on a true-colour device ----------------------------------------------------------
@@ -698,10 +670,10 @@ TEST(ApiGdiDc, SelectingAndRealizingAPaletteChangesNoTrueColour) {
     RECT r = {3, 0, 4, 1};
     FillRect(canvas.dc, &r, brush);
     DeleteObject(brush);
-    EXPECT_EQ(canvas.at(0, 0), RGB(123, 45, 67));
-    EXPECT_EQ(canvas.at(1, 0), RGB(12, 34, 56));
-    EXPECT_EQ(canvas.at(2, 0), RGB(10, 20, 30));
-    EXPECT_EQ(canvas.at(3, 0), RGB(0, 128, 0));
+    EXPECT_EQ(canvas.pixel(0, 0), RGB(123, 45, 67));
+    EXPECT_EQ(canvas.pixel(1, 0), RGB(12, 34, 56));
+    EXPECT_EQ(canvas.pixel(2, 0), RGB(10, 20, 30));
+    EXPECT_EQ(canvas.pixel(3, 0), RGB(0, 128, 0));
     EXPECT_EQ(GetNearestColor(canvas.dc, RGB(123, 45, 67)), RGB(123, 45, 67));
     EXPECT_EQ(SelectPalette(canvas.dc, previous, FALSE), palette.h);
 }

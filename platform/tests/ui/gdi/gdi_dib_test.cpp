@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/gdi_canvas.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -12,6 +14,9 @@
 namespace rules {
 
 namespace {
+
+// Canvases here start black, as a fresh DIB section does.
+constexpr COLORREF kDibBlack = RGB(0, 0, 0);
 
 int strideOf(int width, int bpp) {
     return ((width * bpp + 31) / 32) * 4;
@@ -153,11 +158,6 @@ struct DibSurface {
     }
 };
 
-// A 32-bit top-down surface to draw into and read back.
-struct Canvas : DibSurface {
-    Canvas(int width, int height) : DibSurface(width, height, 32, true) {}
-};
-
 // ---- DIB sections ------------------------------------------------------------------------------
 
 TEST(ApiGdiDib, DibSectionBitsAreLaidOutByDepthStrideAndOrientation) {
@@ -292,7 +292,7 @@ TEST(ApiGdiDib, IndexesPastAShortColourTableDrawWithoutHarm) {
     EXPECT_EQ(GetPixel(dc, 0, 0), tableColour(3));
     EXPECT_EQ(GetPixel(dc, 3, 0), tableColour(1));
     GetPixel(dc, 1, 0);
-    Canvas canvas(4, 1);
+    Canvas canvas(4, 1, kDibBlack);
     EXPECT_TRUE(BitBlt(canvas.dc, 0, 0, 4, 1, dc, 0, 0, SRCCOPY));
     EXPECT_EQ(GetPixel(canvas.dc, 0, 0), tableColour(3));
     // The same through StretchDIBits straight from memory.
@@ -319,7 +319,7 @@ TEST(ApiGdiDib, HeadersThatLieAboutTheirTableAreNotReadPastItsEnd) {
         HBITMAP dib = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (dib) DeleteObject(dib);
         DWORD pixels = 0;
-        Canvas canvas(4, 1);
+        Canvas canvas(4, 1, kDibBlack);
         StretchDIBits(canvas.dc, 0, 0, 4, 1, 0, 0, 4, 1, &pixels, info, DIB_RGB_COLORS, SRCCOPY);
         SetDIBitsToDevice(canvas.dc, 0, 0, 4, 1, 0, 0, 0, 1, &pixels, info, DIB_RGB_COLORS);
     }
@@ -331,7 +331,7 @@ TEST(ApiGdiDib, SetDIBitsThenGetDIBitsRoundTripsEveryDepthAndOrientation) {
     const int w = 7, h = 3;
     for (const DibCase& c : kDibCases) {
         SCOPED_TRACE(caseName(c));
-        Canvas canvas(w, h);
+        Canvas canvas(w, h, kDibBlack);
         Info in(w, c.topDown ? -h : h, c.bpp);
         for (int i = 0; i < 256; ++i)
             in.colors[i] = tableEntry(i);
@@ -466,7 +466,7 @@ TEST(ApiGdiDib, GetDIBitsOfAMonochromeBitmapGivesABlackAndWhiteTable) {
 }
 
 TEST(ApiGdiDib, GetDIBitsWithoutABufferFillsInTheHeader) {
-    Canvas canvas(6, 3);
+    Canvas canvas(6, 3, kDibBlack);
     SelectObject(canvas.dc, canvas.old);
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -480,7 +480,7 @@ TEST(ApiGdiDib, GetDIBitsWithoutABufferFillsInTheHeader) {
 
 TEST(ApiGdiDib, PartialScanRangesCountFromTheBottomOfABottomUpBuffer) {
     const int w = 2, h = 4;
-    Canvas canvas(w, h);
+    Canvas canvas(w, h, kDibBlack);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             SetPixelV(canvas.dc, x, y, RGB(10 * y, 10 * x, 1));
@@ -503,7 +503,7 @@ TEST(ApiGdiDib, PartialScanRangesCountFromTheBottomOfABottomUpBuffer) {
 
 TEST(ApiGdiDib, TwentyFourBitRowsArePaddedToFourBytes) {
     // Three pixels take nine bytes; a row is twelve, and the rows do not run together.
-    Canvas canvas(3, 2);
+    Canvas canvas(3, 2, kDibBlack);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             SetPixelV(canvas.dc, x, y, RGB(x + 1, y + 1, 200));
@@ -532,7 +532,7 @@ TEST(ApiGdiDib, StretchDIBitsDrawsAnyDepthScaledAndWithARop) {
         for (int i = 0; i < 256; ++i)
             info.colors[i] = tableEntry(i);
         std::vector<BYTE> picture = pictureBits(w, h, c.bpp, c.topDown);
-        Canvas canvas(8, 4);
+        Canvas canvas(8, 4, kDibBlack);
         EXPECT_EQ(StretchDIBits(canvas.dc, 0, 0, 8, 4, 0, 0, w, h, picture.data(), info.get(),
                                 DIB_RGB_COLORS, SRCCOPY),
                   h);
@@ -544,7 +544,7 @@ TEST(ApiGdiDib, StretchDIBitsDrawsAnyDepthScaledAndWithARop) {
     // With a raster operation the picture combines with what is there.
     Info info(1, 1, 32);
     DWORD pixel = 0x00F0F0F0;
-    Canvas canvas(1, 1);
+    Canvas canvas(1, 1, kDibBlack);
     SetPixelV(canvas.dc, 0, 0, RGB(0x0F, 0xFF, 0x00));
     StretchDIBits(canvas.dc, 0, 0, 1, 1, 0, 0, 1, 1, &pixel, info.get(), DIB_RGB_COLORS, SRCINVERT);
     EXPECT_EQ(GetPixel(canvas.dc, 0, 0), RGB(0xFF, 0x0F, 0xF0));
@@ -558,7 +558,7 @@ TEST(ApiGdiDib, SetDIBitsToDeviceCopiesPixelsOneToOneAtAnOffset) {
         for (int i = 0; i < 256; ++i)
             info.colors[i] = tableEntry(i);
         std::vector<BYTE> picture = pictureBits(w, h, c.bpp, c.topDown);
-        Canvas canvas(8, 5);
+        Canvas canvas(8, 5, kDibBlack);
         EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 2, 1, w, h, 0, 0, 0, h, picture.data(), info.get(),
                                     DIB_RGB_COLORS),
                   h);
@@ -582,7 +582,7 @@ TEST(ApiGdiDib, SetDIBitsToDeviceTakesASourceRectangleFromTheLowerLeftCorner) {
     };
     for (Case c : {Case{1, 0, 1}, Case{1, 1, 0}, Case{3, 0, 1}}) {
         SCOPED_TRACE(c.ySrc);
-        Canvas canvas(4, 4);
+        Canvas canvas(4, 4, kDibBlack);
         EXPECT_NE(SetDIBitsToDevice(canvas.dc, 1, 1, 2, 2, c.xSrc, c.ySrc, 0, h, picture.data(),
                                     info.get(), DIB_RGB_COLORS),
                   0);
@@ -602,7 +602,7 @@ TEST(ApiGdiDib, SetDIBitsToDeviceDrawsABottomUpPictureInBands) {
     Info info(w, h, 32);
     std::vector<BYTE> picture = pictureBits(w, h, 32, false);
     const int stride = strideOf(w, 32);
-    Canvas canvas(w, h);
+    Canvas canvas(w, h, kDibBlack);
     EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, w, h, 0, 0, 0, 1, picture.data(), info.get(),
                                 DIB_RGB_COLORS),
               1);
@@ -615,7 +615,7 @@ TEST(ApiGdiDib, SetDIBitsToDeviceDrawsABottomUpPictureInBands) {
 }
 
 TEST(ApiGdiDib, CompatibleBitmapsOfAColourDcAreColour) {
-    Canvas canvas(2, 2);
+    Canvas canvas(2, 2, kDibBlack);
     HBITMAP compatible = CreateCompatibleBitmap(canvas.dc, 3, 2);
     BITMAP bm = {};
     ASSERT_EQ(GetObject(compatible, sizeof bm, &bm), (int)sizeof bm);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <vektest_support.h>
 
+#include "support/gdi_canvas.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -509,30 +511,6 @@ Bytes twoSizeIcon() {
     return iconFile({{16, kSmallColour}, {32, kLargeColour}});
 }
 
-// A 40x40 canvas of one colour to draw icons on.
-struct Canvas {
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    explicit Canvas(COLORREF background) {
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), 40, -40, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        HBRUSH brush = CreateSolidBrush(background);
-        RECT r = {0, 0, 40, 40};
-        FillRect(dc, &r, brush);
-        DeleteObject(brush);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
-
 void expectIconDrawn(const Canvas& canvas, int x0, int y0, int size, COLORREF colour,
                      COLORREF background) {
     for (int y = 0; y < 40; ++y)
@@ -574,7 +552,7 @@ TEST(ApiGdiImageFile, IconFilesGiveTheImageOfTheAskedSize) {
         DeleteObject(info.hbmColor);
         DeleteObject(info.hbmMask);
 
-        Canvas canvas(background);
+        Canvas canvas(40, 40, background);
         EXPECT_TRUE(DrawIconEx(canvas.dc, 3, 4, icon, 0, 0, 0, nullptr, DI_NORMAL));
         expectIconDrawn(canvas, 3, 4, c.size, c.colour, background);
         DestroyIcon(icon);
@@ -587,7 +565,7 @@ TEST(ApiGdiImageFile, DrawIconUsesTheSystemIconSize) {
     ASSERT_NE(icon, nullptr);
     ASSERT_EQ(GetSystemMetrics(SM_CXICON), 32);
     const COLORREF background = RGB(9, 9, 9);
-    Canvas canvas(background);
+    Canvas canvas(40, 40, background);
     EXPECT_TRUE(DrawIcon(canvas.dc, 5, 2, icon));
     expectIconDrawn(canvas, 5, 2, 32, kLargeColour, background);
     DestroyIcon(icon);
@@ -618,7 +596,7 @@ TEST(ApiGdiImageFile, IconSizesDefaultToTheSystemIconSizeWhenAsked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Canvas canvas(background);
+        Canvas canvas(40, 40, background);
         EXPECT_TRUE(c.draw(canvas.dc));
         // Well inside the opaque part, and just past each edge.
         EXPECT_EQ(GetPixel(canvas.dc, 2 + c.size - 2, 2 + c.size - 2), kSmallColour);
@@ -636,7 +614,7 @@ TEST(ApiGdiImageFile, FlickerFreeBrushFillsBehindTheIcon) {
     ASSERT_NE(icon, nullptr);
     const COLORREF background = RGB(9, 9, 9), fill = RGB(0, 90, 180);
     HBRUSH brush = CreateSolidBrush(fill);
-    Canvas canvas(background);
+    Canvas canvas(40, 40, background);
     EXPECT_TRUE(DrawIconEx(canvas.dc, 4, 4, icon, 16, 16, 0, brush, DI_NORMAL));
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) {
@@ -737,7 +715,7 @@ TEST(ApiGdiImageFile, IconsOfEveryDepthDrawTheirColoursThroughTheirMask) {
         std::string path = writeFile("depth.ico", iconFileOfDepth(16, bpp, colour));
         HICON icon = (HICON)LoadImage(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE);
         ASSERT_NE(icon, nullptr);
-        Canvas canvas(background);
+        Canvas canvas(40, 40, background);
         EXPECT_TRUE(DrawIconEx(canvas.dc, 2, 3, icon, 0, 0, 0, nullptr, DI_NORMAL));
         expectIconDrawn(canvas, 2, 3, 16, colour, background);
         DestroyIcon(icon);
@@ -758,7 +736,7 @@ TEST(ApiGdiImageFile, AnIconIsScaledToTheSizeAskedWhenTheFileLacksIt) {
     DeleteObject(info.hbmMask);
     // Well inside the opaque part the colour survives the scaling.
     const COLORREF background = RGB(0, 0, 0);
-    Canvas canvas(background);
+    Canvas canvas(40, 40, background);
     DrawIconEx(canvas.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
     EXPECT_EQ(GetPixel(canvas.dc, 12, 12), kLargeColour);
     EXPECT_EQ(GetPixel(canvas.dc, 1, 1), background);
@@ -840,7 +818,7 @@ TEST(ApiGdiImageFile, BrokenIconFilesFailCleanly) {
                 EXPECT_EQ(icon, nullptr) << size;
             }
             if (icon) {
-                Canvas canvas(RGB(0, 0, 0));
+                Canvas canvas(40, 40, RGB(0, 0, 0));
                 DrawIconEx(canvas.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
                 DestroyIcon(icon);
             }
@@ -902,7 +880,7 @@ TEST(ApiGdiImageFile, RandomlyDamagedFilesLoadOrFailWithoutHarm) {
             UINT flags = LR_LOADFROMFILE | (round % 2 ? LR_CREATEDIBSECTION : 0);
             HANDLE image = LoadImage(nullptr, path.c_str(), source.type, 16, 16, flags);
             if (image == nullptr) continue;
-            Canvas canvas(RGB(0, 0, 0));
+            Canvas canvas(40, 40, RGB(0, 0, 0));
             if (source.type == IMAGE_BITMAP) {
                 BITMAP bm = {};
                 ASSERT_EQ(GetObject(image, sizeof bm, &bm), (int)sizeof bm) << round;
@@ -926,7 +904,7 @@ TEST(ApiGdiImageFile, RandomlyDamagedFilesLoadOrFailWithoutHarm) {
 HICON fourCaseIcon() {
     const BYTE maskRow[2] = {0x30, 0}; // pixels 2 and 3 have mask 1
     HBITMAP mask = CreateBitmap(4, 1, 1, 1, maskRow);
-    Canvas colourCanvas(RGB(0, 0, 0));
+    Canvas colourCanvas(40, 40, RGB(0, 0, 0));
     HBITMAP colour = CreateCompatibleBitmap(colourCanvas.dc, 4, 1);
     HDC dc = CreateCompatibleDC(colourCanvas.dc);
     HGDIOBJ old = SelectObject(dc, colour);
@@ -967,7 +945,7 @@ TEST(ApiGdiImageFile, IconsDrawAsScreenAndMaskXorColour) {
     EXPECT_TRUE(DestroyIcon(icon));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Canvas canvas(screen);
+        Canvas canvas(40, 40, screen);
         EXPECT_TRUE(DrawIconEx(canvas.dc, 1, 1, copy, 4, 1, 0, nullptr, c.flags));
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(GetPixel(canvas.dc, 1 + x, 1), c.want[x]) << x;

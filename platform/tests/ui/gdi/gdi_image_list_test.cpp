@@ -61,28 +61,15 @@ COLORREF stripPixel(int x, int y) {
 }
 
 // A 20x12 canvas filled with the screen colour.
-struct Canvas {
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    Canvas() {
-        bitmap = makeBitmap(20, 12, [](int, int) { return kScreen; });
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
+struct Screen : Canvas {
+    Screen() : Canvas(20, 12, kScreen) {}
     // The 8x8 block at (x0, y0) against a function of the block position; outside it the screen.
     void expectBlock(int x0, int y0, const std::function<COLORREF(int, int)>& want, int w = 8,
                      int h = 8) const {
-        for (int y = 0; y < 12; ++y)
-            for (int x = 0; x < 20; ++x) {
-                bool in = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
-                ASSERT_EQ(GetPixel(dc, x, y), in ? want(x - x0, y - y0) : kScreen) << x << "," << y;
-            }
+        expect([&](int x, int y) {
+            bool in = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            return in ? want(x - x0, y - y0) : kScreen;
+        });
     }
 };
 
@@ -189,7 +176,7 @@ TEST(ApiGdiImageList, DrawStylesAndBackgroundColours) {
         List list;
         ImageList_SetBkColor(list.h, c.listBackground);
         EXPECT_EQ(ImageList_GetBkColor(list.h), c.listBackground);
-        Canvas canvas;
+        Screen canvas;
         BOOL ok = c.drawEx ? ImageList_DrawEx(list.h, 1, canvas.dc, 4, 2, 0, 0, c.drawBackground,
                                               CLR_NONE, c.style)
                            : ImageList_Draw(list.h, 1, canvas.dc, 4, 2, c.style);
@@ -229,7 +216,7 @@ TEST(ApiGdiImageList, BlendStylesMixTheImageWithTheForegroundColour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         List list;
-        Canvas canvas;
+        Screen canvas;
         EXPECT_TRUE(ImageList_DrawEx(list.h, 0, canvas.dc, 0, 0, 0, 0, CLR_NONE, c.foreground,
                                      ILD_TRANSPARENT | c.style));
         COLORREF got = GetPixel(canvas.dc, 5, 5);
@@ -245,7 +232,7 @@ TEST(ApiGdiImageList, ListsWithoutAMaskDrawTheWholeImage) {
     HBITMAP strip = makeBitmap(8, 8, stripPixel);
     EXPECT_EQ(ImageList_Add(list, strip, nullptr), 0);
     DeleteObject(strip);
-    Canvas canvas;
+    Screen canvas;
     EXPECT_TRUE(ImageList_Draw(list, 0, canvas.dc, 0, 0, ILD_TRANSPARENT));
     canvas.expectBlock(0, 0, stripPixel);
     ImageList_Destroy(list);
@@ -253,7 +240,7 @@ TEST(ApiGdiImageList, ListsWithoutAMaskDrawTheWholeImage) {
 
 TEST(ApiGdiImageList, DrawExDrawsOnlyThePartAsked) {
     List list;
-    Canvas canvas;
+    Screen canvas;
     EXPECT_TRUE(ImageList_DrawEx(list.h, 2, canvas.dc, 1, 1, 5, 4, CLR_NONE, CLR_NONE, ILD_NORMAL));
     canvas.expectBlock(
         1, 1, [](int x, int y) { return cornerAt(x, y) ? kScreen : imageColour(2); }, 5, 4);
@@ -270,7 +257,7 @@ TEST(ApiGdiImageList, OverlaysDrawTransparentlyOverTheImage) {
     EXPECT_TRUE(ImageList_SetOverlayImage(list.h, 3, 1));
     EXPECT_FALSE(ImageList_SetOverlayImage(list.h, 3, 0));
     EXPECT_FALSE(ImageList_SetOverlayImage(list.h, 3, 16));
-    Canvas canvas;
+    Screen canvas;
     EXPECT_TRUE(
         ImageList_Draw(list.h, 0, canvas.dc, 2, 2, ILD_TRANSPARENT | INDEXTOOVERLAYMASK(1)));
     canvas.expectBlock(2, 2, [&](int x, int y) {
@@ -281,7 +268,7 @@ TEST(ApiGdiImageList, OverlaysDrawTransparentlyOverTheImage) {
 
 TEST(ApiGdiImageList, BadIndexesAndHandlesFail) {
     List list;
-    Canvas canvas;
+    Screen canvas;
     EXPECT_FALSE(ImageList_Draw(list.h, 3, canvas.dc, 0, 0, ILD_NORMAL));
     EXPECT_FALSE(ImageList_Draw(list.h, -2, canvas.dc, 0, 0, ILD_NORMAL));
     EXPECT_EQ(ImageList_GetIcon(list.h, 7, ILD_NORMAL), nullptr);
@@ -296,7 +283,7 @@ TEST(ApiGdiImageList, RemoveOneOrAll) {
     EXPECT_TRUE(ImageList_Remove(list.h, 0));
     EXPECT_EQ(ImageList_GetImageCount(list.h), 2);
     // The images after it move up.
-    Canvas canvas;
+    Screen canvas;
     ImageList_Draw(list.h, 0, canvas.dc, 0, 0, ILD_TRANSPARENT);
     EXPECT_EQ(GetPixel(canvas.dc, 5, 5), imageColour(1));
     EXPECT_FALSE(ImageList_Remove(list.h, 5));
@@ -335,12 +322,12 @@ TEST(ApiGdiImageList, ReplaceIconAddsOrReplacesAndGetIconGivesItBack) {
     };
     for (Case c : {Case{3, teal}, Case{1, olive}, Case{2, imageColour(2)}}) {
         SCOPED_TRACE(c.index);
-        Canvas drawn;
+        Screen drawn;
         ImageList_Draw(list.h, c.index, drawn.dc, 0, 0, ILD_TRANSPARENT);
         drawn.expectBlock(0, 0, [&](int x, int y) { return cornerAt(x, y) ? kScreen : c.colour; });
         HICON icon = ImageList_GetIcon(list.h, c.index, ILD_NORMAL);
         ASSERT_NE(icon, nullptr);
-        Canvas viaIcon;
+        Screen viaIcon;
         EXPECT_TRUE(DrawIconEx(viaIcon.dc, 0, 0, icon, 8, 8, 0, nullptr, DI_NORMAL));
         viaIcon.expectBlock(0, 0,
                             [&](int x, int y) { return cornerAt(x, y) ? kScreen : c.colour; });

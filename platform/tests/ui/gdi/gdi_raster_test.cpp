@@ -21,64 +21,6 @@ namespace rules {
 
 namespace {
 
-// A memory DC drawing on a top-down DIB section of the given depth.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    void* bits = nullptr;
-    int width;
-    int height;
-
-    Surface(int w, int h, int bpp = 32) : width(w), height(h) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = (WORD)bpp;
-        info.bmiHeader.biCompression = BI_RGB;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    void fill(const std::function<COLORREF(int, int)>& colour) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                SetPixelV(dc, x, y, colour(x, y));
-    }
-    COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
-};
-
-// A memory DC drawing on a monochrome bitmap made by CreateBitmap from rows of bits.
-struct MonoSurface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-
-    // `rows` holds one byte per row (most significant bit leftmost), width up to 8; CreateBitmap
-    // expects rows padded to 16 bits.
-    MonoSurface(int w, const std::vector<BYTE>& rows) {
-        std::vector<BYTE> words(rows.size() * 2, 0);
-        for (size_t i = 0; i < rows.size(); ++i)
-            words[i * 2] = rows[i];
-        bitmap = CreateBitmap(w, (int)rows.size(), 1, 1, words.data());
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, bitmap);
-    }
-    ~MonoSurface() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    bool bit(int x, int y) const { return GetPixel(dc, x, y) == RGB(255, 255, 255); }
-};
-
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
@@ -130,10 +72,10 @@ void checkRopsAtDepth(int depth, Blit how) {
     const COLORREF pattern = RGB(0x3C, 0x99, 0xF0);
     for (const RopCase& c : kRops) {
         SCOPED_TRACE(c.name);
-        Surface dst(6, 5, depth);
-        Surface src(6, 5, depth);
-        dst.fill(destinationColour);
-        src.fill(sourceColour);
+        Canvas dst(6, 5, kBlack, depth);
+        Canvas src(6, 5, kBlack, depth);
+        dst.paint(destinationColour);
+        src.paint(sourceColour);
         HBRUSH brush = CreateSolidBrush(pattern);
         HGDIOBJ oldBrush = SelectObject(dst.dc, brush);
         // Destination block (1,1)-(5,4) from source block (2,0)-(6,3).
@@ -179,7 +121,7 @@ TEST(ApiGdiRaster, AllTwoHundredAndFiftySixTernaryOperationsFollowTheirIndex) {
         return out;
     };
     auto colour = [](DWORD bgr) { return RGB(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); };
-    Surface src(1, 1), dst(1, 1);
+    Canvas src(1, 1, kBlack), dst(1, 1, kBlack);
     SetPixelV(src.dc, 0, 0, colour(sBits));
     HBRUSH brush = CreateSolidBrush(colour(p));
     HGDIOBJ oldBrush = SelectObject(dst.dc, brush);
@@ -200,8 +142,8 @@ TEST(ApiGdiRaster, PatBltWithPatternOnlyRops) {
         for (const RopCase& r : kRops)
             if (r.rop == rop) c = &r;
         SCOPED_TRACE(c->name);
-        Surface dst(5, 4);
-        dst.fill(destinationColour);
+        Canvas dst(5, 4, kBlack);
+        dst.paint(destinationColour);
         HBRUSH brush = CreateSolidBrush(pattern);
         HGDIOBJ oldBrush = SelectObject(dst.dc, brush);
         EXPECT_TRUE(PatBlt(dst.dc, 1, 0, 3, 3, rop));
@@ -218,10 +160,10 @@ TEST(ApiGdiRaster, PatBltWithPatternOnlyRops) {
 }
 
 TEST(ApiGdiRaster, BlitsAreClippedToTheDestinationBitmap) {
-    Surface dst(4, 4);
-    dst.fill([](int, int) { return kBlack; });
-    Surface src(4, 4);
-    src.fill([](int x, int y) { return RGB(x * 10 + 5, y * 10 + 5, 200); });
+    Canvas dst(4, 4, kBlack);
+    dst.paint([](int, int) { return kBlack; });
+    Canvas src(4, 4, kBlack);
+    src.paint([](int x, int y) { return RGB(x * 10 + 5, y * 10 + 5, 200); });
     EXPECT_TRUE(BitBlt(dst.dc, -2, 2, 4, 4, src.dc, 0, 0, SRCCOPY));
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
@@ -232,8 +174,8 @@ TEST(ApiGdiRaster, BlitsAreClippedToTheDestinationBitmap) {
 }
 
 TEST(ApiGdiRaster, SourcePixelsOutsideTheSourceBitmapAreNotDrawn) {
-    Surface src(4, 4);
-    src.fill([](int x, int y) { return RGB(x * 10 + 5, y * 10 + 5, 200); });
+    Canvas src(4, 4, kBlack);
+    src.paint([](int x, int y) { return RGB(x * 10 + 5, y * 10 + 5, 200); });
     struct Case {
         const char* name;
         int srcX, srcY;
@@ -241,8 +183,8 @@ TEST(ApiGdiRaster, SourcePixelsOutsideTheSourceBitmapAreNotDrawn) {
     for (Case c :
          {Case{"left", -2, 0}, Case{"top", 0, -3}, Case{"right", 3, 0}, Case{"bottom", 1, 2}}) {
         SCOPED_TRACE(c.name);
-        Surface dst(4, 4);
-        dst.fill([](int, int) { return kBlack; });
+        Canvas dst(4, 4, kBlack);
+        dst.paint([](int, int) { return kBlack; });
         BitBlt(dst.dc, 0, 0, 4, 4, src.dc, c.srcX, c.srcY, SRCCOPY);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x) {
@@ -264,8 +206,8 @@ TEST(ApiGdiRaster, OverlappingBlitsWithinOneBitmapCopyAsIfThroughATemporary) {
                           {"up", 0, -3},   {"diagonal", 1, 1}, {"back diagonal", -1, -2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Surface s(8, 8);
-        s.fill([](int x, int y) { return RGB(x * 30, y * 30, 99); });
+        Canvas s(8, 8, kBlack);
+        s.paint([](int x, int y) { return RGB(x * 30, y * 30, 99); });
         EXPECT_TRUE(BitBlt(s.dc, 2 + c.dx, 2 + c.dy, 4, 4, s.dc, 2, 2, SRCCOPY));
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
@@ -278,8 +220,8 @@ TEST(ApiGdiRaster, OverlappingBlitsWithinOneBitmapCopyAsIfThroughATemporary) {
 }
 
 TEST(ApiGdiRaster, StretchingWithinOneBitmapReadsTheOriginalPixels) {
-    Surface s(8, 2);
-    s.fill([](int x, int) { return RGB(x * 30, 0, 0); });
+    Canvas s(8, 2, kBlack);
+    s.paint([](int x, int) { return RGB(x * 30, 0, 0); });
     EXPECT_TRUE(StretchBlt(s.dc, 0, 0, 8, 2, s.dc, 0, 0, 4, 2, SRCCOPY));
     for (int x = 0; x < 8; ++x)
         EXPECT_EQ(s.at(x, 0), RGB((x / 2) * 30, 0, 0)) << x;
@@ -290,7 +232,7 @@ TEST(ApiGdiRaster, StretchingWithinOneBitmapReadsTheOriginalPixels) {
 TEST(ApiGdiRaster, SetPixelAndGetPixelOnTrueColourAndOutsideTheBitmap) {
     for (int depth : {24, 32}) {
         SCOPED_TRACE(depth);
-        Surface s(3, 2, depth);
+        Canvas s(3, 2, kBlack, depth);
         EXPECT_EQ(SetPixel(s.dc, 2, 1, RGB(1, 2, 3)), RGB(1, 2, 3));
         EXPECT_EQ(GetPixel(s.dc, 2, 1), RGB(1, 2, 3));
         EXPECT_EQ(GetPixel(s.dc, 3, 1), CLR_INVALID);
@@ -301,7 +243,7 @@ TEST(ApiGdiRaster, SetPixelAndGetPixelOnTrueColourAndOutsideTheBitmap) {
 }
 
 TEST(ApiGdiRaster, ThirtyTwoBitPixelsAreStoredBlueGreenRed) {
-    Surface s(2, 1);
+    Canvas s(2, 1, kBlack);
     SetPixelV(s.dc, 1, 0, RGB(0x11, 0x22, 0x33));
     const DWORD* px = static_cast<const DWORD*>(s.bits);
     EXPECT_EQ(px[1] & 0xFFFFFF, 0x112233u);
@@ -314,8 +256,8 @@ COLORREF patternColour(int x, int y) {
 }
 
 TEST(ApiGdiRaster, ColourPatternBrushIsAlignedToTheBrushOriginNotToTheShape) {
-    Surface pattern(8, 8);
-    pattern.fill(patternColour);
+    Canvas pattern(8, 8, kBlack);
+    pattern.paint(patternColour);
     HBRUSH brush = CreatePatternBrush(pattern.bitmap);
     ASSERT_NE(brush, nullptr);
 
@@ -324,8 +266,8 @@ TEST(ApiGdiRaster, ColourPatternBrushIsAlignedToTheBrushOriginNotToTheShape) {
     };
     for (Case c : {Case{0, 0}, Case{2, 1}}) {
         SCOPED_TRACE(c.orgX);
-        Surface dst(20, 20);
-        dst.fill([](int, int) { return kBlack; });
+        Canvas dst(20, 20, kBlack);
+        dst.paint([](int, int) { return kBlack; });
         SetBrushOrgEx(dst.dc, c.orgX, c.orgY, nullptr);
         HGDIOBJ oldBrush = SelectObject(dst.dc, brush);
         EXPECT_TRUE(PatBlt(dst.dc, 3, 5, 10, 9, PATCOPY));
@@ -343,11 +285,11 @@ TEST(ApiGdiRaster, ColourPatternBrushIsAlignedToTheBrushOriginNotToTheShape) {
 TEST(ApiGdiRaster, PatternBrushOutlivesItsBitmap) {
     HBRUSH brush;
     {
-        Surface pattern(8, 8);
-        pattern.fill(patternColour);
+        Canvas pattern(8, 8, kBlack);
+        pattern.paint(patternColour);
         brush = CreatePatternBrush(pattern.bitmap);
     }
-    Surface dst(8, 8);
+    Canvas dst(8, 8, kBlack);
     HGDIOBJ oldBrush = SelectObject(dst.dc, brush);
     EXPECT_TRUE(PatBlt(dst.dc, 0, 0, 8, 8, PATCOPY));
     SelectObject(dst.dc, oldBrush);
@@ -362,9 +304,9 @@ TEST(ApiGdiRaster, MonochromePatternBrushTakesTheTextAndBackgroundColours) {
     std::vector<BYTE> rows;
     for (int y = 0; y < 8; ++y)
         rows.push_back(y % 2 ? 0x55 : 0xAA);
-    MonoSurface mono(8, rows);
+    MonoCanvas mono(8, rows);
     HBRUSH brush = CreatePatternBrush(mono.bitmap);
-    Surface dst(8, 8);
+    Canvas dst(8, 8, kBlack);
     SetTextColor(dst.dc, RGB(200, 0, 0));
     SetBkColor(dst.dc, RGB(0, 0, 200));
     HGDIOBJ oldBrush = SelectObject(dst.dc, brush);
@@ -390,10 +332,10 @@ TEST(ApiGdiRaster, MonochromeSourceTakesTheDestinationColours) {
     // Set bits (white) become the destination's background colour, clear bits its text colour;
     // the source DC's own colours do not matter.
     for (Blit how : {Blit::bitBlt, Blit::stretchBltSameSize}) {
-        MonoSurface mono(8, kMaskRows);
+        MonoCanvas mono(8, kMaskRows);
         SetTextColor(mono.dc, RGB(1, 1, 1));
         SetBkColor(mono.dc, RGB(2, 2, 2));
-        Surface dst(8, 4);
+        Canvas dst(8, 4, kBlack);
         SetTextColor(dst.dc, RGB(255, 0, 0));
         SetBkColor(dst.dc, RGB(0, 0, 255));
         if (how == Blit::bitBlt)
@@ -409,13 +351,13 @@ TEST(ApiGdiRaster, MonochromeSourceTakesTheDestinationColours) {
 
 TEST(ApiGdiRaster, ColourSourceBecomesWhiteWhereItMatchesItsBackgroundColour) {
     const COLORREF key = RGB(255, 0, 255);
-    Surface src(8, 4);
-    src.fill([&](int x, int y) { return maskBit(x, y) ? key : RGB(x * 20, 255 - y, 254); });
+    Canvas src(8, 4, kBlack);
+    src.paint([&](int x, int y) { return maskBit(x, y) ? key : RGB(x * 20, 255 - y, 254); });
     // Near misses of the key stay black: only an exact match turns white.
     SetPixelV(src.dc, 7, 3, RGB(254, 0, 255));
     SetBkColor(src.dc, key);
     SetTextColor(src.dc, RGB(9, 9, 9));
-    MonoSurface mono(8, {0xFF, 0x00, 0xFF, 0x00});
+    MonoCanvas mono(8, {0xFF, 0x00, 0xFF, 0x00});
     EXPECT_TRUE(BitBlt(mono.dc, 0, 0, 8, 4, src.dc, 0, 0, SRCCOPY));
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
@@ -445,7 +387,7 @@ TEST(ApiGdiRaster, OneBitDibSectionSourceUsesItsOwnColourTable) {
     ASSERT_NE(dib, nullptr);
     static_cast<BYTE*>(bits)[0] = 0x55;
     HGDIOBJ old = SelectObject(src, dib);
-    Surface dst(8, 1);
+    Canvas dst(8, 1, kBlack);
     SetTextColor(dst.dc, kBlack);
     SetBkColor(dst.dc, kBlack);
     EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 8, 1, src, 0, 0, SRCCOPY));
@@ -457,8 +399,8 @@ TEST(ApiGdiRaster, OneBitDibSectionSourceUsesItsOwnColourTable) {
 }
 
 TEST(ApiGdiRaster, MonochromeToMonochromeCopiesBitsWhateverTheColours) {
-    MonoSurface src(8, kMaskRows);
-    MonoSurface dst(8, {0, 0, 0, 0});
+    MonoCanvas src(8, kMaskRows);
+    MonoCanvas dst(8, {0, 0, 0, 0});
     SetTextColor(dst.dc, RGB(255, 0, 0));
     SetBkColor(dst.dc, RGB(0, 255, 0));
     SetTextColor(src.dc, RGB(0, 0, 255));
@@ -489,7 +431,7 @@ TEST(ApiGdiRaster, MonochromeDestinationTreatsAColourBrushByBrightness) {
 }
 
 TEST(ApiGdiRaster, ColoursDrawnOnMonochromeBecomeTheNearerOfBlackAndWhite) {
-    MonoSurface mono(8, {0x00, 0xFF});
+    MonoCanvas mono(8, {0x00, 0xFF});
     struct Case {
         COLORREF colour;
         bool white;
@@ -517,10 +459,10 @@ TEST(ApiGdiRaster, ColoursDrawnOnMonochromeBecomeTheNearerOfBlackAndWhite) {
 
 TEST(ApiGdiRaster, TwoMaskTransparentBlitKeepsTheBackgroundWhereTheMaskIsSet) {
     const COLORREF key = RGB(255, 0, 255);
-    Surface sprite(8, 4);
-    sprite.fill([&](int x, int y) { return maskBit(x, y) ? key : RGB(10 + x, 20 + y, 30); });
+    Canvas sprite(8, 4, kBlack);
+    sprite.paint([&](int x, int y) { return maskBit(x, y) ? key : RGB(10 + x, 20 + y, 30); });
     // The mask comes from the sprite itself: the key colour turns white.
-    MonoSurface mask(8, {0, 0, 0, 0});
+    MonoCanvas mask(8, {0, 0, 0, 0});
     SetBkColor(sprite.dc, key);
     BitBlt(mask.dc, 0, 0, 8, 4, sprite.dc, 0, 0, SRCCOPY);
     // The key colour in the sprite becomes black, so that ORing it leaves the background alone:
@@ -528,8 +470,8 @@ TEST(ApiGdiRaster, TwoMaskTransparentBlitKeepsTheBackgroundWhereTheMaskIsSet) {
     SetBkColor(sprite.dc, kBlack);
     SetTextColor(sprite.dc, kWhite);
     BitBlt(sprite.dc, 0, 0, 8, 4, mask.dc, 0, 0, SRCAND);
-    Surface screen(8, 4);
-    screen.fill([](int x, int y) { return RGB(100, 100 + x, 100 + y); });
+    Canvas screen(8, 4, kBlack);
+    screen.paint([](int x, int y) { return RGB(100, 100 + x, 100 + y); });
     SetBkColor(screen.dc, kWhite);
     SetTextColor(screen.dc, kBlack);
     BitBlt(screen.dc, 0, 0, 8, 4, mask.dc, 0, 0, SRCAND);
@@ -574,12 +516,12 @@ POINT sourcePosition(COLORREF c) {
 
 TEST(ApiGdiRaster, StretchBltMirrorsWhenTheSignsOfTheWidthsOrHeightsDiffer) {
     const COLORREF blank = RGB(1, 2, 3);
-    Surface src(6, 5);
-    src.fill(sourcePixel);
+    Canvas src(6, 5, kBlack);
+    src.paint(sourcePixel);
     for (const MirrorCase& c : kMirrorCases) {
         SCOPED_TRACE(c.name);
-        Surface dst(8, 7);
-        dst.fill([&](int, int) { return blank; });
+        Canvas dst(8, 7, kBlack);
+        dst.paint([&](int, int) { return blank; });
         EXPECT_TRUE(StretchBlt(dst.dc, c.dstX, c.dstY, c.dstW, c.dstH, src.dc, c.srcX, c.srcY,
                                c.srcW, c.srcH, SRCCOPY));
         int left = -1, top = -1;
@@ -608,11 +550,11 @@ TEST(ApiGdiRaster, StretchBltMirrorsWhenTheSignsOfTheWidthsOrHeightsDiffer) {
 }
 
 TEST(ApiGdiRaster, StretchBltEnlargingReplicatesPixelsInEveryMode) {
-    Surface src(2, 2);
-    src.fill(sourcePixel);
+    Canvas src(2, 2, kBlack);
+    src.paint(sourcePixel);
     for (int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
         SCOPED_TRACE(mode);
-        Surface dst(6, 4);
+        Canvas dst(6, 4, kBlack);
         SetStretchBltMode(dst.dc, mode);
         EXPECT_EQ(GetStretchBltMode(dst.dc), mode);
         EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 6, 4, src.dc, 0, 0, 2, 2, SRCCOPY));
@@ -624,14 +566,14 @@ TEST(ApiGdiRaster, StretchBltEnlargingReplicatesPixelsInEveryMode) {
 
 TEST(ApiGdiRaster, StretchBltShrinkingMonochromeFollowsTheStretchMode) {
     // Two source columns per destination column: ANDing keeps black, ORing keeps white.
-    MonoSurface src(8, {0xAA});
+    MonoCanvas src(8, {0xAA});
     struct Case {
         int mode;
         COLORREF want;
     };
     for (Case c : {Case{BLACKONWHITE, kBlack}, Case{WHITEONBLACK, kWhite}}) {
         SCOPED_TRACE(c.mode);
-        MonoSurface dst(4, {0x00});
+        MonoCanvas dst(4, {0x00});
         SetStretchBltMode(dst.dc, c.mode);
         EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 4, 1, src.dc, 0, 0, 8, 1, SRCCOPY));
         for (int x = 0; x < 4; ++x)
@@ -644,7 +586,7 @@ TEST(ApiGdiRaster, StretchBltShrinkingColourFollowsTheStretchMode) {
     // is two wide: GDI treats a one-pixel-wide destination specially.)
     const COLORREF a = RGB(0xF0, 0x0F, 0xFF), b = RGB(0x3C, 0xFF, 0x0F);
     const COLORREF c = RGB(0x81, 0x42, 0x24), d = RGB(0x18, 0x99, 0x66);
-    Surface src(4, 1);
+    Canvas src(4, 1, kBlack);
     const COLORREF row[4] = {a, b, c, d};
     for (int x = 0; x < 4; ++x)
         SetPixelV(src.dc, x, 0, row[x]);
@@ -664,7 +606,7 @@ TEST(ApiGdiRaster, StretchBltShrinkingColourFollowsTheStretchMode) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.mode);
-        Surface dst(2, 1);
+        Canvas dst(2, 1, kBlack);
         SetStretchBltMode(dst.dc, k.mode);
         EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 4, 1, SRCCOPY));
         EXPECT_TRUE(oneOf(dst.at(0, 0), k.first)) << std::hex << dst.at(0, 0);
@@ -673,9 +615,9 @@ TEST(ApiGdiRaster, StretchBltShrinkingColourFollowsTheStretchMode) {
 }
 
 TEST(ApiGdiRaster, HalftoneShrinkingAveragesTheFoldedPixels) {
-    Surface src(4, 2);
-    src.fill([](int x, int) { return x % 2 ? RGB(200, 100, 0) : RGB(0, 50, 100); });
-    Surface dst(2, 1);
+    Canvas src(4, 2, kBlack);
+    src.paint([](int x, int) { return x % 2 ? RGB(200, 100, 0) : RGB(0, 50, 100); });
+    Canvas dst(2, 1, kBlack);
     EXPECT_EQ(SetStretchBltMode(dst.dc, HALFTONE), BLACKONWHITE);
     SetBrushOrgEx(dst.dc, 0, 0, nullptr);
     EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 4, 2, SRCCOPY));

@@ -21,45 +21,6 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-// A memory DC on a top-down 32-bit DIB section, filled with one colour.
-struct Canvas {
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    int width, height;
-
-    Canvas(int w, int h, COLORREF background = kWhite) : width(w), height(h) {
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                SetPixelV(dc, x, y, background);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
-    std::vector<COLORREF> snapshot() const {
-        std::vector<COLORREF> all;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                all.push_back(at(x, y));
-        return all;
-    }
-    // Every pixel against a function of its position.
-    void expect(const std::function<COLORREF(int, int)>& want) const {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                ASSERT_EQ(at(x, y), want(x, y)) << x << "," << y;
-    }
-};
-
 bool onBorder(int x, int y, RECT r) {
     bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
     return in && (x == r.left || x == r.right - 1 || y == r.top || y == r.bottom - 1);

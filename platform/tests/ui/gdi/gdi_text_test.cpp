@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/gdi_canvas.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,26 +22,12 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
-// A memory DC on a white 32-bit DIB section with a font selected, black text, transparent mode.
-struct TextCanvas {
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ oldBitmap;
+// A white canvas with a font selected, black text, transparent mode.
+struct TextCanvas : Canvas {
     HFONT font;
     HGDIOBJ oldFont;
-    const DWORD* bits;
-    int width, height;
 
-    TextCanvas(int w, int h, const char* face = "Arial", int fontHeight = -16)
-        : width(w), height(h) {
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* raw;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &raw, nullptr, 0);
-        bits = static_cast<const DWORD*>(raw);
-        oldBitmap = SelectObject(dc, bitmap);
-        clear();
+    TextCanvas(int w, int h, const char* face = "Arial", int fontHeight = -16) : Canvas(w, h) {
         font = CreateFont(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
                           face);
@@ -50,29 +38,11 @@ struct TextCanvas {
     ~TextCanvas() {
         SelectObject(dc, oldFont);
         DeleteObject(font);
-        SelectObject(dc, oldBitmap);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
     }
     void clear() { PatBlt(dc, 0, 0, width, height, WHITENESS); }
-    COLORREF at(int x, int y) const {
-        DWORD p = bits[y * width + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    bool inked(int x, int y) const { return at(x, y) != kWhite; }
+    bool inked(int x, int y) const { return pixel(x, y) != kWhite; }
     // The bounding box of every non-white pixel; empty when nothing is drawn.
-    RECT ink() const {
-        RECT r = {width, height, 0, 0};
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (inked(x, y)) {
-                    r.left = std::min<LONG>(r.left, x);
-                    r.top = std::min<LONG>(r.top, y);
-                    r.right = std::max<LONG>(r.right, x + 1);
-                    r.bottom = std::max<LONG>(r.bottom, y + 1);
-                }
-        return r;
-    }
+    RECT ink() const { return Canvas::ink(kWhite); }
     std::vector<DWORD> pixels() const { return std::vector<DWORD>(bits, bits + width * height); }
     SIZE extent(const std::string& text) const {
         SIZE s = {-1, -1};
@@ -343,7 +313,7 @@ TEST(ApiGdiText, TextOutInksInsideItsExtentInTheTextColour) {
     bool solid = false;
     for (int y = ink.top; y < ink.bottom; ++y)
         for (int x = ink.left; x < ink.right; ++x)
-            solid = solid || canvas.at(x, y) == RGB(200, 0, 0);
+            solid = solid || canvas.pixel(x, y) == RGB(200, 0, 0);
     EXPECT_TRUE(solid);
 }
 
@@ -356,7 +326,7 @@ TEST(ApiGdiText, OpaqueModeFillsTheTextCellWithTheBackgroundColour) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 100; ++x) {
             bool cell = x >= 5 && x < 5 + size.cx && y >= 6 && y < 6 + size.cy;
-            ASSERT_EQ(canvas.at(x, y), cell ? RGB(0, 0, 200) : kWhite) << x << "," << y;
+            ASSERT_EQ(canvas.pixel(x, y), cell ? RGB(0, 0, 200) : kWhite) << x << "," << y;
         }
 }
 
@@ -368,7 +338,7 @@ TEST(ApiGdiText, ExtTextOutOpaqueFillsItsRectangleAndClippedStaysInside) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 100; ++x) {
             bool in = x >= 2 && x < 30 && y >= 3 && y < 20;
-            ASSERT_EQ(canvas.at(x, y), in ? RGB(0, 200, 0) : kWhite) << x << "," << y;
+            ASSERT_EQ(canvas.pixel(x, y), in ? RGB(0, 200, 0) : kWhite) << x << "," << y;
         }
     canvas.clear();
     RECT clip = {10, 0, 25, 40};
@@ -698,12 +668,6 @@ constexpr COLORREF kInk = RGB(0, 0, 160);
 class GdiText : public testing::Test {
 protected:
     void SetUp() override {
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        dc_ = CreateCompatibleDC(nullptr);
-        oldBitmap_ = SelectObject(dc_, bitmap_);
         font_ = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
         oldFont_ = SelectObject(dc_, font_);
         SetTextColor(dc_, kInk);
@@ -712,28 +676,12 @@ protected:
     }
     void TearDown() override {
         SelectObject(dc_, oldFont_);
-        SelectObject(dc_, oldBitmap_);
         DeleteObject(font_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
     }
     void clear() { PatBlt(dc_, 0, 0, kWidth, kHeight, WHITENESS); }
 
     // Bounding box of every pixel that is not paper.
-    RECT ink() {
-        RECT box{kWidth, kHeight, -1, -1};
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                if (GetPixel(dc_, x, y) != kPaper) {
-                    box.left = std::min<LONG>(box.left, x);
-                    box.top = std::min<LONG>(box.top, y);
-                    box.right = std::max<LONG>(box.right, x + 1);
-                    box.bottom = std::max<LONG>(box.bottom, y + 1);
-                }
-            }
-        }
-        return box;
-    }
+    RECT ink() { return canvas_.ink(kPaper); }
     SIZE extent(const char* text) {
         SIZE size{};
         EXPECT_TRUE(GetTextExtentPoint32(dc_, text, static_cast<int>(std::strlen(text)), &size));
@@ -751,10 +699,9 @@ protected:
 
     static constexpr int kWidth = 300;
     static constexpr int kHeight = 120;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
+    Canvas canvas_{kWidth, kHeight};
+    HDC dc_ = canvas_.dc;
     HFONT font_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
     HGDIOBJ oldFont_ = nullptr;
 };
 
