@@ -4,6 +4,8 @@
 #pragma once
 
 #include "windef.h"
+// The clipboard calls belong with the user API, as Windows declares them.
+#include "win/clipboard.h"
 
 VEK_BEGIN_DECLS
 
@@ -411,7 +413,6 @@ UINT WINAPI RegisterWindowMessage(LPCSTR name);
 DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
                                        DWORD milliseconds, DWORD wakeMask);
 
-
 // ---- Timers ------------------------------------------------------------------------------------
 
 #define USER_TIMER_MINIMUM 0x0000000A
@@ -734,14 +735,12 @@ UINT WINAPI GetDoubleClickTime(void);
 UINT WINAPI GetCaretBlinkTime(void);
 BOOL WINAPI SetCaretBlinkTime(UINT milliseconds);
 
-
 // ---- Standard controls: edit, static, button, list box, combo box, scroll bars -----------------
 
 #define WM_DELETEITEM 0x002D
 #define WM_VKEYTOITEM 0x002E
 #define WM_CHARTOITEM 0x002F
 #define WM_COMPAREITEM 0x0039
-
 
 #define DLGC_WANTARROWS 0x0001
 #define DLGC_WANTTAB 0x0002
@@ -1173,7 +1172,6 @@ int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const R
                           HRGN update, LPRECT updateRect, UINT flags);
 BOOL WINAPI ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 
-
 // ---- Message boxes -----------------------------------------------------------------------------
 
 #define MB_OK 0x00000000L
@@ -1363,49 +1361,6 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, H
 BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, LPTPMPARAMS params);
 BOOL WINAPI EndMenu(void);
 
-// ---- Owner-drawn items -------------------------------------------------------------------------
-
-#ifndef ODT_MENU
-#define ODT_MENU 1
-#define ODT_LISTBOX 2
-#define ODT_COMBOBOX 3
-#define ODT_BUTTON 4
-#define ODT_STATIC 5
-#define ODA_DRAWENTIRE 0x0001
-#define ODA_SELECT 0x0002
-#define ODA_FOCUS 0x0004
-#define ODS_SELECTED 0x0001
-#define ODS_GRAYED 0x0002
-#define ODS_DISABLED 0x0004
-#define ODS_CHECKED 0x0008
-#define ODS_FOCUS 0x0010
-#define ODS_DEFAULT 0x0020
-#define ODS_NOACCEL 0x0100
-#define ODS_NOFOCUSRECT 0x0200
-
-typedef struct tagMEASUREITEMSTRUCT {
-    UINT CtlType;
-    UINT CtlID;
-    UINT itemID;
-    UINT itemWidth;
-    UINT itemHeight;
-    ULONG_PTR itemData;
-} MEASUREITEMSTRUCT, *LPMEASUREITEMSTRUCT;
-
-typedef struct tagDRAWITEMSTRUCT {
-    UINT CtlType;
-    UINT CtlID;
-    UINT itemID;
-    UINT itemAction;
-    UINT itemState;
-    HWND hwndItem; // the menu handle for ODT_MENU
-    HDC hDC;
-    RECT rcItem;
-    ULONG_PTR itemData;
-} DRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
-#endif
-
-
 // ---- Resources ---------------------------------------------------------------------------------
 
 #define RT_CURSOR MAKEINTRESOURCE(1)
@@ -1463,43 +1418,6 @@ int WINAPI LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int bufferSize)
 
 #define MSGF_DIALOGBOX 0
 #define MSGF_MENU 2
-
-#ifndef DLGC_WANTARROWS
-#define DLGC_WANTARROWS 0x0001
-#define DLGC_WANTTAB 0x0002
-#define DLGC_WANTALLKEYS 0x0004
-#define DLGC_WANTMESSAGE 0x0004
-#define DLGC_HASSETSEL 0x0008
-#define DLGC_DEFPUSHBUTTON 0x0010
-#define DLGC_UNDEFPUSHBUTTON 0x0020
-#define DLGC_RADIOBUTTON 0x0040
-#define DLGC_WANTCHARS 0x0080
-#define DLGC_STATIC 0x0100
-#define DLGC_BUTTON 0x2000
-#endif
-
-#ifndef BM_GETCHECK
-#define BM_GETCHECK 0x00F0
-#define BM_SETCHECK 0x00F1
-#define BM_GETSTATE 0x00F2
-#define BM_SETSTATE 0x00F3
-#define BM_SETSTYLE 0x00F4
-#define BM_CLICK 0x00F5
-#define BST_UNCHECKED 0x0000
-#define BST_CHECKED 0x0001
-#define BST_INDETERMINATE 0x0002
-#endif
-
-#ifndef BS_DEFPUSHBUTTON
-#define BS_PUSHBUTTON 0x00000000L
-#define BS_DEFPUSHBUTTON 0x00000001L
-#endif
-#ifndef EM_SETSEL
-#define EM_SETSEL 0x00B1
-#endif
-#ifndef BN_CLICKED
-#define BN_CLICKED 0
-#endif
 
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
