@@ -22,9 +22,13 @@ function(vek_add_tests module dir)
     add_executable(${target} ${source})
     target_include_directories(${target} PRIVATE ${dir} ${ARG_INCLUDES})
     target_link_libraries(${target} PRIVATE ${link_libs})
+    # Each property takes one value here: the discovery step splits a list value into separate
+    # arguments, so a second variable in ENVIRONMENT would never reach the test. Tests keep to a
+    # window session of their own, so that programs run side by side never see each other.
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEK2_MSGBOX=auto;VEK2_SESSION=none"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                 ENVIRONMENT_MODIFICATION "VEK2_SESSION=set:none"
       DISCOVERY_TIMEOUT 60
       NO_PRETTY_VALUES)
   endforeach()
