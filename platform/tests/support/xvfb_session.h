@@ -67,6 +67,14 @@ private:
     std::string display_;
 };
 
+// The process's one bare X server (no window manager), started on first use: the toolkit stays
+// connected to the first display it meets. Null when it did not start.
+inline XServer* sharedServer() {
+    static XServer server;
+    static bool started = server.start();
+    return started ? &server : nullptr;
+}
+
 inline constexpr UINT kScriptDone = WM_APP + 1;
 
 // Runs an xdotool script on a helper thread while this thread pumps messages, until the script

@@ -84,19 +84,12 @@ HGLOBAL block(const std::string& bytes) {
     return h;
 }
 
-// One X server for the whole program: the toolkit stays connected to the first display it meets.
-xvfbtest::XServer* sharedServer() {
-    static xvfbtest::XServer server;
-    static bool started = server.start();
-    return started ? &server : nullptr;
-}
-
 class ClipboardXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!xvfbtest::haveTool("Xvfb") || !xvfbtest::haveTool("xclip"))
             GTEST_SKIP() << "Xvfb or xclip missing";
-        xvfbtest::XServer* server = sharedServer();
+        xvfbtest::XServer* server = xvfbtest::sharedServer();
         if (!server) GTEST_SKIP() << "Xvfb did not start";
         setenv("DISPLAY", server->display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);

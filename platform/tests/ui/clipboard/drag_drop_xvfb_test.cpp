@@ -136,18 +136,12 @@ HGLOBAL fileList(const std::vector<std::string>& names) {
     _exit(0);
 }();
 
-xvfbtest::XServer* sharedServer() {
-    static xvfbtest::XServer server;
-    static bool started = server.start();
-    return started ? &server : nullptr;
-}
-
 class DragDropXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!xvfbtest::haveTool("Xvfb") || !xvfbtest::haveTool("xdotool"))
             GTEST_SKIP() << "Xvfb or xdotool missing";
-        xvfbtest::XServer* server = sharedServer();
+        xvfbtest::XServer* server = xvfbtest::sharedServer();
         if (!server) GTEST_SKIP() << "Xvfb did not start";
         setenv("DISPLAY", server->display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);

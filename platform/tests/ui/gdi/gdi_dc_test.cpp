@@ -240,40 +240,12 @@ TEST(ApiGdiDc, CallsOnDeadOrMadeUpHandlesFailQuietly) {
         EXPECT_EQ(GetObjectType(object), 0u);
         EXPECT_EQ(SelectObject(canvas.dc, object), nullptr);
     }
-    EXPECT_EQ(FillRect(canvas.dc, &r, deadBrush), 0);
-    EXPECT_EQ(CombineRgn(deadRegion, deadRegion, nullptr, RGN_COPY), ERROR);
-    EXPECT_FALSE(PtInRegion(deadRegion, 0, 0));
-    EXPECT_EQ(canvas.pixel(0, 0), kWhite);
-}
-
-TEST(ApiGdiDc, CallsOnMadeUpHandlesFailQuietly) {
-    HDC madeUp = reinterpret_cast<HDC>(static_cast<INT_PTR>(0x12345678));
-    Canvas canvas(4, 4);
-    RECT r = {0, 0, 2, 2};
-    for (HDC dc : {madeUp, (HDC) nullptr}) {
-        SCOPED_TRACE(dc == nullptr ? "null" : "made up");
-        EXPECT_FALSE(DeleteDC(dc));
-        EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
-        EXPECT_FALSE(PatBlt(dc, 0, 0, 1, 1, BLACKNESS));
-        EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, canvas.dc, 0, 0, SRCCOPY));
-        EXPECT_FALSE(BitBlt(canvas.dc, 0, 0, 1, 1, dc, 0, 0, SRCCOPY));
-        EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_BRUSH)), nullptr);
-        EXPECT_EQ(SaveDC(dc), 0);
-        EXPECT_FALSE(RestoreDC(dc, -1));
-        EXPECT_EQ(SetTextColor(dc, kPaint), CLR_INVALID);
-        EXPECT_EQ(FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH)), 0);
-        EXPECT_EQ(DrawText(dc, "x", 1, &r, DT_SINGLELINE), 0);
-        EXPECT_EQ(IntersectClipRect(dc, 0, 0, 1, 1), ERROR);
-        SIZE size;
-        EXPECT_FALSE(GetTextExtentPoint32(dc, "x", 1, &size));
+    for (HBRUSH brush : {deadBrush, (HBRUSH)madeUp})
+        EXPECT_EQ(FillRect(canvas.dc, &r, brush), 0);
+    for (HRGN region : {deadRegion, (HRGN)madeUp}) {
+        EXPECT_EQ(CombineRgn(region, region, nullptr, RGN_COPY), ERROR);
+        EXPECT_FALSE(PtInRegion(region, 0, 0));
     }
-    HGDIOBJ object = madeUp;
-    EXPECT_FALSE(DeleteObject(object));
-    EXPECT_EQ(GetObjectType(object), 0u);
-    EXPECT_EQ(SelectObject(canvas.dc, object), nullptr);
-    EXPECT_EQ(FillRect(canvas.dc, &r, (HBRUSH)object), 0);
-    EXPECT_EQ(CombineRgn((HRGN)object, (HRGN)object, nullptr, RGN_COPY), ERROR);
-    EXPECT_FALSE(PtInRegion((HRGN)object, 0, 0));
     EXPECT_EQ(canvas.pixel(0, 0), kWhite);
 }
 
