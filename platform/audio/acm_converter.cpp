@@ -1,3 +1,4 @@
+// Making a converter for a pair of formats, and the built-in PCM to PCM conversion.
 #include "acm_converter.h"
 
 #include "pcm_samples.h"

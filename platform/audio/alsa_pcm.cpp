@@ -1,3 +1,4 @@
+// Opening, configuring, writing to, reading from and closing one ALSA PCM.
 #include "alsa_pcm.h"
 
 #include <alsa/asoundlib.h>

@@ -1,3 +1,4 @@
+// Delivering a wave or mixer device's notifications: to a function, a window, a thread or an event.
 #include "device_callback.h"
 
 #include <windows.h>

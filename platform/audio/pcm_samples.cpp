@@ -1,3 +1,4 @@
+// PCM format checks, volume scaling and peak measuring over sample buffers.
 #include "pcm_samples.h"
 
 #include <algorithm>

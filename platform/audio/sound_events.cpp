@@ -1,3 +1,4 @@
+// Looking up the sound file the user's registry ties to a sound-event name.
 #include "sound_events.h"
 
 #include <windows.h>

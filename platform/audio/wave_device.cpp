@@ -1,3 +1,4 @@
+// The device IDs, open checks, buffer-header rules and positions that wave input and output share.
 #include "wave_device.h"
 
 #include "base/wait.h"

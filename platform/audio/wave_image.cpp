@@ -1,3 +1,4 @@
+// Reading a RIFF WAVE image (from a file or memory) into its format and samples.
 #include "wave_image.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The test-side player: the engine's owner window, its decoding thread and the captured output.
 #include "mp3_player.h"
 
 #include <cstdlib>

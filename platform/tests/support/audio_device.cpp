@@ -1,3 +1,4 @@
+// The audio test helpers: the captured ALSA file device, test signals, the notification recorder.
 #include "audio_device.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Conversions between clipboard formats: the three text encodings, bitmaps and DIBs, DROPFILES.
 #include "ui/clipboard/format_convert.h"
 
 #include "ui/text_codec.h"

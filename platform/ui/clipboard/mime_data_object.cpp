@@ -1,3 +1,4 @@
+// The data object that reads a toolkit drag offer in clipboard formats, and its format enumerator.
 #include "ui/clipboard/ole_objects.h"
 
 #include "ui/clipboard/mime_formats.h"

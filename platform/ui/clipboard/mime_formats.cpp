@@ -1,3 +1,4 @@
+// Mapping clipboard formats to and from the desktop's MIME types, for clipboard and drag and drop.
 #include "ui/clipboard/mime_formats.h"
 
 #include "ui/clipboard/format_convert.h"

@@ -1,3 +1,4 @@
+// The state, notifications, colours, font and drawing helpers every control shares.
 #include "ui/controls/control.h"
 
 #include <win/clipboard.h>

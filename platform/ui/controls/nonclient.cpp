@@ -1,3 +1,4 @@
+// The client edge and window scroll bars drawn in a window's frame: sizing, hit-testing, painting.
 #include "ui/controls/nonclient.h"
 
 #include "ui/controls/control.h"

@@ -1,3 +1,4 @@
+// Scroll bar numbers, layout, painting and mouse tracking, shared by the class and window bars.
 #include "ui/controls/scroll_bar.h"
 
 #include "ui/controls/control.h"

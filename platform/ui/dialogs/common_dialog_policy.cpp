@@ -1,3 +1,4 @@
+// Choosing how a common dialog is answered: a test's policy, automatic answers, or the real dialog.
 #include "ui/dialogs/common_dialog_policy.h"
 
 #include <commdlg.h>

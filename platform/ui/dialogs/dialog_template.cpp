@@ -1,3 +1,4 @@
+// Reading and writing dialog templates in the standard binary layouts.
 #include "ui/dialogs/dialog_template.h"
 
 #include <cstring>

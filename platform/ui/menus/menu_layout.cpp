@@ -1,3 +1,4 @@
+// Popup menu item geometry and painting, with owner-drawn items asked of their owner.
 #include "ui/menus/menu_layout.h"
 
 #include <algorithm>

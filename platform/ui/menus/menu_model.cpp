@@ -1,3 +1,4 @@
+// The store of menus and their items behind every HMENU, under the menu lock.
 #include "ui/menus/menu_model.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Editing a rich edit's document: text, per-character formats and paragraph alignment.
 #include "ui/richedit/rich_document.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Breaking a rich edit's document into measured, wrapped and aligned lines.
 #include "ui/richedit/rich_layout.h"
 
 #include <algorithm>

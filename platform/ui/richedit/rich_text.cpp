@@ -1,3 +1,4 @@
+// The plain rich-text model shared by the RTF reader and writer.
 #include "ui/richedit/rich_text.h"
 
 namespace platform::ui::richedit {

@@ -1,3 +1,4 @@
+// The recording owner window of the mail tests: its class, its window procedure and its waits.
 #include "mail_owner.h"
 
 #include <chrono>

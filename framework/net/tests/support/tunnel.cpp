@@ -1,3 +1,4 @@
+// Creates and removes the tun links that the network-detection tests watch.
 #include "tunnel.h"
 
 #include <fcntl.h>
