@@ -2,6 +2,7 @@
 // loaded: the first byte picks the kind, the size asked for and the flags; the rest is the file.
 #include <windows.h>
 
+#include "fuzz_fail.h"
 #include "fuzz_file.h"
 
 #include <stdlib.h>
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (type == IMAGE_BITMAP) {
         BITMAP info;
         if (!GetObject(image, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight == 0)
-            __builtin_trap();
+            VEK_FUZZ_FAIL();
         DeleteObject(image);
     } else if (type == IMAGE_ICON) {
         DestroyIcon((HICON)image);

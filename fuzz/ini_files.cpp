@@ -2,6 +2,7 @@
 // the section and key names the file itself holds, and one write that rewrites the file.
 #include <windows.h>
 
+#include "fuzz_fail.h"
 #include "fuzz_file.h"
 
 #include <string.h>
@@ -38,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WritePrivateProfileString("fuzz", "key", "value", path);
     char value[16];
     GetPrivateProfileString("fuzz", "key", "", value, sizeof value, path);
-    if (strcmp(value, "value") != 0) __builtin_trap(); // a write that does not read back
+    if (strcmp(value, "value") != 0) VEK_FUZZ_FAIL(); // a write that does not read back
     return 0;
 }

@@ -2,6 +2,7 @@
 // saved again; the saved file must load into the same records.
 #include "veklist.h"
 
+#include "fuzz_fail.h"
 #include "fuzz_file.h"
 
 #include <string.h>
@@ -17,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         count++;
     if (vekListSave(list, path)) {
         PVEK_LIST again = vekListLoad(path);
-        if (!again) __builtin_trap(); // a saved list that does not load
+        if (!again) VEK_FUZZ_FAIL(); // a saved list that does not load
         for (int i = 0; i < count; i++) {
-            if (!vekListGetIndex(again, i)) __builtin_trap();
+            if (!vekListGetIndex(again, i)) VEK_FUZZ_FAIL();
         }
         vekListFreeAll(again);
         vekListClose(again);

@@ -8,6 +8,7 @@
 #include "password.h"
 #include "server.h"
 #include "sqlite_store.h"
+#include "fuzz_fail.h"
 
 #include <asio.hpp>
 
@@ -28,7 +29,7 @@ struct World {
 
     World() {
         logSetLevel(LogLevel::Error);
-        if (!passwordInit() || !passwordSetCost("min")) __builtin_trap();
+        if (!passwordInit() || !passwordSetCost("min")) VEK_FUZZ_FAIL();
         folder = std::filesystem::temp_directory_path() / ("vekfuzz-msg-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         store = openSqliteStore((folder / "store.db").string());

@@ -3,6 +3,7 @@
 // bytes that have arrived. The first two bytes choose the output options and the chunk sizes.
 #include "mp3_internal.h"
 #include "mpeg_decoder.h"
+#include "fuzz_fail.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DecodeResult r = decoder.DecodeFrame(in.data(), in.size(), out.data(), out.size());
             if (r.status == DecodeStatus::kNeedMore || r.status == DecodeStatus::kNotStarted) break;
             if (r.bytesConsumed == 0 || r.bytesConsumed > in.size() || r.bytesWritten > out.size())
-                __builtin_trap(); // the decoder promised never to do either
+                VEK_FUZZ_FAIL(); // the decoder promised never to do either
             at += r.bytesConsumed;
             if (at == window.size()) break;
         }

@@ -4,6 +4,7 @@
 // split into sequence number and payload, with the duplicate window over the numbers. The first
 // byte seeds the read sizes.
 #include "reliable.h"
+#include "fuzz_fail.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -30,7 +31,7 @@ void checkCut(const CutFrame& cut, const uint8_t* buffer, size_t fill) {
     if (cut.result != CutResult::Frame) return;
     if (cut.consumed > fill || cut.body != buffer + kPlainHeader ||
         cut.consumed != kPlainHeader + cut.length || cut.length > kFrameMaxPayload)
-        __builtin_trap();
+        VEK_FUZZ_FAIL();
 }
 
 void datagram(RecentWindow& recent, const uint8_t* data, size_t size) {
@@ -41,9 +42,9 @@ void datagram(RecentWindow& recent, const uint8_t* data, size_t size) {
     if (cut.result != CutResult::Frame) return;
     SequencedBody body = datagramSplit(cut.body, cut.length);
     if (!body.valid) return;
-    if (body.payload + body.size != cut.body + cut.length) __builtin_trap();
+    if (body.payload + body.size != cut.body + cut.length) VEK_FUZZ_FAIL();
     recentSeenOrRemember(recent, body.sequence);
-    if (recent.size() > kRecentSequences) __builtin_trap();
+    if (recent.size() > kRecentSequences) VEK_FUZZ_FAIL();
 }
 
 } // namespace

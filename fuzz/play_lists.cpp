@@ -2,6 +2,7 @@
 // loaded again; the saved list must come back with the same entries.
 #include "vekmp3.h"
 
+#include "fuzz_fail.h"
 #include "fuzz_file.h"
 
 #include <string.h>
@@ -24,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* again = saved.write(nullptr, 0);
     VEK_PLAYLIST reloaded = {};
     if (vekPlayListSave(&list, again)) {
-        if (!vekPlayListLoad(&reloaded, again)) __builtin_trap();
+        if (!vekPlayListLoad(&reloaded, again)) VEK_FUZZ_FAIL();
         DWORD back = reloaded.pList ? reloaded.pList->count : 0;
-        if (back != count) __builtin_trap(); // an entry lost or made up by the round trip
+        if (back != count) VEK_FUZZ_FAIL(); // an entry lost or made up by the round trip
         for (DWORD i = 0; i < count; i++)
             if (strcmp((const char*)list.pList->items[i], (const char*)reloaded.pList->items[i]))
-                __builtin_trap();
+                VEK_FUZZ_FAIL();
     }
     vekPlayListShuffle(&list);
     vekPlayListNext(&list);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "vekreg.h"
+#include "fuzz_fail.h"
 
 #include <filesystem>
 #include <stdlib.h>
@@ -44,16 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size -= nameLength;
 
     PVEK_REGKEY key = vekRegOpen(VEK_REG_PRODUCT "\\Fuzz", HKEY_CURRENT_USER);
-    if (!key) __builtin_trap();
+    if (!key) VEK_FUZZ_FAIL();
     if (RegSetValueEx(key->key, name.c_str(), 0, type, data, (DWORD)size) == ERROR_SUCCESS) {
         DWORD gotType = 0, gotSize = 0;
         if (RegQueryValueEx(key->key, name.c_str(), NULL, &gotType, NULL, &gotSize) != ERROR_SUCCESS)
-            __builtin_trap(); // a value just written that cannot be found
+            VEK_FUZZ_FAIL(); // a value just written that cannot be found
         std::vector<BYTE> exact(gotSize + 1);
         DWORD exactSize = gotSize;
         RegQueryValueEx(key->key, name.c_str(), NULL, &gotType, exact.data(), &exactSize);
         if (type == REG_BINARY && (exactSize != size || memcmp(exact.data(), data, size)))
-            __builtin_trap(); // bytes that do not come back as written
+            VEK_FUZZ_FAIL(); // bytes that do not come back as written
         BYTE small[3];
         DWORD smallSize = sizeof small;
         RegQueryValueEx(key->key, name.c_str(), NULL, &gotType, small, &smallSize);

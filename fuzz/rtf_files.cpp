@@ -1,6 +1,7 @@
 // RTF as users bring it: whatever is read must write out again and read back into the same runs,
 // paragraphs and formats.
 #include "ui/richedit/rtf.h"
+#include "fuzz_fail.h"
 
 #include <stdint.h>
 #include <string_view>
@@ -21,8 +22,8 @@ bool same(const RichText& a, const RichText& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     RtfResult first = readRtf(input);
-    if (first.text.plainText().size() > 2 * size) __builtin_trap(); // text from nowhere
+    if (first.text.plainText().size() > 2 * size) VEK_FUZZ_FAIL(); // text from nowhere
     RtfResult again = readRtf(writeRtf(first.text, RtfWriteOptions{false}));
-    if (again.status != RtfStatus::Ok || !same(first.text, again.text)) __builtin_trap();
+    if (again.status != RtfStatus::Ok || !same(first.text, again.text)) VEK_FUZZ_FAIL();
     return 0;
 }

@@ -2,15 +2,16 @@
 // the ways the windows read them (text, number, colour), plus a search over the commands found.
 #include "gui/vekscript.h"
 
+#include "fuzz_fail.h"
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzFile file("fuzz.vek");
     static bool ready = vekScriptInit();
-    if (!ready) __builtin_trap();
+    if (!ready) VEK_FUZZ_FAIL();
     const char* path = file.write(data, size);
     PVEK_SCRIPT script = vekScriptParse(path);
-    if (!script) __builtin_trap(); // promised never to be null
+    if (!script) VEK_FUZZ_FAIL(); // promised never to be null
     for (int line = 0; line < script->count; line++) {
         PVEK_SCRIPT_LINE statement = script->lines[line];
         if (!statement) continue;

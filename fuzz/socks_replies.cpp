@@ -3,6 +3,7 @@
 // address needs), a version 4 reply and a relayed datagram's header. The first byte picks where
 // the exchange starts; each parser gets the bytes left, so that short and long replies both occur.
 #include "proxy_wire.h"
+#include "fuzz_fail.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -32,7 +33,7 @@ void command5(const uint8_t*& data, size_t& size) {
         nRead += nMore;
     }
     Reply5 reply = {};
-    if (parseReply5(buffer, nRead, &reply) == Parse::Ok && reply.nLength > nRead) __builtin_trap();
+    if (parseReply5(buffer, nRead, &reply) == Parse::Ok && reply.nLength > nRead) VEK_FUZZ_FAIL();
 }
 
 } // namespace
@@ -58,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     UdpHeader header = {};
     if (parseUdpHeader(data, size, &header) == Parse::Ok && header.nDataOffset > size)
-        __builtin_trap();
+        VEK_FUZZ_FAIL();
     return 0;
 }

@@ -109,9 +109,7 @@ public:
     }
     void Refill() {
         if (count_ > 32) return;
-        uint32_t w;
-        std::memcpy(&w, next_, 4);
-        w = __builtin_bswap32(w);
+        uint32_t w = LoadBigEndian32(next_);
         bits_ |= uint64_t(w) << (32 - count_);
         next_ += 4;
         count_ += 32;

@@ -1,9 +1,10 @@
 // Table-driven Huffman decoding of Layer III spectral values.
 #pragma once
 
+#include "bit_reader.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace vek::mp3::detail {
 
@@ -17,9 +18,7 @@ public:
     MainDataReader(const uint8_t* data, size_t bytes) : data_(data), limit_(bytes * 8) {}
     uint32_t Peek24() const {
         size_t p = pos_ < limit_ ? pos_ : limit_;
-        uint32_t w;
-        std::memcpy(&w, data_ + (p >> 3), 4);
-        w = __builtin_bswap32(w);
+        uint32_t w = LoadBigEndian32(data_ + (p >> 3));
         return (w << (p & 7)) >> 8;
     }
     uint32_t Read(int n) {

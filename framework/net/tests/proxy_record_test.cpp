@@ -164,6 +164,10 @@ TEST(SocksSetExt, ReplacesEarlierStrings) {
     EXPECT_EQ(r.rec.dwVersion, 5u);
 }
 
+TEST(SocksSetExt, WithoutARecordChangesNothing) {
+    vekProxySetExt("u", "p", 5, NULL);
+}
+
 class SocksCalls : public ProxyApiTest {};
 
 TEST_F(SocksCalls, CleanClosesBothSocketsAndZeroFillsTheRecord) {

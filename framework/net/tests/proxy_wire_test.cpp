@@ -181,66 +181,6 @@ TEST(ProxyWire, DatagramHeaderIsCheckedBeforeItsDataIsTrusted) {
     }
 }
 
-TEST(ProxyWire, ReplyTextsForBothVersions) {
-    struct Case {
-        int nCode;
-        const char* text;
-    };
-    const Case kCases[] = {
-        {0, "No error"},
-        {1, "General SOCKS Server failure"},
-        {2, "Security Error, user not allowed to use this socks server"},
-        {3, "Network Error, Network unreachable"},
-        {4, "Host Error, Host unreachable"},
-        {5, "Connection Error, Connection was refused by Destination"},
-        {6, "TTL Expired"},
-        {7, "Command not supported by SOCKS Server (SOCKS Server is not RFC Compliant)"},
-        {8, "Address type not supported by SOCKS Server (Server is not RFC Compliant)"},
-        {9, "Unknown Error"},
-        {12, "Unknown Error"},
-        {89, "Unknown Error"},
-        {90, "No error, Access granted"},
-        {91, "Access rejected by SOCKS4 Server"},
-        {92, "Access rejected because server can't ident user"},
-        {93, "Access rejected because client and server userid does not match"},
-        {94, "Unknown Error"},
-        {-1, "Unknown Error"},
-    };
-    for (const Case& c : kCases)
-        EXPECT_STREQ(vekProxyReplyText(c.nCode), c.text) << c.nCode;
-}
-
-TEST(ProxyRecord, SetExtKeepsCopiesAndLeavesEmptyFieldsNull) {
-    VEK_PROXY record = {};
-    char user[] = "alice";
-    vekProxySetExt(user, "secret", 4, &record);
-    user[0] = 'X';
-    EXPECT_EQ(record.dwVersion, 4u);
-    ASSERT_NE(record.szUser, nullptr);
-    EXPECT_STREQ(record.szUser, "alice");
-    EXPECT_STREQ(record.szPassword, "secret");
-    vekProxySetExt("", NULL, 5, &record);
-    EXPECT_EQ(record.szUser, nullptr);
-    EXPECT_EQ(record.szPassword, nullptr);
-    EXPECT_EQ(record.dwVersion, 5u);
-    vekProxySetExt("u", "p", 5, &record);
-    vekProxyClean(&record);
-    VEK_PROXY zero = {};
-    EXPECT_EQ(memcmp(&record, &zero, sizeof record), 0);
-    vekProxySetExt("u", "p", 5, NULL); // nothing to set: no crash
-}
-
-TEST(ProxyRecord, ConnectRejectsBadVersionAndType) {
-    VEK_PROXY record = {};
-    record.dwVersion = 3;
-    EXPECT_EQ(vekProxyConnect("127.0.0.1", 1080, NULL, 0, 1, &record, NULL, NULL),
-              VEK_PROXY_BAD_VERSION);
-    record.dwVersion = 0;
-    EXPECT_EQ(vekProxyConnect("127.0.0.1", 1080, NULL, 0, 4, &record, NULL, NULL),
-              VEK_PROXY_BAD_TYPE);
-    EXPECT_EQ(record.dwVersion, 5u); // 0 means 5 from the first connection on
-}
-
 TEST(ProxyWire, TheLoginIsOfferedBesideNoAuthenticationAndSentWithItsLengths) {
     BYTE out[kLoginRequestMax];
     EXPECT_EQ(built(buildMethodRequest(out, true), out), (Bytes{5, 2, 0, 2}));
