@@ -2,6 +2,7 @@
 // the socket; the conversation (greeting, EHLO or HELO, AUTH when offered and wanted, MAIL FROM,
 // RCPT TO, DATA, the text, QUIT) runs on that window's socket notifications.
 #include "mail_message.h"
+#include "mail_smtp_talk.h"
 
 #include "vekutil.h"
 
@@ -16,35 +17,7 @@ constexpr const char* kClassName = "SmtpCallback";
 constexpr UINT kSocketMessage = 1034;
 constexpr DWORD kResolveTag = 100;
 constexpr WORD kSmtpPort = 25;
-constexpr size_t kMaxReply = 16384;
 constexpr int kMaxSend = 65536;
-
-// Where the context stands, as callers may read it.
-enum ContextState : DWORD {
-    kAwaitGreeting = 0,
-    kMailSent = 1,
-    kRcptSent = 2,
-    kDataSent = 3,
-    kSendingText = 4,
-    kFinished = 5,
-};
-
-// The engine's own finer steps.
-enum class Step {
-    Greeting,
-    Ehlo,
-    Helo,
-    AuthPlain,
-    AuthLoginUser,
-    AuthLoginPassword,
-    AuthDone,
-    Mail,
-    Rcpt,
-    Data,
-    Text,
-    EndOfData,
-    Over,
-};
 
 void freeFile(LPVOID pRecord) {
     vekFree(((PVEK_SMTP_FILE)pRecord)->szPath);
@@ -77,90 +50,40 @@ void releaseContext(PVEK_SMTP pSmtp) {
     pSmtp->hCallback = NULL;
 }
 
-// The envelope address of a header text such as "Name <user@host>".
-std::string envelopeAddress(LPCSTR text) {
-    std::string s = text ? text : "";
-    size_t open = s.rfind('<');
-    size_t close = s.rfind('>');
-    if (open != std::string::npos && close != std::string::npos && close > open)
-        return s.substr(open + 1, close - open - 1);
-    size_t first = s.find_first_not_of(" \t");
-    size_t last = s.find_last_not_of(" \t");
-    return first == std::string::npos ? "" : s.substr(first, last - first + 1);
-}
-
-// The name this machine introduces itself with.
-std::string helloName() {
-    char name[256] = "";
-    DWORD size = sizeof name;
-    if (!GetComputerName(name, &size) || !*name) return "localhost";
-    return name;
-}
-
-// The AUTH mechanisms an EHLO reply offers ("250-AUTH LOGIN PLAIN", or the older "AUTH=LOGIN").
-std::string authMechanisms(const std::string& reply) {
-    std::string found;
-    size_t start = 0;
-    while (start < reply.size()) {
-        size_t end = reply.find('\n', start);
-        if (end == std::string::npos) end = reply.size();
-        std::string line = reply.substr(start, end - start);
-        start = end + 1;
-        if (line.size() < 9) continue;
-        std::string keyword = line.substr(4, 5);
-        for (char& c : keyword)
-            c = (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
-        if (keyword == "AUTH " || keyword == "AUTH=") found += " " + line.substr(9) + " ";
-    }
-    for (char& c : found) {
-        if (c >= 'a' && c <= 'z') c = (char)(c - 32);
-        if (c == '\r' || c == '\t') c = ' ';
-    }
-    return found;
-}
-
-bool offers(const std::string& mechanisms, const char* name) {
-    return mechanisms.find(std::string(" ") + name + " ") != std::string::npos;
-}
-
-class Session {
+// The send's link: commands and the message text go to the socket as it takes them, news to the
+// owner; the callback window (and with it the thread) goes once the conversation is over.
+class Session : public SmtpLink {
 public:
-    Session(PVEK_SMTP pSmtp, HWND hWnd) : smtp_(pSmtp), hwnd_(hWnd), text_(pSmtp) {
-        owner_ = pSmtp->hOwner;
-    }
+    Session(PVEK_SMTP pSmtp, HWND hWnd)
+        : smtp_(pSmtp), hwnd_(hWnd), owner_(pSmtp->hOwner), text_(pSmtp), talk_(pSmtp, *this) {}
 
     LRESULT onSocket(WPARAM kind, const VEK_HANDLE* h);
     void onTimeout() { networkError(gSockErrorString(WSAETIMEDOUT)); }
     // Cancelled, or the context cleaned from another thread: no word to the owner.
     void abandon() {
-        if (step_ == Step::Over) return;
-        step_ = Step::Over;
+        if (!talk_.abandon()) return;
         releaseContext(smtp_);
         DestroyWindow(hwnd_);
     }
 
+    void sendLine(const std::string& line) override;
+    void progress(WPARAM step) override { PostMessage(owner_, WM_VEKSMTP_PROGRESS, step, 0); }
+    void startText() override { pumpText(); }
+    void failed(WPARAM code, const std::string& text) override;
+    void finished() override;
+
 private:
     void onRead();
-    void onReply();
-    void sendLine(const std::string& line);
     void flush();
     void pumpText();
-    void progress(WPARAM step) { PostMessage(owner_, WM_VEKSMTP_PROGRESS, step, 0); }
-    void fail(WPARAM code, const std::string& text);
-    void networkError(LPCSTR name) { fail(VEK_SMTP_ERR_NETWORK, name ? name : ""); }
-    void finish();
-    void afterHello();
-    void sendMail();
+    void networkError(LPCSTR name) { talk_.fail(VEK_SMTP_ERR_NETWORK, name ? name : ""); }
     void watch() { SetTimer(hwnd_, kTimeoutTimer, VEK_MAIL_TIMEOUT, NULL); }
 
     PVEK_SMTP smtp_;
     HWND hwnd_;
     HWND owner_;
     MessageText text_;
-    LineReader reader_;
-    Step step_ = Step::Greeting;
-    std::string reply_;    // the reply being collected, every line with its CR LF
-    std::string features_; // what EHLO offered
+    SmtpTalk talk_;
     std::string out_;      // wire bytes not yet taken by the socket
     size_t outSent_ = 0;
 };
@@ -174,7 +97,7 @@ void Session::sendLine(const std::string& line) {
 }
 
 void Session::flush() {
-    while (outSent_ < out_.size() && step_ != Step::Over) {
+    while (outSent_ < out_.size() && !talk_.over()) {
         size_t left = out_.size() - outSent_;
         int n = vekSockSend(smtp_->pSock, out_.data() + outSent_, left < (size_t)kMaxSend ? (int)left : kMaxSend);
         // Nothing taken: the network would block; VEK_SOCK_WRITE brings us back.
@@ -189,24 +112,22 @@ void Session::flush() {
 }
 
 void Session::pumpText() {
-    while (step_ == Step::Text && out_.empty()) {
+    while (talk_.sendingText() && out_.empty()) {
         if (text_.finished()) {
-            step_ = Step::EndOfData;
+            talk_.textSent();
             watch();
             return;
         }
         if (!text_.nextPiece(out_)) {
             // The server must not deliver half a message: hang up before the closing dot.
-            fail(VEK_SMTP_ERR_DATA, "Attachment not readable: " + text_.failedPath());
+            talk_.fail(VEK_SMTP_ERR_DATA, "Attachment not readable: " + text_.failedPath());
             return;
         }
         flush();
     }
 }
 
-void Session::fail(WPARAM code, const std::string& text) {
-    if (step_ == Step::Over) return;
-    step_ = Step::Over;
+void Session::failed(WPARAM code, const std::string& text) {
     KillTimer(hwnd_, kTimeoutTimer);
     vekFree(smtp_->szReply);
     smtp_->szReply = heapCopy(text);
@@ -216,102 +137,12 @@ void Session::fail(WPARAM code, const std::string& text) {
     DestroyWindow(hwnd_);
 }
 
-void Session::finish() {
-    sendLine("QUIT");
+void Session::finished() {
     KillTimer(hwnd_, kTimeoutTimer);
-    step_ = Step::Over;
-    smtp_->dwState = kFinished;
     vekDebug("Finished, posting message\n");
     releaseContext(smtp_);
     SendMessage(owner_, WM_VEKSMTP_PROGRESS, VEK_SMTP_STEP_DONE, 0);
     DestroyWindow(hwnd_);
-}
-
-void Session::sendMail() {
-    step_ = Step::Mail;
-    smtp_->dwState = kMailSent;
-    sendLine("MAIL FROM:<" + envelopeAddress(smtp_->szSender) + ">");
-    progress(VEK_SMTP_STEP_MAIL);
-}
-
-void Session::afterHello() {
-    std::string mechanisms = authMechanisms(features_);
-    if (!smtp_->szPassword || mechanisms.empty()) return sendMail();
-    std::string user = smtp_->szUser ? smtp_->szUser : envelopeAddress(smtp_->szSender);
-    std::string password = smtp_->szPassword;
-    if (offers(mechanisms, "PLAIN")) {
-        step_ = Step::AuthPlain;
-        sendLine("AUTH PLAIN " + base64(std::string(1, '\0') + user + '\0' + password, 0));
-    } else if (offers(mechanisms, "LOGIN")) {
-        step_ = Step::AuthLoginUser;
-        sendLine("AUTH LOGIN");
-    } else {
-        sendMail();
-    }
-}
-
-void Session::onReply() {
-    std::string code = reply_.substr(0, 3);
-    std::string reply;
-    reply.swap(reply_);
-    auto is = [&](const char* expected) { return code == expected; };
-    switch (step_) {
-    case Step::Greeting:
-        if (!is("220")) return fail(VEK_SMTP_ERR_GREETING, reply);
-        step_ = Step::Ehlo;
-        return sendLine("EHLO " + helloName());
-    case Step::Ehlo:
-        if (is("250")) {
-            features_ = reply;
-            return afterHello();
-        }
-        // A server of the older protocol knows only HELO.
-        if (code[0] != '5') return fail(VEK_SMTP_ERR_GREETING, reply);
-        step_ = Step::Helo;
-        return sendLine("HELO " + helloName());
-    case Step::Helo:
-        if (!is("250")) return fail(VEK_SMTP_ERR_GREETING, reply);
-        return sendMail();
-    case Step::AuthPlain:
-    case Step::AuthDone:
-        if (!is("235")) return fail(VEK_SMTP_ERR_LOGIN, reply);
-        return sendMail();
-    case Step::AuthLoginUser:
-        if (!is("334")) return fail(VEK_SMTP_ERR_LOGIN, reply);
-        step_ = Step::AuthLoginPassword;
-        return sendLine(base64(smtp_->szUser ? smtp_->szUser : envelopeAddress(smtp_->szSender), 0));
-    case Step::AuthLoginPassword:
-        if (!is("334")) return fail(VEK_SMTP_ERR_LOGIN, reply);
-        step_ = Step::AuthDone;
-        return sendLine(base64(smtp_->szPassword ? smtp_->szPassword : "", 0));
-    case Step::Mail:
-        if (!is("250")) return fail(VEK_SMTP_ERR_SENDER, reply);
-        step_ = Step::Rcpt;
-        smtp_->dwState = kRcptSent;
-        sendLine("RCPT TO:<" + envelopeAddress(smtp_->szRecipient) + ">");
-        return progress(VEK_SMTP_STEP_RCPT);
-    case Step::Rcpt:
-        if (!is("250") && !is("251")) return fail(VEK_SMTP_ERR_RECIPIENT, reply);
-        step_ = Step::Data;
-        smtp_->dwState = kDataSent;
-        sendLine("DATA");
-        return progress(VEK_SMTP_STEP_DATA);
-    case Step::Data:
-        if (!is("354")) return fail(VEK_SMTP_ERR_DATA, reply);
-        step_ = Step::Text;
-        smtp_->dwState = kSendingText;
-        smtp_->dwPart = 0;
-        smtp_->dwSent = 0;
-        progress(VEK_SMTP_STEP_TEXT);
-        return pumpText();
-    case Step::EndOfData:
-        // Only the server's word that it took the message makes the send a success.
-        if (!is("250")) return fail(VEK_SMTP_ERR_DATA, reply);
-        return finish();
-    case Step::Text:
-    case Step::Over:
-        return;
-    }
 }
 
 void Session::onRead() {
@@ -319,24 +150,14 @@ void Session::onRead() {
     int n = vekSockRecv(smtp_->pSock, buffer, sizeof buffer);
     if (n <= 0) return;
     watch();
-    reader_.feed(buffer, (size_t)n, [&](std::string_view line) {
-        if (step_ == Step::Over) return false;
-        if (reply_.size() < kMaxReply) {
-            reply_.append(line);
-            reply_ += "\r\n";
-        }
-        // "250-" goes on with another line; "250 " or a bare code ends the reply.
-        if (line.size() >= 4 && line[3] == '-') return true;
-        onReply();
-        return true;
-    });
+    talk_.feed(buffer, (size_t)n);
 }
 
 LRESULT Session::onSocket(WPARAM kind, const VEK_HANDLE* h) {
-    if (step_ == Step::Over || !h || h->pSock != smtp_->pSock) return 0;
+    if (talk_.over() || !h || h->pSock != smtp_->pSock) return 0;
     switch (kind) {
     case NM_SOCK_ASYNC:
-        if (!vekSockConnect(smtp_->pSock, (const SOCKADDR_IN*)h->szData) && step_ != Step::Over)
+        if (!vekSockConnect(smtp_->pSock, (const SOCKADDR_IN*)h->szData) && !talk_.over())
             networkError(gSockErrorString(0));
         return 0;
     case NM_SOCK_ERROR:
@@ -349,7 +170,7 @@ LRESULT Session::onSocket(WPARAM kind, const VEK_HANDLE* h) {
             flush();
             pumpText();
         }
-        if (h->dwID == VEK_SOCK_CLOSE && step_ != Step::Over)
+        if (h->dwID == VEK_SOCK_CLOSE && !talk_.over())
             networkError(gSockErrorString(WSAEDISCON));
         return 0;
     }
@@ -489,7 +310,7 @@ BOOL vekSMTPRemoveFile(int nIndex, PVEK_SMTP pSmtp) {
 BOOL vekSMTPSend(PVEK_SMTP pSmtp) {
     if (!pSmtp || !pSmtp->hOwner || !pSmtp->szHost || sendRunning(pSmtp)) return FALSE;
     PostMessage(pSmtp->hOwner, WM_VEKSMTP_PROGRESS, VEK_SMTP_STEP_MAIL, 0);
-    pSmtp->dwState = kAwaitGreeting;
+    pSmtp->dwState = kSmtpAwaitGreeting;
     pSmtp->dwSent = 0;
     pSmtp->dwPart = 0;
     StartRequest request = {pSmtp, CreateEvent(NULL, TRUE, FALSE, NULL)};

@@ -1,0 +1,160 @@
+// Mail servers' replies as the POP3 checker and the SMTP sender meet them: the same conversations
+// the mail code runs, fed the server's bytes in chunks of random size, with links that check what
+// the conversation asks for (single-line commands, nothing after its end, one ending only). The
+// first byte chooses the protocol and the login, the second the chunk sizes. A POP3 account is
+// checked twice with the same replies, as a second check finds the listing of the first.
+#include "mail_pop_talk.h"
+#include "mail_smtp_talk.h"
+
+#include "veklist.h"
+
+#include <stdint.h>
+#include <string.h>
+
+using namespace vek::mail;
+
+namespace {
+
+class Chunks {
+public:
+    explicit Chunks(uint8_t seed) : state_(seed * 2654435761u + 1) {}
+    size_t next() {
+        state_ = state_ * 1103515245u + 12345u;
+        size_t span = (state_ >> 16) % 2 ? 8 : 600;
+        return 1 + (state_ >> 8) % span;
+    }
+
+private:
+    uint32_t state_;
+};
+
+void checkCommand(const std::string& line) {
+    if (line.find_first_of("\r\n") != std::string::npos) __builtin_trap(); // a smuggled command
+}
+
+class PopProbe : public PopLink {
+public:
+    void command(const std::string& line) override {
+        if (closed) __builtin_trap();
+        checkCommand(line);
+    }
+    void progress(WPARAM step) override {
+        if (failures || done) __builtin_trap();
+        if (step == VEK_POP_STEP_DONE) done = true;
+    }
+    void close() override {
+        if (closed) __builtin_trap();
+        closed = true;
+    }
+    void failed(WPARAM code, LPCSTR text) override {
+        if (!closed || done || failures || !text) __builtin_trap();
+        failures++;
+        if (code == VEK_POP_ERR_NETWORK) return;
+        size_t n = strlen(text);
+        if (n < 2 || strcmp(text + n - 2, "\r\n") != 0) __builtin_trap();
+    }
+    bool closed = false;
+    bool done = false;
+    int failures = 0;
+};
+
+void checkListing(const VEK_POP_ACCOUNT& account) {
+    PVEK_LIST messages = account.pMessages;
+    if (!messages) return;
+    if (messages->count > account.dwCount) __builtin_trap();
+    for (int i = 0; i < (int)messages->count; i++) {
+        auto* m = (PVEK_POP_MESSAGE)vekListGetIndex(messages, i);
+        if (!m || m->dwNumber == 0) __builtin_trap();
+    }
+}
+
+void popCheck(VEK_POP_ACCOUNT& account, const uint8_t* data, size_t size, uint8_t seed) {
+    PopProbe probe;
+    PopTalk talk(&account, probe);
+    Chunks chunks(seed);
+    for (size_t at = 0; at < size && !talk.over();) {
+        size_t n = chunks.next();
+        if (n > size - at) n = size - at;
+        talk.feed((const char*)data + at, n);
+        at += n;
+    }
+    // The server hangs up after its last byte.
+    talk.fail(VEK_POP_ERR_NETWORK, "WSAEDISCON");
+    if (!probe.closed || probe.done == (probe.failures == 1)) __builtin_trap();
+    if (account.dwState != 6) __builtin_trap();
+    checkListing(account);
+}
+
+class SmtpProbe : public SmtpLink {
+public:
+    void sendLine(const std::string& line) override {
+        if (over) __builtin_trap();
+        checkCommand(line);
+    }
+    void progress(WPARAM step) override {
+        if (over) __builtin_trap();
+    }
+    void startText() override {
+        if (over || textAsked) __builtin_trap();
+        textAsked = true;
+    }
+    void failed(WPARAM code, const std::string& text) override {
+        if (over) __builtin_trap();
+        over = true;
+    }
+    void finished() override {
+        if (over || !textAsked) __builtin_trap();
+        over = true;
+    }
+    bool over = false;
+    bool textAsked = false;
+};
+
+void smtpSend(uint8_t options, const uint8_t* data, size_t size, uint8_t seed) {
+    VEK_SMTP smtp = {};
+    char sender[] = "Sam <sam@example.test>";
+    char recipient[] = "tuser@example.test";
+    char user[] = "sam";
+    char password[] = "secret";
+    smtp.szSender = sender;
+    smtp.szRecipient = recipient;
+    if (options & 2) smtp.szPassword = password;
+    if (options & 4) smtp.szUser = user;
+    SmtpProbe probe;
+    SmtpTalk talk(&smtp, probe);
+    Chunks chunks(seed);
+    for (size_t at = 0; at < size && !talk.over();) {
+        size_t n = chunks.next();
+        if (n > size - at) n = size - at;
+        talk.feed((const char*)data + at, n);
+        at += n;
+        // The text goes out between two reads; what the server says meanwhile is not an answer.
+        if (talk.sendingText()) talk.textSent();
+    }
+    talk.fail(VEK_SMTP_ERR_NETWORK, "WSAEDISCON");
+    if (!probe.over || !talk.over()) __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    uint8_t options = data[0];
+    uint8_t seed = data[1];
+    data += 2;
+    size -= 2;
+    if (options & 1) {
+        smtpSend(options, data, size, seed);
+        return 0;
+    }
+    VEK_POP_ACCOUNT account = {};
+    char user[] = "tuser";
+    char password[] = "tpass";
+    account.dwTag = VEK_POP_TAG;
+    account.szUser = user;
+    account.szPassword = password;
+    popCheck(account, data, size, seed);
+    popCheck(account, data, size, (uint8_t)(seed + 1));
+    vekListClose(account.pMessages);
+    return 0;
+}
