@@ -8,6 +8,8 @@
 
 #include "veklist.h"
 
+#include "fuzz_fail.h"
+
 #include <stdint.h>
 #include <string.h>
 
@@ -29,29 +31,29 @@ private:
 };
 
 void checkCommand(const std::string& line) {
-    if (line.find_first_of("\r\n") != std::string::npos) __builtin_trap(); // a smuggled command
+    if (line.find_first_of("\r\n") != std::string::npos) VEK_FUZZ_FAIL(); // a smuggled command
 }
 
 class PopProbe : public PopLink {
 public:
     void command(const std::string& line) override {
-        if (closed) __builtin_trap();
+        if (closed) VEK_FUZZ_FAIL();
         checkCommand(line);
     }
     void progress(WPARAM step) override {
-        if (failures || done) __builtin_trap();
+        if (failures || done) VEK_FUZZ_FAIL();
         if (step == VEK_POP_STEP_DONE) done = true;
     }
     void close() override {
-        if (closed) __builtin_trap();
+        if (closed) VEK_FUZZ_FAIL();
         closed = true;
     }
     void failed(WPARAM code, LPCSTR text) override {
-        if (!closed || done || failures || !text) __builtin_trap();
+        if (!closed || done || failures || !text) VEK_FUZZ_FAIL();
         failures++;
         if (code == VEK_POP_ERR_NETWORK) return;
         size_t n = strlen(text);
-        if (n < 2 || strcmp(text + n - 2, "\r\n") != 0) __builtin_trap();
+        if (n < 2 || strcmp(text + n - 2, "\r\n") != 0) VEK_FUZZ_FAIL();
     }
     bool closed = false;
     bool done = false;
@@ -61,10 +63,10 @@ public:
 void checkListing(const VEK_POP_ACCOUNT& account) {
     PVEK_LIST messages = account.pMessages;
     if (!messages) return;
-    if (messages->count > account.dwCount) __builtin_trap();
+    if (messages->count > account.dwCount) VEK_FUZZ_FAIL();
     for (int i = 0; i < (int)messages->count; i++) {
         auto* m = (PVEK_POP_MESSAGE)vekListGetIndex(messages, i);
-        if (!m || m->dwNumber == 0) __builtin_trap();
+        if (!m || m->dwNumber == 0) VEK_FUZZ_FAIL();
     }
 }
 
@@ -80,30 +82,30 @@ void popCheck(VEK_POP_ACCOUNT& account, const uint8_t* data, size_t size, uint8_
     }
     // The server hangs up after its last byte.
     talk.fail(VEK_POP_ERR_NETWORK, "WSAEDISCON");
-    if (!probe.closed || probe.done == (probe.failures == 1)) __builtin_trap();
-    if (account.dwState != 6) __builtin_trap();
+    if (!probe.closed || probe.done == (probe.failures == 1)) VEK_FUZZ_FAIL();
+    if (account.dwState != 6) VEK_FUZZ_FAIL(); // the state of a finished check
     checkListing(account);
 }
 
 class SmtpProbe : public SmtpLink {
 public:
     void sendLine(const std::string& line) override {
-        if (over) __builtin_trap();
+        if (over) VEK_FUZZ_FAIL();
         checkCommand(line);
     }
     void progress(WPARAM step) override {
-        if (over) __builtin_trap();
+        if (over) VEK_FUZZ_FAIL();
     }
     void startText() override {
-        if (over || textAsked) __builtin_trap();
+        if (over || textAsked) VEK_FUZZ_FAIL();
         textAsked = true;
     }
     void failed(WPARAM code, const std::string& text) override {
-        if (over) __builtin_trap();
+        if (over) VEK_FUZZ_FAIL();
         over = true;
     }
     void finished() override {
-        if (over || !textAsked) __builtin_trap();
+        if (over || !textAsked) VEK_FUZZ_FAIL();
         over = true;
     }
     bool over = false;
@@ -132,7 +134,7 @@ void smtpSend(uint8_t options, const uint8_t* data, size_t size, uint8_t seed) {
         if (talk.sendingText()) talk.textSent();
     }
     talk.fail(VEK_SMTP_ERR_NETWORK, "WSAEDISCON");
-    if (!probe.over || !talk.over()) __builtin_trap();
+    if (!probe.over || !talk.over()) VEK_FUZZ_FAIL();
 }
 
 } // namespace
