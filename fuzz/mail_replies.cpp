@@ -51,9 +51,8 @@ public:
     void failed(WPARAM code, LPCSTR text) override {
         if (!closed || done || failures || !text) VEK_FUZZ_FAIL();
         failures++;
-        if (code == VEK_POP_ERR_NETWORK) return;
-        size_t n = strlen(text);
-        if (n < 2 || strcmp(text + n - 2, "\r\n") != 0) VEK_FUZZ_FAIL();
+        // The owner reads the reply as a C string, whatever bytes the server put into it.
+        if (strlen(text) > kMaxLine + 2) VEK_FUZZ_FAIL();
     }
     bool closed = false;
     bool done = false;
