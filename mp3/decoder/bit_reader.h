@@ -11,7 +11,8 @@ namespace vek::mp3::detail {
 // Where the compiler offers a byte swap and the machine is little-endian, a big-endian word is
 // one load and one swap; elsewhere its bytes are put together one by one.
 #if defined(__has_builtin) && defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__)
-#if __has_builtin(__builtin_bswap32) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if __has_builtin(__builtin_bswap32) && __has_builtin(__builtin_bswap64) &&                      \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define VEK_MP3_LOAD_BY_SWAP 1
 #endif
 #endif
@@ -24,6 +25,17 @@ inline uint32_t LoadBigEndian32(const uint8_t* p) {
     return __builtin_bswap32(w);
 #else
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+#endif
+}
+
+// Eight bytes as one MSB-first word.
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+#if defined(VEK_MP3_LOAD_BY_SWAP)
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return __builtin_bswap64(w);
+#else
+    return uint64_t(LoadBigEndian32(p)) << 32 | LoadBigEndian32(p + 4);
 #endif
 }
 

@@ -501,19 +501,23 @@ void Layer3::Impl::Hybrid(const FrameInfo& f, const GranuleChannel& gc, int ch, 
     // Alias reduction between long sub-bands.
     const int aliasBands = gc.blockType != 2 ? nsb : (gc.mixed ? 2 : 0);
     ReduceAliases(x, aliasBands);
+    float(*slots)[32] = out->s[ch] + gr * 18;
+    // Long blocks in two passes at most: with the mixed flag the two lowest sub-bands take the
+    // normal window, whatever the block type.
+    const int mixedEnd = gc.mixed ? std::min(nsb, 2) : 0;
+    const int longEnd = gc.blockType == 2 ? mixedEnd : nsb;
+    ImdctLongBands(x, overlap[ch], slots, 0, mixedEnd, 0);
+    ImdctLongBands(x, overlap[ch], slots, mixedEnd, longEnd, gc.blockType);
     float y[18];
-    for (int sb = 0; sb < 32; ++sb) {
+    for (int sb = longEnd; sb < 32; ++sb) {
         float* ov = overlap[ch][sb];
         if (sb >= nsb) {
             std::memcpy(y, ov, sizeof(y));
             std::memset(ov, 0, sizeof(float) * 18);
-        } else if (gc.blockType == 2 && !(gc.mixed && sb < 2)) {
-            ImdctShort(x + sb * 18, ov, y);
         } else {
-            ImdctLong(x + sb * 18, ov, y, gc.mixed && sb < 2 ? 0 : gc.blockType);
+            ImdctShort(x + sb * 18, ov, y);
         }
         // Odd sub-bands have every other sample inverted (the filter bank's frequency inversion).
-        float(*slots)[32] = out->s[ch] + gr * 18;
         if (sb & 1) {
             for (int t = 0; t < 18; t += 2) {
                 slots[t][sb] = y[t];

@@ -1,8 +1,12 @@
-// Lookup tables are built once from the code books: a first level indexed by up to 10 bits, and
-// sub-tables for longer code words. An entry is a leaf (value and its length) or a link.
+// Lookup tables are built once from the code books. The first level of a table is indexed by the
+// next few bits of the stream and, for most code words, already holds the pair's values with
+// their signs and the length of code word and sign bits together: one look-up and one shift per
+// pair. Longer code words link to sub-tables; those and values that carry linbits take a slower
+// path that reads the rest bit field by bit field.
 #include "layer3_huffman.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "layer3_huffman_codes.h"
@@ -10,83 +14,155 @@
 namespace vek::mp3::detail {
 namespace {
 
-constexpr uint32_t kLink = 0x80000000u;
+// Entry layout. A fast entry (bit 31 clear): bits 0-5 the bits it uses, bits 8-15 and 16-23 the
+// two values as signed bytes. A slow entry (bit 31 set) is either a link (bit 30: bits 0-19 the
+// sub-table's offset, bits 20-25 its index bits) or a code word without its sign bits (bits 0-5
+// the code word's length, bits 8-11 and 12-15 the two magnitudes).
+constexpr uint32_t kSlow = 0x80000000u;
+constexpr uint32_t kLink = 0x40000000u;
+// First-level index bits of the large tables: long enough for the common code words of the
+// tables high bit rates use together with their sign bits, small enough to stay in the cache.
 constexpr int kFirstLevelBits = 10;
 constexpr int kLevelBits = 6;
 
 struct Code {
     uint32_t word;
     int length;
-    int value;
+    int x, y; // magnitudes (a quadruple's four one-bit values go in x, first in bit 3)
 };
 
-class LookupTable {
+uint32_t FastPair(int x, int y, int bits) {
+    return uint32_t(bits) | uint32_t(uint8_t(int8_t(x))) << 8 | uint32_t(uint8_t(int8_t(y))) << 16;
+}
+
+uint32_t SlowPair(const Code& c, int length) {
+    return kSlow | uint32_t(length) | uint32_t(c.x) << 8 | uint32_t(c.y) << 12;
+}
+
+class PairTable {
 public:
     std::vector<uint32_t> entries;
     int firstBits = 0;
 
-    void Build(std::vector<Code> codes) {
+    // `escapes`: a value of 15 is followed by linbits, so its pair cannot be finished here.
+    void Build(const std::vector<Code>& codes, bool escapes) {
         int maxLen = 0;
         for (const Code& c : codes)
-            maxLen = std::max(maxLen, c.length);
+            maxLen = std::max(maxLen, c.length + (c.x != 0) + (c.y != 0));
         firstBits = std::min(maxLen, kFirstLevelBits);
-        Fill(codes, 0, firstBits);
+        entries.assign(size_t(1) << firstBits, 0);
+        std::vector<std::vector<Code>> deeper(size_t(1) << firstBits);
+        for (const Code& c : codes) {
+            if (c.length > firstBits) {
+                deeper[c.word >> (c.length - firstBits)].push_back(c);
+                continue;
+            }
+            const int signs = (c.x != 0) + (c.y != 0);
+            const bool escaped = escapes && (c.x == 15 || c.y == 15);
+            if (escaped || c.length + signs > firstBits) {
+                Spread(c.word, c.length, firstBits, SlowPair(c, c.length));
+                continue;
+            }
+            // One entry per combination of sign bits: x's sign comes first when x is non-zero.
+            for (uint32_t s = 0; s < (1u << signs); ++s) {
+                const bool negX = c.x != 0 && ((s >> (signs - 1)) & 1);
+                const bool negY = c.y != 0 && (s & 1);
+                Spread(c.word << signs | s, c.length + signs, firstBits,
+                       FastPair(negX ? -c.x : c.x, negY ? -c.y : c.y, c.length + signs));
+            }
+        }
+        for (size_t i = 0; i < deeper.size(); ++i)
+            if (!deeper[i].empty()) entries[i] = Link(deeper[i], firstBits);
     }
 
 private:
-    // Places the codes sharing `prefixLen` leading bits into a new level of `bits` bits.
-    size_t Fill(const std::vector<Code>& codes, int prefixLen, int bits) {
-        size_t base = entries.size();
+    // Fills every index of a level of `bits` bits that starts with the `length`-bit `word`.
+    void Spread(uint32_t word, int length, int bits, uint32_t entry, size_t base = 0) {
+        const uint32_t first = word << (bits - length);
+        std::fill_n(entries.begin() + ptrdiff_t(base + first), size_t(1) << (bits - length),
+                    entry);
+    }
+
+    // A sub-table for the codes that share their first `prefixLen` bits; returns the link to it.
+    uint32_t Link(const std::vector<Code>& codes, int prefixLen) {
+        int maxRest = 0;
+        for (const Code& c : codes)
+            maxRest = std::max(maxRest, c.length - prefixLen);
+        const int bits = std::min(maxRest, kLevelBits);
+        const size_t base = entries.size();
         entries.resize(base + (size_t(1) << bits), 0);
         std::vector<std::vector<Code>> deeper(size_t(1) << bits);
         for (const Code& c : codes) {
-            int rest = c.length - prefixLen;
-            uint32_t tail = c.word & ((1u << rest) - 1);
-            if (rest <= bits) {
-                uint32_t first = tail << (bits - rest);
-                for (uint32_t i = 0; i < (1u << (bits - rest)); ++i)
-                    entries[base + first + i] = uint32_t(c.value) | uint32_t(rest) << 8;
-            } else {
+            const int rest = c.length - prefixLen;
+            const uint32_t tail = c.word & ((1u << rest) - 1);
+            if (rest <= bits)
+                Spread(tail, rest, bits, SlowPair(c, rest), base);
+            else
                 deeper[tail >> (rest - bits)].push_back(c);
+        }
+        for (size_t i = 0; i < deeper.size(); ++i)
+            if (!deeper[i].empty()) entries[base + i] = Link(deeper[i], prefixLen + bits);
+        return kSlow | kLink | uint32_t(bits) << 20 | uint32_t(base);
+    }
+};
+
+// Count1 quadruples: code word and sign bits always fit one level (at most 6 + 4 bits). An
+// entry holds the bits it uses (bits 0-4) and the four values -1, 0 or 1 as two-bit fields
+// (bits 24-31, the first value lowest).
+struct QuadTable {
+    uint32_t entries[1 << 10];
+    int bits = 0;
+
+    void Build(const std::vector<Code>& codes) {
+        for (const Code& c : codes)
+            bits = std::max(bits, c.length + std::popcount(unsigned(c.x)));
+        for (const Code& c : codes) {
+            const int signs = std::popcount(unsigned(c.x));
+            for (uint32_t s = 0; s < (1u << signs); ++s) {
+                uint32_t entry = uint32_t(c.length + signs);
+                int used = 0;
+                for (int k = 0; k < 4; ++k) {
+                    if (!((c.x >> (3 - k)) & 1)) continue;
+                    const bool negative = (s >> (signs - 1 - used)) & 1;
+                    entry |= uint32_t(negative ? 3 : 1) << (24 + 2 * k);
+                    ++used;
+                }
+                const uint32_t word = c.word << signs | s;
+                const int length = c.length + signs;
+                std::fill_n(entries + (word << (bits - length)), size_t(1) << (bits - length),
+                            entry);
             }
         }
-        for (size_t i = 0; i < deeper.size(); ++i) {
-            if (deeper[i].empty()) continue;
-            int maxRest = 0;
-            for (const Code& c : deeper[i])
-                maxRest = std::max(maxRest, c.length - prefixLen - bits);
-            int subBits = std::min(maxRest, kLevelBits);
-            size_t sub = Fill(deeper[i], prefixLen + bits, subBits);
-            entries[base + i] = kLink | uint32_t(subBits) << 24 | uint32_t(sub);
-        }
-        return base;
     }
 };
 
 std::vector<Code> CodesOf(const HuffmanCodeBook& book, bool quad) {
     std::vector<Code> codes;
-    int count = quad ? 16 : book.dim * book.dim;
+    const int count = quad ? 16 : book.dim * book.dim;
     for (int i = 0; i < count; ++i) {
-        uint32_t c = book.codes[i];
-        int value = quad ? i : ((i / book.dim) << 4 | (i % book.dim));
-        codes.push_back({c & 0xFFFFFF, int(c >> 24), value});
+        const uint32_t c = book.codes[i];
+        const int x = quad ? i : i / book.dim, y = quad ? 0 : i % book.dim;
+        codes.push_back({c & 0xFFFFFF, int(c >> 24), x, y});
     }
     return codes;
 }
 
 struct Tables {
-    LookupTable pairs[32];
-    LookupTable quads[2];
+    PairTable built[32];
+    const PairTable* pairs[32] = {};
+    QuadTable quads[2];
     Tables() {
         for (int t = 0; t < 32; ++t) {
             const HuffmanCodeBook& book = kPairCodeBooks[t];
             if (!book.codes) continue;
-            // Tables 16-23 and 24-31 share their code words and differ only in linbits: each
-            // lookup table is built once and copied (building is most of a short run's start-up).
-            if (kPairCodeBooks[t - 1].codes == book.codes)
+            // Tables 16-23 and 24-31 share their code words and differ only in how many linbits
+            // follow a 15, which the table does not need to know: each is built once.
+            if (kPairCodeBooks[t - 1].codes == book.codes) {
                 pairs[t] = pairs[t - 1];
-            else
-                pairs[t].Build(CodesOf(book, false));
+                continue;
+            }
+            built[t].Build(CodesOf(book, false), book.linbits > 0);
+            pairs[t] = &built[t];
         }
         for (int t = 0; t < 2; ++t)
             quads[t].Build(CodesOf(kQuadCodeBooks[t], true));
@@ -98,93 +174,59 @@ const Tables& GetTables() {
     return tables;
 }
 
-// A 64-bit window over the main data, refilled 32 bits at a time. The main data buffer has
-// zero padding behind its end, and every loop stops at the granule's end, so refills stay in it.
+// A window of at least 56 bits over the main data, topped up from eight bytes at a time without a
+// branch. The main data buffer has zero padding behind its end, and every loop stops at the
+// granule's end, so the loads stay in it.
 class BitCache {
 public:
-    BitCache(const uint8_t* base, size_t bitPos) : base_(base) {
-        next_ = base + (bitPos >> 3);
+    BitCache(const uint8_t* base, size_t bitPos) : base_(base), next_(base + (bitPos >> 3)) {
         Refill();
         Drop(int(bitPos & 7));
     }
     void Refill() {
-        if (count_ > 32) return;
-        uint32_t w = LoadBigEndian32(next_);
-        bits_ |= uint64_t(w) << (32 - count_);
-        next_ += 4;
-        count_ += 32;
+        bits_ |= LoadBigEndian64(next_) >> count_;
+        next_ += (63 - count_) >> 3;
+        count_ |= 56;
     }
     uint32_t Top(int n) const { return uint32_t(bits_ >> (64 - n)); }
     void Drop(int n) {
         bits_ <<= n;
-        count_ -= n;
+        count_ -= unsigned(n);
     }
     uint32_t Take(int n) {
-        if (n == 0) return 0;
-        uint32_t v = Top(n);
+        const uint32_t v = Top(n);
         Drop(n);
         return v;
     }
-    size_t Position() const { return size_t(next_ - base_) * 8 - size_t(count_); }
+    size_t Position() const { return size_t(next_ - base_) * 8 - count_; }
 
 private:
     const uint8_t* base_;
     const uint8_t* next_;
     uint64_t bits_ = 0;
-    int count_ = 0;
+    unsigned count_ = 0;
 };
 
-// Symbols are at most 19 bits; the cache holds at least 32 after a refill.
-inline int DecodeSymbol(BitCache& bc, const LookupTable& t) {
-    const uint32_t* e = t.entries.data();
+// A magnitude of 15 in a table with linbits carries that many bits more; then the sign follows.
+inline int Finish(BitCache& bc, int v, int linbits) {
+    if (v == 15 && linbits) v += int(bc.Take(linbits));
+    if (v == 0) return 0;
+    return bc.Take(1) ? -v : v;
+}
+
+// The rare pair: a code word beyond the first level, sign bits that do not fit it, or an escape.
+// Needs the cache topped up (code word, two escapes and signs take at most 19 + 2 * 14 bits).
+[[gnu::noinline]] void SlowPairDecode(BitCache& bc, const PairTable& t, uint32_t e, int linbits,
+                                      int* out) {
     int bits = t.firstBits;
-    uint32_t v = e[bc.Top(bits)];
-    while (v & kLink) {
+    while (e & kLink) {
         bc.Drop(bits);
-        bits = (v >> 24) & 0x7F;
-        v = e[(v & 0xFFFFFF) + bc.Top(bits)];
+        bits = int(e >> 20) & 63;
+        e = t.entries[(e & 0xFFFFF) + bc.Top(bits)];
     }
-    bc.Drop((v >> 8) & 0xFF);
-    return v & 0xFF;
-}
-
-// Both signs of a pair in one look and without branches: x's sign bit comes first when x is
-// non-zero, and a zero value has no sign bit.
-inline void SignedPair(BitCache& bc, int x, int y, int* out) {
-    const uint32_t top = bc.Top(2);
-    const int nx = x != 0, ny = y != 0;
-    const int sx = int(top >> 1) & nx;
-    const int sy = int(nx ? top & 1 : top >> 1) & ny;
-    out[0] = (x ^ -sx) + sx;
-    out[1] = (y ^ -sy) + sy;
-    bc.Drop(nx + ny);
-}
-
-// A quadruple's four one-bit values (first in bit 3), each non-zero one followed in the stream
-// by its sign, in order: one look at the next four bits serves them all.
-inline void SignedQuad(BitCache& bc, int v, int* out) {
-    const uint32_t top = bc.Top(4);
-    int used = 0;
-    for (int k = 0; k < 4; ++k) {
-        const int nz = (v >> (3 - k)) & 1;
-        const int sign = int(top >> (3 - used)) & nz;
-        out[k] = (nz ^ -sign) + sign;
-        used += nz;
-    }
-    bc.Drop(used);
-}
-
-inline int Signed(BitCache& bc, int v) {
-    return (v && bc.Take(1)) ? -v : v;
-}
-
-// A value of 15 carries linbits more; then its sign.
-inline int BigValue(BitCache& bc, int v, int linbits) {
-    if (v == 15 && linbits) {
-        bc.Refill();
-        v += int(bc.Take(linbits));
-    }
-    return Signed(bc, v);
+    bc.Drop(int(e & 63));
+    out[0] = Finish(bc, int(e >> 8) & 15, linbits);
+    out[1] = Finish(bc, int(e >> 12) & 15, linbits);
 }
 
 } // namespace
@@ -197,46 +239,46 @@ int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int 
                            bigLines};
     int i = 0;
     for (int region = 0; region < 3; ++region) {
-        const int t = r.tables[region];
-        const HuffmanCodeBook& book = kPairCodeBooks[t];
-        if (!book.codes) {
+        const PairTable* table = tables.pairs[r.tables[region]];
+        if (!table) {
             // Table 0 (and the unused 4 and 14) code all zeros without bits.
             for (; i < bounds[region]; ++i)
                 is[i] = 0;
             continue;
         }
-        const LookupTable& lt = tables.pairs[t];
-        const int linbits = book.linbits;
-        if (linbits == 0) {
-            // Values up to 15 only: a pair and its signs fit the cache after one refill.
-            for (; i < bounds[region]; i += 2) {
-                if (bc.Position() > end) {
-                    is[i] = is[i + 1] = 0;
-                    continue;
-                }
-                bc.Refill();
-                const int xy = DecodeSymbol(bc, lt);
-                SignedPair(bc, xy >> 4, xy & 15, is + i);
-            }
-            continue;
-        }
+        const uint32_t* entries = table->entries.data();
+        const int firstBits = table->firstBits;
+        const int linbits = kPairCodeBooks[r.tables[region]].linbits;
+        // The cache holds at least 56 bits here and a fast pair uses at most 10 of them, so the
+        // next look-up can be made before the refill (which then stays off its dependency chain).
         for (; i < bounds[region]; i += 2) {
             if (bc.Position() > end) {
                 is[i] = is[i + 1] = 0;
                 continue;
             }
+            const uint32_t e = entries[bc.Top(firstBits)];
             bc.Refill();
-            const int xy = DecodeSymbol(bc, lt);
-            is[i] = BigValue(bc, xy >> 4, linbits);
-            is[i + 1] = BigValue(bc, xy & 15, linbits);
+            if (e & kSlow) {
+                SlowPairDecode(bc, *table, e, linbits, is + i);
+                bc.Refill();
+                continue;
+            }
+            is[i] = int8_t(uint8_t(e >> 8));
+            is[i + 1] = int8_t(uint8_t(e >> 16));
+            bc.Drop(int(e & 63));
         }
     }
-    const LookupTable& quad = tables.quads[r.count1Table];
+    const QuadTable& quad = tables.quads[r.count1Table];
     while (i + 4 <= 576 && bc.Position() < end) {
+        const uint32_t e = quad.entries[bc.Top(quad.bits)];
         bc.Refill();
-        const int v = r.count1Table == 0 ? DecodeSymbol(bc, quad) : 15 - int(bc.Take(4));
-        SignedQuad(bc, v, is + i);
+        bc.Drop(int(e & 31));
         if (bc.Position() > end) break; // the last quadruple ran past the granule: drop it
+        const int32_t v = int32_t(e);
+        is[i] = (v << 6) >> 30;
+        is[i + 1] = (v << 4) >> 30;
+        is[i + 2] = (v << 2) >> 30;
+        is[i + 3] = v >> 30;
         i += 4;
     }
     const int nonzero = i;

@@ -33,12 +33,20 @@ double LongWindow(int type, int i) {
     }
 }
 
-// Lanes of one long-block product: 18 windowed outputs, then the 18 that overlap the next block,
-// padded to whole vectors.
+// Lanes of one long-block product, in whole vectors: the first 16 outputs, the first 16 that
+// overlap the next block, then outputs 16 and 17, overlap values 16 and 17 and padding. Each
+// result is stored where it is read again whole, so no load waits on parts of several stores.
 constexpr int kLongLanes = 40;
 
+int LaneOf(int i) {
+    if (i < 16) return i;
+    if (i < 18) return 32 + i - 16;
+    if (i < 34) return 16 + i - 18;
+    return 34 + i - 34;
+}
+
 struct Matrices {
-    // windowedLong[t][k][lane]: coefficient k's share of output `lane` of the 36, with block type
+    // windowedLong[t][k][lane]: coefficient k's share of one of the 36 outputs, with block type
     // t's window folded in, so one product gives both halves ready to add and to keep.
     alignas(32) float windowedLong[4][18][kLongLanes];
     float cosShort[12][6];
@@ -46,11 +54,11 @@ struct Matrices {
     Matrices() {
         for (int t = 0; t < 4; ++t)
             for (int k = 0; k < 18; ++k) {
+                for (int lane = 0; lane < kLongLanes; ++lane)
+                    windowedLong[t][k][lane] = 0.0f;
                 for (int i = 0; i < 36; ++i)
-                    windowedLong[t][k][i] = static_cast<float>(
+                    windowedLong[t][k][LaneOf(i)] = static_cast<float>(
                         std::cos(kPi / 72 * (2 * i + 19) * (2 * k + 1)) * LongWindow(t, i));
-                for (int i = 36; i < kLongLanes; ++i)
-                    windowedLong[t][k][i] = 0.0f;
             }
         for (int i = 0; i < 12; ++i) {
             for (int k = 0; k < 6; ++k)
@@ -65,31 +73,42 @@ const Matrices kMatrices;
 
 } // namespace
 
-VEK_MP3_VECTORISED void ImdctLong(const float in[18], float overlap[18], float out[18],
-                                  int blockType) {
-    // All 36 outputs at once, their sums kept in registers across the coefficients.
+VEK_MP3_VECTORISED void ImdctLongBands(const float* x, float (*overlap)[18], float (*out)[32],
+                                       int first, int end, int blockType) {
     const float(*m)[kLongLanes] = kMatrices.windowedLong[blockType & 3];
-    Float8 a0 = Zero8(), a1 = Zero8(), a2 = Zero8(), a3 = Zero8(), a4 = Zero8();
+    const Float8 ones = {1, 1, 1, 1, 1, 1, 1, 1};
+    const Float8 invert = {1, -1, 1, -1, 1, -1, 1, -1};
+    for (int sb = first; sb < end; ++sb) {
+        const float* in = x + sb * 18;
+        float* ov = overlap[sb];
+        // All 36 outputs at once, their sums kept in registers across the coefficients.
+        Float8 a0 = Zero8(), a1 = Zero8(), a2 = Zero8(), a3 = Zero8(), a4 = Zero8();
 #pragma GCC unroll 18
-    for (int k = 0; k < 18; ++k) {
-        const float c = in[k];
-        a0 += Load8(m[k]) * c;
-        a1 += Load8(m[k] + 8) * c;
-        a2 += Load8(m[k] + 16) * c;
-        a3 += Load8(m[k] + 24) * c;
-        a4 += Load8(m[k] + 32) * c;
+        for (int k = 0; k < 18; ++k) {
+            const float c = in[k];
+            a0 += Load8(m[k]) * c;
+            a1 += Load8(m[k] + 8) * c;
+            a2 += Load8(m[k] + 16) * c;
+            a3 += Load8(m[k] + 24) * c;
+            a4 += Load8(m[k] + 32) * c;
+        }
+        // Odd sub-bands have every other sample inverted (the filter bank's frequency inversion).
+        const Float8 sign = (sb & 1) ? invert : ones;
+        alignas(32) float y[16], tail[8];
+        Store8(y, (a0 + Load8(ov)) * sign);
+        Store8(y + 8, (a1 + Load8(ov + 8)) * sign);
+        Store8(tail, a4);
+        const float y16 = tail[0] + ov[16];
+        const float y17 = (sb & 1) ? -(tail[1] + ov[17]) : tail[1] + ov[17];
+        Store8(ov, a2);
+        Store8(ov + 8, a3);
+        ov[16] = tail[2];
+        ov[17] = tail[3];
+        for (int t = 0; t < 16; ++t)
+            out[t][sb] = y[t];
+        out[16][sb] = y16;
+        out[17][sb] = y17;
     }
-    alignas(32) float x[kLongLanes];
-    Store8(x, a0);
-    Store8(x + 8, a1);
-    Store8(x + 16, a2);
-    Store8(x + 24, a3);
-    Store8(x + 32, a4);
-    Store8(out, Load8(x) + Load8(overlap));
-    Store8(out + 8, Load8(x + 8) + Load8(overlap + 8));
-    out[16] = x[16] + overlap[16];
-    out[17] = x[17] + overlap[17];
-    std::memcpy(overlap, x + 18, sizeof(float) * 18);
 }
 
 void ImdctShort(const float in[18], float overlap[18], float out[18]) {
