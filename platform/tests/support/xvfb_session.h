@@ -229,10 +229,15 @@ public:
         return rgb;
     }
 
-    // The screen points at the middle of this program's icons (WM_CLASS "vek2") that the tray
-    // has taken in. An icon just removed may linger a moment: wait for the count you expect.
-    std::vector<POINT> trayIcons() const {
-        std::vector<POINT> found;
+    // This program's icons (WM_CLASS "vek2") that the tray has taken in and shows: each one's X
+    // window and the screen point at its middle. An icon just removed may linger a moment, and
+    // a new one may show at the place of an old one: tell them apart by their windows.
+    struct TrayIcon {
+        uint32_t window;
+        POINT middle;
+    };
+    std::vector<TrayIcon> trayIcons() const {
+        std::vector<TrayIcon> found;
         withConnection([&](xcb_connection_t* c, xcb_window_t root) {
             findIcons(c, root, root, false, found);
         });
@@ -262,7 +267,7 @@ private:
 
     // Depth-first through the tree; trayer keeps its icons inside its window named "panel".
     static void findIcons(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, bool inTray,
-                          std::vector<POINT>& found) {
+                          std::vector<TrayIcon>& found) {
         std::string name = instanceName(c, w);
         inTray = inTray || name == "panel";
         if (inTray && name == "vek2") {
@@ -272,7 +277,8 @@ private:
             xcb_get_geometry_reply_t* size =
                 xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
             if (at && size)
-                found.push_back(POINT{at->dst_x + size->width / 2, at->dst_y + size->height / 2});
+                found.push_back(
+                    TrayIcon{w, POINT{at->dst_x + size->width / 2, at->dst_y + size->height / 2}});
             free(at);
             free(size);
             return;

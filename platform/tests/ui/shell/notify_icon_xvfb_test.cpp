@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,43 @@ protected:
         msgtest::log().take();
     }
 
+    // Puts the pointer on this program's one tray icon and returns where, once the icon has told
+    // its owner that the pointer is over it. Only then does a click there reach the icon: a new
+    // icon shows inside the tray before the tray has finished laying it out, the tray may move it
+    // once more as its panel grows, and the icon of an earlier test may linger where the new one
+    // comes. So the pointer follows the icon (its window and place) until the icon reports the
+    // pointer. The toolkit drops a move to the point where it last saw the pointer, so the pointer
+    // never goes twice running to the same point.
+    std::optional<POINT> pointAtIcon() {
+        static POINT lastPointed{-1, -1};
+        Desktop::TrayIcon seen{0, POINT{-1, -1}};
+        bool over = false;
+        bool ok = xvfbtest::pumpUntil(
+            [&] {
+                std::vector<Desktop::TrayIcon> icons = desktop_->trayIcons();
+                if (icons.size() != 1) return false;
+                const Desktop::TrayIcon& icon = icons[0];
+                if (icon.window != seen.window || icon.middle.x != seen.middle.x ||
+                    icon.middle.y != seen.middle.y) {
+                    seen = icon;
+                    over = false;
+                    msgtest::log().take(); // what an icon heard before
+                    POINT to = icon.middle;
+                    if (to.x == lastPointed.x && to.y == lastPointed.y) to.x -= 3;
+                    lastPointed = to;
+                    std::string move = "xdotool mousemove " + std::to_string(to.x) + " " +
+                                       std::to_string(to.y);
+                    return std::system(move.c_str()) != 0; // ends the wait: the check fails
+                }
+                for (const msgtest::Seen& s : msgtest::log().take())
+                    over = over || (s.message == kTrayCallback && s.lParam == WM_MOUSEMOVE);
+                return over;
+            },
+            20);
+        if (!ok || !over) return std::nullopt;
+        return lastPointed;
+    }
+
     // Button messages the owner got through its callback, in order.
     std::vector<LPARAM> buttonCallbacks() {
         std::vector<LPARAM> out;
@@ -85,13 +124,9 @@ TEST_P(NotifyIconClickTest, ReachesTheOwnerAsItsCallbackMessage) {
     const ClickCase& c = GetParam();
     size_t want = c.expected.size();
     std::vector<LPARAM> got;
-    std::vector<POINT> icons;
-    ASSERT_TRUE(xvfbtest::pumpUntil([&] { return (icons = desktop_->trayIcons()).size() == 1; }))
-        << "the tray should hold this one icon; it holds " << icons.size();
-    const POINT* icon = &icons[0];
-    std::string move =
-        "xdotool mousemove " + std::to_string(icon->x) + " " + std::to_string(icon->y) + " ";
-    int rc = xvfbtest::runScript(move + c.xdotool, [&] {
+    ASSERT_TRUE(pointAtIcon()) << "the tray should hold this one icon, and the icon see the pointer; "
+                               << desktop_->trayIcons().size() << " icons";
+    int rc = xvfbtest::runScript(std::string("xdotool ") + c.xdotool, [&] {
         for (LPARAM l : buttonCallbacks())
             got.push_back(l);
         return got.size() >= want;
@@ -133,16 +168,15 @@ LRESULT CALLBACK menuOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 TEST_F(NotifyIconXvfbTest, AMenuTrackedFromTheIconClosesWhenTheUserClicksElsewhere) {
-    std::vector<POINT> icons;
-    ASSERT_TRUE(xvfbtest::pumpUntil([&] { return (icons = desktop_->trayIcons()).size() == 1; }));
-    gTrayMenu = TrayMenu{CreatePopupMenu(), icons[0]};
+    std::optional<POINT> icon = pointAtIcon();
+    ASSERT_TRUE(icon) << "the tray should hold this one icon, and the icon see the pointer";
+    gTrayMenu = TrayMenu{CreatePopupMenu(), *icon};
     AppendMenu(gTrayMenu.menu, MF_STRING, 101, "Open");
     AppendMenu(gTrayMenu.menu, MF_STRING, 102, "Exit");
     SetWindowLongPtr(owner_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(menuOwnerProc));
     // Once the menu shows (a second visible window of the program), a click far from it.
     std::string script =
-        "xdotool mousemove " + std::to_string(icons[0].x) + " " + std::to_string(icons[0].y) +
-        " click 3 && timeout 10 sh -c 'until [ $(xdotool search --onlyvisible --class \"^vek2$\" "
+        "xdotool click 3 && timeout 10 sh -c 'until [ $(xdotool search --onlyvisible --class \"^vek2$\" "
         "| wc -l) -ge 2 ]; do sleep 0.05; done' && xdotool mousemove 60 60 click 1";
     int rc = xvfbtest::runScript(script, [] { return gTrayMenu.chosen != -1; });
     ASSERT_EQ(rc, 0) << "xdotool, or the menu never showed";
