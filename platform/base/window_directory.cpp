@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -20,6 +22,7 @@ namespace platform {
 namespace {
 
 constexpr int kQuickTimeoutSeconds = 5;
+constexpr int kExitWaitSeconds = 2;
 constexpr pid_t kMaxPid = 1 << 22; // PID_MAX_LIMIT on 64-bit Linux
 
 std::string socketPath(pid_t pid) { return sessionFolder() + "/" + std::to_string(pid); }
@@ -110,6 +113,29 @@ bool sameUser(int fd) {
            credentials.uid == getuid();
 }
 
+// Requests accepted and not yet answered. A request takes effect before its reply goes out (a
+// posted message is queued first, so that the next one from the same asker comes after it), and
+// the message may end this process: a window closed, its thread's loop done, the program returns.
+// Were the reply cut off then, the asker would be told that a message it delivered never arrived.
+// So the end of the process waits for the replies in flight.
+struct InFlight {
+    std::mutex mutex;
+    std::condition_variable answered;
+    int count = 0;
+};
+
+// Never destroyed: detached threads may still use it while the process ends.
+InFlight& inFlight() {
+    static InFlight* requests = new InFlight;
+    return *requests;
+}
+
+void requestDone() {
+    InFlight& requests = inFlight();
+    std::lock_guard<std::mutex> lock(requests.mutex);
+    if (--requests.count == 0) requests.answered.notify_all();
+}
+
 void serveConnection(int fd) {
     RemoteRequest request;
     if (sameUser(fd) && readRequest(fd, &request)) {
@@ -118,7 +144,10 @@ void serveConnection(int fd) {
         writeReply(fd, reply);
     }
     ::close(fd);
+    requestDone();
 }
+
+int gListener = -1;
 
 void listenLoop(int listener) {
     for (;;) {
@@ -127,16 +156,31 @@ void listenLoop(int listener) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;
         }
+        {
+            InFlight& requests = inFlight();
+            std::lock_guard<std::mutex> lock(requests.mutex);
+            requests.count++;
+        }
         // A request may block for as long as a window procedure runs, so each has a thread.
         try {
             std::thread(serveConnection, fd).detach();
         } catch (const std::system_error&) {
             ::close(fd); // the asking process sees the connection close and gives up
+            requestDone();
         }
     }
 }
 
-void removeOwnSocket() { unlink(socketPath(getpid()).c_str()); }
+// At the end of the process: no new requests, and the ones in flight answered. A request that
+// waits on a window whose thread has already gone would never be answered, so the wait is short.
+void leaveDirectory() {
+    unlink(socketPath(getpid()).c_str());
+    ::shutdown(gListener, SHUT_RDWR); // wakes the listener out of accept
+    InFlight& requests = inFlight();
+    std::unique_lock<std::mutex> lock(requests.mutex);
+    requests.answered.wait_for(lock, std::chrono::seconds(kExitWaitSeconds),
+                               [&] { return requests.count == 0; });
+}
 
 void startListener() {
     if (sessionFolder().empty()) return;
@@ -158,7 +202,8 @@ void startListener() {
         unlink(path.c_str());
         return;
     }
-    std::atexit(removeOwnSocket);
+    gListener = listener;
+    std::atexit(leaveDirectory);
 }
 
 bool processAlive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
