@@ -13,6 +13,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace mailpeer;
@@ -57,12 +58,16 @@ protected:
         return vekSMTPSetMessage(sender, recipient, "Greetings", body.c_str(),
                                  server(port).c_str(), &smtp, owner.hwnd());
     }
-    // Sends and waits for the end; the one message the sink stored, or "" when there is none.
+    // Sends and waits for the end; the one message the sink stored meanwhile, or "" when it did
+    // not store exactly one.
     std::string sendAndFetch(SmtpSink& sink) {
+        std::vector<std::string> before = sink.messages();
         EXPECT_TRUE(vekSMTPSend(&smtp));
         EXPECT_TRUE(owner.pumpUntilSmtpEnds());
-        auto stored = sink.messages();
-        return stored.size() == 1 ? stored[0] : "";
+        std::vector<std::string> added;
+        for (const std::string& path : sink.messages())
+            if (std::find(before.begin(), before.end(), path) == before.end()) added.push_back(path);
+        return added.size() == 1 ? added[0] : "";
     }
 
     MailOwner owner;
@@ -88,11 +93,12 @@ TEST_F(SmtpSend, BodiesArriveAsWritten) {
         {"UTF-8 text", "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\n", "text/plain; charset=\"utf-8\""},
         {"Windows ANSI text", "caf\xe9 cr\xe8me \n", "text/plain; charset=\"windows-1252\""},
     };
+    // One server for every case: starting one takes longer than a case.
+    SmtpSink sink(folder, false);
+    ASSERT_TRUE(sink.start()) << sink.log();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         TempFolder scratch;
-        SmtpSink sink(scratch, false);
-        ASSERT_TRUE(sink.start()) << sink.log();
         owner.heard.clear();
         ASSERT_TRUE(setMessage(c.body, sink.port()));
         std::string stored = sendAndFetch(sink);
@@ -151,12 +157,12 @@ TEST_F(SmtpSend, AttachmentsArriveByteForByte) {
         {"every length around a line", {{"l44", 44, 0}, {"l45", 45, 2}, {"l59", 59, 1},
                                          {"l60", 60, 1}, {"l90", 90, 0}}},
     };
+    SmtpSink sink(folder, false);
+    ASSERT_TRUE(sink.start()) << sink.log();
     unsigned seed = 1;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         TempFolder scratch;
-        SmtpSink sink(scratch, false);
-        ASSERT_TRUE(sink.start()) << sink.log();
         owner.heard.clear();
         ASSERT_TRUE(setMessage("Files for you.\n.\nBye\n", sink.port()));
         std::map<std::string, std::string> sent;
