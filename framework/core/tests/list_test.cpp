@@ -295,14 +295,17 @@ TEST_F(ListTest, LockIsRecursiveAndHeldAcrossACallerWalk) {
     vekListUnlock(list_);
     vekListUnlock(list_);
 
-    // Another thread cannot add while this one holds the lock.
+    // Another thread cannot add while this one holds the lock: it waits for it.
     ASSERT_TRUE(vekListLock(list_));
     std::atomic<bool> added{false};
+    std::atomic<DWORD> otherId{0};
     std::thread other([&] {
+        otherId = GetCurrentThreadId();
         int value = 4;
         added = vekListAdd(list_, &value, sizeof value) != nullptr;
     });
-    Sleep(0);
+    while (!otherId) std::this_thread::yield();
+    ASSERT_TRUE(VekTestWaitThreadIdle(otherId, 60'000)) << "the other thread never waited";
     EXPECT_FALSE(added.load());
     EXPECT_EQ(list_->count, 3u);
     vekListUnlock(list_);
@@ -333,17 +336,21 @@ TEST_F(ListTest, ALockHeldElsewhereTimesOutAfterTenSeconds) {
     VekTestClockManual(TRUE);
     ASSERT_TRUE(vekListLock(list_));
     std::atomic<bool> done{false};
+    std::atomic<DWORD> otherId{0};
     LPVOID result = list_;
     std::thread other([&] {
+        otherId = GetCurrentThreadId();
         int value = 2;
         result = vekListAdd(list_, &value, sizeof value);
         done = true;
     });
-    // The other thread's wait starts at some moment we cannot see: keep moving time on.
-    while (!done) {
-        VekTestClockAdvance(10001);
-        std::this_thread::yield();
-    }
+    // The wait's deadline is set when it starts: move the clock only once the other thread waits.
+    while (!otherId) std::this_thread::yield();
+    ASSERT_TRUE(VekTestWaitThreadIdle(otherId, 60'000)) << "the other thread never waited";
+    VekTestClockAdvance(9'999);
+    ASSERT_TRUE(VekTestWaitThreadIdle(otherId, 60'000)) << "the other thread stopped waiting";
+    EXPECT_FALSE(done.load());
+    VekTestClockAdvance(1);
     other.join();
     vekListUnlock(list_);
     VekTestClockManual(FALSE);

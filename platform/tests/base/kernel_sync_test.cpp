@@ -126,8 +126,10 @@ TEST(Threads, TerminateStopsABlockedThreadAndAbandonsItsMutex) {
             c.block(never);
             return 0;
         };
-        HANDLE thread = startThread(&body);
+        DWORD id = 0;
+        HANDLE thread = startThread(&body, 0, &id);
         spinUntil(blocking);
+        ASSERT_TRUE(VekTestWaitThreadIdle(id, 60'000)) << c.what << ": never blocked";
         EXPECT_TRUE(TerminateThread(thread, 99)) << c.what;
         EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0) << c.what;
         DWORD code = 0;
@@ -256,6 +258,8 @@ TEST(Events, AutoResetReleasesOneWaiterPerSet) {
         waiters.emplace_back([&] {
             if (WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0) ++woken;
         });
+    // Both wait when the event is set, or the set would release no one in particular.
+    ASSERT_TRUE(VekTestAwaitBlockedThreads(2, 60'000));
     SetEvent(event);
     while (woken < 1)
         std::this_thread::yield();
