@@ -118,6 +118,14 @@ TEST_F(WindowDockXvfbLife, ADockedWindowGivesItsBandBackWhenClosedAndTakesItAgai
     expectWorkArea(kScreen, "undocked again");
 }
 
+// Counts the pointer moves the window's tray icon reports, then goes on as the test windows do.
+int gTrayMoves = 0;
+WNDPROC gTrayWatchNext = nullptr;
+LRESULT CALLBACK trayWatchProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_VEKTRAY && lParam == WM_MOUSEMOVE) ++gTrayMoves;
+    return CallWindowProc(gTrayWatchNext, hWnd, msg, wParam, lParam);
+}
+
 TEST_F(WindowDockXvfbLife, ADoubleClickOnTheRealTrayIconBringsTheHiddenWindowBack) {
     writeSandboxFile("Themes/Test/case.vek",
                      "[BeginWindowCreate name=Tray SysTray x1=100 y1=100 width=120 height=90]");
@@ -128,12 +136,14 @@ TEST_F(WindowDockXvfbLife, ADoubleClickOnTheRealTrayIconBringsTheHiddenWindowBac
     ShowWindow(hWnd, SW_HIDE);
     pump();
     ASSERT_FALSE(IsWindowVisible(hWnd));
-    std::vector<POINT> icons;
-    ASSERT_TRUE(xvfbtest::pumpUntil([&] { return (icons = desktop_->trayIcons()).size() == 1; }))
-        << "the tray should hold this one icon; it holds " << icons.size();
-    const POINT* icon = &icons[0];
-    int rc = xvfbtest::runScript("xdotool mousemove " + std::to_string(icon->x) + " " +
-                                     std::to_string(icon->y) + " click --repeat 2 --delay 60 1",
+    gTrayMoves = 0;
+    gTrayWatchNext = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(trayWatchProc)));
+    ASSERT_TRUE(xvfbtest::pointAtTrayIcon(
+        *desktop_, [] { return gTrayMoves > 0; }, [] { gTrayMoves = 0; }))
+        << "the tray should hold this one icon, and the icon see the pointer; "
+        << desktop_->trayIcons().size() << " icons";
+    int rc = xvfbtest::runScript("xdotool click --repeat 2 --delay 60 1",
                                  [&] { return IsWindowVisible(hWnd) != FALSE; });
     ASSERT_EQ(rc, 0) << "xdotool";
     EXPECT_TRUE(IsWindowVisible(hWnd));

@@ -357,6 +357,44 @@ private:
     Program tray_;
 };
 
+// Puts the pointer on this program's one tray icon and returns where, once the icon has reported
+// the pointer to its owner (`heardMove`: the owner's tray callback came with WM_MOUSEMOVE). Only
+// then does a click there reach the icon: a new icon shows inside the tray before the tray has
+// finished laying it out, the tray may move it once more as its panel grows, and an icon removed
+// a moment ago may linger where the new one comes. So the pointer follows the icon (its window
+// and place), and `forget` drops what the owner heard before each move. The toolkit drops a move
+// to the point where it last saw the pointer, so the pointer never goes twice running to the same
+// point. Nothing after 20 seconds.
+inline std::optional<POINT> pointAtTrayIcon(const Desktop& desktop,
+                                            const std::function<bool()>& heardMove,
+                                            const std::function<void()>& forget) {
+    static POINT lastPointed{-1, -1};
+    Desktop::TrayIcon seen{0, POINT{-1, -1}};
+    bool over = false;
+    bool ok = pumpUntil(
+        [&] {
+            std::vector<Desktop::TrayIcon> icons = desktop.trayIcons();
+            if (icons.size() != 1) return false;
+            const Desktop::TrayIcon& icon = icons[0];
+            if (icon.window != seen.window || icon.middle.x != seen.middle.x ||
+                icon.middle.y != seen.middle.y) {
+                seen = icon;
+                forget();
+                POINT to = icon.middle;
+                if (to.x == lastPointed.x && to.y == lastPointed.y) to.x -= 3;
+                lastPointed = to;
+                std::string move =
+                    "xdotool mousemove " + std::to_string(to.x) + " " + std::to_string(to.y);
+                return std::system(move.c_str()) != 0; // ends the wait: the result says so
+            }
+            over = heardMove();
+            return over;
+        },
+        20);
+    if (!ok || !over) return std::nullopt;
+    return lastPointed;
+}
+
 // The process's one desktop, started on first use: the toolkit connects to one display per
 // process, so every test of a program shares it. Null when it can't run here.
 inline Desktop* sharedDesktop() {

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -54,41 +53,17 @@ protected:
         msgtest::log().take();
     }
 
-    // Puts the pointer on this program's one tray icon and returns where, once the icon has told
-    // its owner that the pointer is over it. Only then does a click there reach the icon: a new
-    // icon shows inside the tray before the tray has finished laying it out, the tray may move it
-    // once more as its panel grows, and the icon of an earlier test may linger where the new one
-    // comes. So the pointer follows the icon (its window and place) until the icon reports the
-    // pointer. The toolkit drops a move to the point where it last saw the pointer, so the pointer
-    // never goes twice running to the same point.
+    // The pointer on the icon, once the icon has reported it (see pointAtTrayIcon).
     std::optional<POINT> pointAtIcon() {
-        static POINT lastPointed{-1, -1};
-        Desktop::TrayIcon seen{0, POINT{-1, -1}};
-        bool over = false;
-        bool ok = xvfbtest::pumpUntil(
-            [&] {
-                std::vector<Desktop::TrayIcon> icons = desktop_->trayIcons();
-                if (icons.size() != 1) return false;
-                const Desktop::TrayIcon& icon = icons[0];
-                if (icon.window != seen.window || icon.middle.x != seen.middle.x ||
-                    icon.middle.y != seen.middle.y) {
-                    seen = icon;
-                    over = false;
-                    msgtest::log().take(); // what an icon heard before
-                    POINT to = icon.middle;
-                    if (to.x == lastPointed.x && to.y == lastPointed.y) to.x -= 3;
-                    lastPointed = to;
-                    std::string move = "xdotool mousemove " + std::to_string(to.x) + " " +
-                                       std::to_string(to.y);
-                    return std::system(move.c_str()) != 0; // ends the wait: the check fails
-                }
+        return xvfbtest::pointAtTrayIcon(
+            *desktop_,
+            [] {
+                bool moved = false;
                 for (const msgtest::Seen& s : msgtest::log().take())
-                    over = over || (s.message == kTrayCallback && s.lParam == WM_MOUSEMOVE);
-                return over;
+                    moved = moved || (s.message == kTrayCallback && s.lParam == WM_MOUSEMOVE);
+                return moved;
             },
-            20);
-        if (!ok || !over) return std::nullopt;
-        return lastPointed;
+            [] { msgtest::log().take(); });
     }
 
     // Button messages the owner got through its callback, in order.
