@@ -6,7 +6,6 @@
 #include "support/gui_fixture.h"
 #include "support/xvfb_session.h"
 
-#include "gui_internal.h"
 #include "vektest.h"
 #include "vektest_support.h"
 
@@ -55,7 +54,9 @@ protected:
     void expectWorkArea(const RECT& want, const char* when) {
         xvfbtest::pumpUntil([&] { return text(desktop_->workArea()) == text(want); });
         EXPECT_EQ(text(desktop_->workArea()), text(want)) << when;
-        EXPECT_EQ(text(vekgui::workArea()), text(want)) << when << " (SPI_GETWORKAREA)";
+        RECT work = {};
+        SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+        EXPECT_EQ(text(work), text(want)) << when << " (SPI_GETWORKAREA)";
     }
     xvfbtest::Desktop* desktop_ = nullptr;
 };

@@ -1,7 +1,6 @@
 // Recording what the socket layer tells a test, in arrival order.
 #include "recorder.h"
 
-#include "sock_internal.h"
 #include "vektest.h"
 
 #include <chrono>
@@ -118,7 +117,8 @@ SOCKADDR_IN loopbackAddr(int port) {
 }
 
 void syncSocketThread(void) {
-    HWND hWnd = vek::sock::window();
+    // Found as any program would find it: the library keeps its own handle to itself.
+    HWND hWnd = FindWindow("vekSocketWnd", "vekSocketWindow");
     SendMessage(hWnd, WM_NULL, 0, 0);
     SendMessage(hWnd, WM_NULL, 0, 0);
 }
