@@ -1,3 +1,4 @@
+// Test hooks that wait until a wave device has done all that is due at the current time.
 #include "vektest.h"
 
 #include "audio/wave_out.h"

@@ -1,3 +1,4 @@
+// Test hooks that record the common dialogs a program opens and answer them in turn.
 #include "vektest.h"
 
 #include "../ui/dialogs/common_dialog_policy.h"

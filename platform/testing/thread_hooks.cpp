@@ -1,3 +1,4 @@
+// Test hook that waits until a thread is blocked waiting for its next message.
 #include "vektest.h"
 
 #include "../base/wait.h"
