@@ -1,4 +1,4 @@
-// Test hook that waits until a thread is blocked waiting for its next message.
+// Test hook that waits until a thread has nothing left to do at the current time.
 #include "vektest.h"
 
 #include "../base/wait.h"
