@@ -1,6 +1,7 @@
 // The remote-access calls of "rasapi32.dll": the records' layout, the size and handle checks, and
 // the dial-up links of a network namespace of the test's own (this program runs again inside it).
 #include "support/posix_peer.h"
+#include "vektest_support.h"
 
 #include <ras.h>
 #include <windows.h>
@@ -9,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,7 +55,8 @@ TEST(RemoteAccess, CallsCheckTheirRecords) {
 class RemoteAccessIsolated : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv(kInsideVariable)) GTEST_SKIP() << "runs inside its own network namespace only";
+        if (!vektest::hasEnvironment(kInsideVariable))
+            GTEST_SKIP() << "runs inside its own network namespace only";
     }
 };
 
@@ -110,14 +111,11 @@ TEST_F(RemoteAccessIsolated, PointToPointLinksThatAreUpAreConnections) {
 }
 
 TEST(RemoteAccessNamespace, RunInTheirOwnNetworkNamespace) {
-    if (std::system("unshare -n true >/dev/null 2>&1") != 0)
+    if (!vektest::networkNamespacesAllowed())
         GTEST_SKIP() << "no permission to create a network namespace";
-    std::filesystem::path log = std::filesystem::temp_directory_path() / "vek2-ras-isolated.log";
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string command = std::string("unshare -n sh -c 'ip link set lo up && ") + kInsideVariable +
-                          "=1 exec " + self + " --gtest_filter=RemoteAccessIsolated.* >" +
-                          log.string() + " 2>&1'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "see " << log.string();
+    vektest::NamespaceRun run =
+        vektest::rerunInNetworkNamespace(kInsideVariable, "1", "RemoteAccessIsolated.*");
+    EXPECT_EQ(run.status, 0) << run.log;
 }
 
 } // namespace
