@@ -55,6 +55,24 @@ VEK_MP3_INLINE void Store8(float* p, const Float8& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// Lanes picked from two vectors: indices 0-7 name a's lanes, 8-15 b's.
+#if defined(__GNUC__) || defined(__clang__)
+template <int... I>
+VEK_MP3_INLINE Float8 Pick8(const Float8& a, const Float8& b) {
+    static_assert(sizeof...(I) == 8);
+    return __builtin_shufflevector(a, b, I...);
+}
+#else
+template <int... I>
+inline Float8 Pick8(const Float8& a, const Float8& b) {
+    static_assert(sizeof...(I) == 8);
+    float all[16];
+    std::memcpy(all, a.v, sizeof a.v);
+    std::memcpy(all + 8, b.v, sizeof b.v);
+    return Float8{{all[I]...}};
+}
+#endif
+
 VEK_MP3_INLINE Float8 Zero8() {
     Float8 v;
     std::memset(&v, 0, sizeof v);

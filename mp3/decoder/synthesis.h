@@ -17,7 +17,4 @@ private:
     int slot_ = 0;
 };
 
-// 32-point DCT-II without scaling: out[k] = sum in[n] cos((2n + 1) k pi / 64).
-void Dct32(const float in[32], float out[32]);
-
 } // namespace vek::mp3::detail
