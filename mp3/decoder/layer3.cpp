@@ -133,24 +133,6 @@ bool ReadSideInfo(const FrameInfo& f, BitReader& br, SideInfo* si) {
     return valid;
 }
 
-// sign(i) |i|^(4/3) for every value the Huffman codes can produce, indexed from the middle.
-constexpr int kMaxValue = 15 + 8191;
-struct PowerTable {
-    float v[2 * kMaxValue + 1];
-    PowerTable() {
-        for (int i = 0; i <= kMaxValue; ++i) {
-            const float p = static_cast<float>(std::pow(double(i), 4.0 / 3.0));
-            v[kMaxValue + i] = p;
-            v[kMaxValue - i] = -p;
-        }
-    }
-};
-
-const float* Pow43() {
-    static const PowerTable table;
-    return table.v + kMaxValue;
-}
-
 // 2^(quarterSteps / 4). The power of two is built from its exponent bits rather than by a library
 // call per band; every gain the side information can express lies well inside the normal range.
 float Gain(int quarterSteps) {
@@ -244,7 +226,6 @@ struct Layer3::Impl {
     int reservoirSize = 0;
     alignas(16) uint8_t mainData[kMaxReservoir + kMaxFrameMain + kPadding];
     alignas(16) float overlap[2][32][18];
-    int is[576];
     alignas(16) float xr[2][576];
     int nonzero[2];
     int scf[2][40];
@@ -353,8 +334,8 @@ void Layer3::Impl::ReadScalefactorsLsf(MainDataReader& br, const FrameInfo& f,
             isMax[n] = -1; // not transmitted: decided by the band below
 }
 
+// The Huffman decoder has left sign(v) |v|^(4/3) in xr: each band is scaled by its gain.
 void Layer3::Impl::Requantise(const GranuleChannel& gc, int ch) {
-    const float* pow43 = Pow43();
     const BandLayout& lay = layout[ch];
     const int limit = nonzero[ch];
     float* x = xr[ch];
@@ -372,9 +353,8 @@ void Layer3::Impl::Requantise(const GranuleChannel& gc, int ch) {
         const float g = Gain(q);
         const int end = std::min(band.start + band.width, limit);
         for (int i = band.start; i < end; ++i)
-            x[i] = pow43[is[i]] * g;
+            x[i] *= g;
     }
-    std::fill(x + limit, x + 576, 0.0f);
 }
 
 void Layer3::Impl::Stereo(const FrameInfo& f, const GranuleChannel& right) {
@@ -567,7 +547,7 @@ void Layer3::Impl::DecodeGranule(const FrameInfo& f, const SideInfo& si, int gr,
         }
         regions.count1Table = gc.count1Table;
         const size_t end = pos + gc.part23Length;
-        nonzero[ch] = DecodeSpectrum(br, end, regions, is);
+        nonzero[ch] = DecodeSpectrum(br, end, regions, xr[ch]);
         Requantise(gc, ch);
         pos = end;
     }

@@ -1,12 +1,14 @@
 // Lookup tables are built once from the code books. The first level of a table is indexed by the
 // next few bits of the stream and, for most code words, already holds the pair's values with
-// their signs and the length of code word and sign bits together: one look-up and one shift per
-// pair. Longer code words link to sub-tables; those and values that carry linbits take a slower
-// path that reads the rest bit field by bit field.
+// their signs, raised to the power 4/3 the requantisation needs, and the length of code word and
+// sign bits together: one look-up and one shift per pair. Longer code words link to sub-tables;
+// those and values that carry linbits take a slower path that reads the rest field by field.
 #include "layer3_huffman.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "layer3_huffman_codes.h"
@@ -14,8 +16,8 @@
 namespace vek::mp3::detail {
 namespace {
 
-// Entry layout. A fast entry (bit 31 clear): bits 0-5 the bits it uses, bits 8-15 and 16-23 the
-// two values as signed bytes. A slow entry (bit 31 set) is either a link (bit 30: bits 0-19 the
+// Entry layout. A fast entry (bit 31 clear): bits 0-5 the bits it uses; its two values are in the
+// table's `values` at twice its index. A slow entry (bit 31 set) is either a link (bit 30: bits 0-19 the
 // sub-table's offset, bits 20-25 its index bits) or a code word without its sign bits (bits 0-5
 // the code word's length, bits 8-11 and 12-15 the two magnitudes).
 constexpr uint32_t kSlow = 0x80000000u;
@@ -31,8 +33,24 @@ struct Code {
     int x, y; // magnitudes (a quadruple's four one-bit values go in x, first in bit 3)
 };
 
-uint32_t FastPair(int x, int y, int bits) {
-    return uint32_t(bits) | uint32_t(uint8_t(int8_t(x))) << 8 | uint32_t(uint8_t(int8_t(y))) << 16;
+// sign(v) |v|^(4/3) for every value the codes can produce, indexed from the middle.
+constexpr int kMaxValue = 15 + 8191;
+struct PowerTable {
+    float v[2 * kMaxValue + 1];
+    PowerTable() {
+        for (int i = 0; i <= kMaxValue; ++i) {
+            const float p = static_cast<float>(std::pow(double(i), 4.0 / 3.0));
+            v[kMaxValue + i] = p;
+            v[kMaxValue - i] = -p;
+        }
+    }
+};
+
+// Built when the library loads, so the per-granule path carries no first-use check.
+const PowerTable kPower;
+
+float Power(int v) {
+    return kPower.v[kMaxValue + v];
 }
 
 uint32_t SlowPair(const Code& c, int length) {
@@ -42,6 +60,7 @@ uint32_t SlowPair(const Code& c, int length) {
 class PairTable {
 public:
     std::vector<uint32_t> entries;
+    std::vector<float> values; // two per first-level entry: the fast entries' powered values
     int firstBits = 0;
 
     // `escapes`: a value of 15 is followed by linbits, so its pair cannot be finished here.
@@ -51,6 +70,7 @@ public:
             maxLen = std::max(maxLen, c.length + (c.x != 0) + (c.y != 0));
         firstBits = std::min(maxLen, kFirstLevelBits);
         entries.assign(size_t(1) << firstBits, 0);
+        values.assign(size_t(2) << firstBits, 0.0f);
         std::vector<std::vector<Code>> deeper(size_t(1) << firstBits);
         for (const Code& c : codes) {
             if (c.length > firstBits) {
@@ -67,8 +87,13 @@ public:
             for (uint32_t s = 0; s < (1u << signs); ++s) {
                 const bool negX = c.x != 0 && ((s >> (signs - 1)) & 1);
                 const bool negY = c.y != 0 && (s & 1);
-                Spread(c.word << signs | s, c.length + signs, firstBits,
-                       FastPair(negX ? -c.x : c.x, negY ? -c.y : c.y, c.length + signs));
+                const int length = c.length + signs;
+                const uint32_t first = (c.word << signs | s) << (firstBits - length);
+                for (uint32_t i = first; i < first + (1u << (firstBits - length)); ++i) {
+                    entries[i] = uint32_t(length);
+                    values[2 * i] = Power(negX ? -c.x : c.x);
+                    values[2 * i + 1] = Power(negY ? -c.y : c.y);
+                }
             }
         }
         for (size_t i = 0; i < deeper.size(); ++i)
@@ -108,7 +133,7 @@ private:
 
 // Count1 quadruples: code word and sign bits always fit one level (at most 6 + 4 bits). An
 // entry holds the bits it uses (bits 0-4) and the four values -1, 0 or 1 as two-bit fields
-// (bits 24-31, the first value lowest).
+// (bits 24-31, the first value lowest; 1 is 01, -1 is 11).
 struct QuadTable {
     uint32_t entries[1 << 10];
     int bits = 0;
@@ -208,16 +233,16 @@ private:
 };
 
 // A magnitude of 15 in a table with linbits carries that many bits more; then the sign follows.
-inline int Finish(BitCache& bc, int v, int linbits) {
+inline float Finish(BitCache& bc, int v, int linbits) {
     if (v == 15 && linbits) v += int(bc.Take(linbits));
-    if (v == 0) return 0;
-    return bc.Take(1) ? -v : v;
+    if (v == 0) return 0.0f;
+    return Power(bc.Take(1) ? -v : v);
 }
 
 // The rare pair: a code word beyond the first level, sign bits that do not fit it, or an escape.
 // Needs the cache topped up (code word, two escapes and signs take at most 19 + 2 * 14 bits).
 [[gnu::noinline]] void SlowPairDecode(BitCache& bc, const PairTable& t, uint32_t e, int linbits,
-                                      int* out) {
+                                      float* out) {
     int bits = t.firstBits;
     while (e & kLink) {
         bc.Drop(bits);
@@ -231,7 +256,7 @@ inline int Finish(BitCache& bc, int v, int linbits) {
 
 } // namespace
 
-int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int is[576]) {
+int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, float xr[576]) {
     const Tables& tables = GetTables();
     BitCache bc(br.Data(), br.Position());
     const int bigLines = std::min(r.bigValues * 2, 576);
@@ -243,47 +268,48 @@ int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int 
         if (!table) {
             // Table 0 (and the unused 4 and 14) code all zeros without bits.
             for (; i < bounds[region]; ++i)
-                is[i] = 0;
+                xr[i] = 0.0f;
             continue;
         }
         const uint32_t* entries = table->entries.data();
+        const float* values = table->values.data();
         const int firstBits = table->firstBits;
         const int linbits = kPairCodeBooks[r.tables[region]].linbits;
         // The cache holds at least 56 bits here and a fast pair uses at most 10 of them, so the
         // next look-up can be made before the refill (which then stays off its dependency chain).
         for (; i < bounds[region]; i += 2) {
             if (bc.Position() > end) {
-                is[i] = is[i + 1] = 0;
+                xr[i] = xr[i + 1] = 0.0f;
                 continue;
             }
-            const uint32_t e = entries[bc.Top(firstBits)];
+            const uint32_t index = bc.Top(firstBits);
+            const uint32_t e = entries[index];
             bc.Refill();
             if (e & kSlow) {
-                SlowPairDecode(bc, *table, e, linbits, is + i);
+                SlowPairDecode(bc, *table, e, linbits, xr + i);
                 bc.Refill();
                 continue;
             }
-            is[i] = int8_t(uint8_t(e >> 8));
-            is[i + 1] = int8_t(uint8_t(e >> 16));
+            std::memcpy(xr + i, values + 2 * index, 2 * sizeof(float));
             bc.Drop(int(e & 63));
         }
     }
+    static constexpr float kQuadValue[4] = {0.0f, 1.0f, 0.0f, -1.0f};
     const QuadTable& quad = tables.quads[r.count1Table];
     while (i + 4 <= 576 && bc.Position() < end) {
         const uint32_t e = quad.entries[bc.Top(quad.bits)];
         bc.Refill();
         bc.Drop(int(e & 31));
         if (bc.Position() > end) break; // the last quadruple ran past the granule: drop it
-        const int32_t v = int32_t(e);
-        is[i] = (v << 6) >> 30;
-        is[i + 1] = (v << 4) >> 30;
-        is[i + 2] = (v << 2) >> 30;
-        is[i + 3] = v >> 30;
+        xr[i] = kQuadValue[(e >> 24) & 3];
+        xr[i + 1] = kQuadValue[(e >> 26) & 3];
+        xr[i + 2] = kQuadValue[(e >> 28) & 3];
+        xr[i + 3] = kQuadValue[e >> 30];
         i += 4;
     }
     const int nonzero = i;
     for (; i < 576; ++i)
-        is[i] = 0;
+        xr[i] = 0.0f;
     br.SetPosition(bc.Position());
     return nonzero;
 }

@@ -38,7 +38,8 @@ private:
     size_t pos_ = 0;
 };
 
-// Decodes the big-value region and the count1 region of one granule into is[576].
+// Decodes the big-value region and the count1 region of one granule into xr[576], each value v
+// as sign(v) |v|^(4/3): what the requantisation scales band by band.
 struct HuffmanRegions {
     int bigValues;    // pairs
     int tables[3];    // table_select per region
@@ -49,6 +50,6 @@ struct HuffmanRegions {
 
 // Returns the number of lines after the last one that may be non-zero. `end` is the bit position
 // where the granule's Huffman data stops.
-int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, int is[576]);
+int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, float xr[576]);
 
 } // namespace vek::mp3::detail
