@@ -492,7 +492,8 @@ void Layer3::Impl::Hybrid(const FrameInfo& f, const GranuleChannel& gc, int ch, 
     for (int sb = longEnd; sb < 32; ++sb) {
         float* ov = overlap[ch][sb];
         if (sb >= nsb) {
-            std::memcpy(y, ov, sizeof(y));
+            for (int t = 0; t < 18; ++t)
+                y[t] = ov[OverlapSlot(t)];
             std::memset(ov, 0, sizeof(float) * 18);
         } else {
             ImdctShort(x + sb * 18, ov, y);

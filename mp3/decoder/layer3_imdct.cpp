@@ -1,6 +1,8 @@
-// The 36-point transform of a long block is one 18 x 36 matrix product with the block type's
-// window folded into the matrix: wide vectors with fused multiply-add make the plain product
-// cheaper than exploiting its symmetries and windowing afterwards.
+// The 36 outputs z[i] of a long block's transform hold 18 distinct values: z[17 - i] = -z[i] and
+// z[35 - i] = z[18 + i]. One 18 x 24 matrix product gives them in three vectors, in lane orders
+// chosen so that each vector, multiplied by the block type's window in the same order, gives a
+// run of output samples or of overlap values without moving lanes: the samples go out one by
+// one anyway, and the overlap is kept in that order (OverlapSlot).
 #include "layer3_imdct.h"
 
 #include <cmath>
@@ -33,33 +35,50 @@ double LongWindow(int type, int i) {
     }
 }
 
-// Lanes of one long-block product, in whole vectors: the first 16 outputs, the first 16 that
-// overlap the next block, then outputs 16 and 17, overlap values 16 and 17 and padding. Each
-// result is stored where it is read again whole, so no load waits on parts of several stores.
-constexpr int kLongLanes = 40;
-
-int LaneOf(int i) {
-    if (i < 16) return i;
-    if (i < 18) return 32 + i - 16;
-    if (i < 34) return 16 + i - 18;
-    return 34 + i - 34;
+// Lanes of the product: v0 = z9..z16; v1 = z26, z25, ..., z19; v2 = z17, z17, z18, z18, 0...
+int ValueOf(int lane) {
+    static constexpr int kTail[8] = {17, 17, 18, 18, -1, -1, -1, -1};
+    if (lane < 8) return 9 + lane;
+    if (lane < 16) return 26 - (lane - 8);
+    return kTail[lane - 16];
 }
 
+// The block type's window in the lanes' order, per use of a vector:
+//   samples 9 + m = v0 * windows[0] + overlap, samples 8 - m = v0 * windows[1] + overlap,
+//   overlap of samples 9 + m = v1 * windows[2], of samples 8 - m = v1 * windows[3],
+//   v2 * windows[4]: samples 17 and 0 (before their overlap), overlap of samples 17 and 0.
+struct LongWindows {
+    alignas(32) float w[5][8];
+};
+
 struct Matrices {
-    // windowedLong[t][k][lane]: coefficient k's share of one of the 36 outputs, with block type
-    // t's window folded in, so one product gives both halves ready to add and to keep.
-    alignas(32) float windowedLong[4][18][kLongLanes];
+    alignas(32) float cosLong[18][24]; // cosLong[k][lane]: coefficient k's share of ValueOf(lane)
+    LongWindows windows[4];
     float cosShort[12][6];
     float windowShort[12];
     Matrices() {
-        for (int t = 0; t < 4; ++t)
-            for (int k = 0; k < 18; ++k) {
-                for (int lane = 0; lane < kLongLanes; ++lane)
-                    windowedLong[t][k][lane] = 0.0f;
-                for (int i = 0; i < 36; ++i)
-                    windowedLong[t][k][LaneOf(i)] = static_cast<float>(
-                        std::cos(kPi / 72 * (2 * i + 19) * (2 * k + 1)) * LongWindow(t, i));
+        for (int k = 0; k < 18; ++k)
+            for (int lane = 0; lane < 24; ++lane) {
+                const int i = ValueOf(lane);
+                cosLong[k][lane] =
+                    i < 0 ? 0.0f
+                          : static_cast<float>(std::cos(kPi / 72 * (2 * i + 19) * (2 * k + 1)));
             }
+        for (int t = 0; t < 4; ++t) {
+            float(*w)[8] = windows[t].w;
+            auto at = [t](int i) { return static_cast<float>(LongWindow(t, i)); };
+            for (int m = 0; m < 8; ++m) {
+                w[0][m] = at(9 + m);
+                w[1][m] = -at(8 - m); // z[8 - m] = -z[9 + m]
+                w[2][m] = at(27 + m); // z[27 + m] = z[26 - m]
+                w[3][m] = at(26 - m);
+                w[4][m] = 0.0f;
+            }
+            w[4][0] = at(17);
+            w[4][1] = -at(0); // z0 = -z17
+            w[4][2] = at(35); // z35 = z18
+            w[4][3] = at(18);
+        }
         for (int i = 0; i < 12; ++i) {
             for (int k = 0; k < 6; ++k)
                 cosShort[i][k] = static_cast<float>(std::cos(kPi / 24 * (2 * i + 7) * (2 * k + 1)));
@@ -75,39 +94,40 @@ const Matrices kMatrices;
 
 VEK_MP3_VECTORISED void ImdctLongBands(const float* x, float (*overlap)[18], float (*out)[32],
                                        int first, int end, int blockType) {
-    const float(*m)[kLongLanes] = kMatrices.windowedLong[blockType & 3];
+    const float(*m)[24] = kMatrices.cosLong;
+    const float(*w)[8] = kMatrices.windows[blockType & 3].w;
+    // Odd sub-bands have every other sample inverted (the filter bank's frequency inversion): in
+    // the lanes' order, samples 9, 11, ... and 8 - 1, 8 - 3, ...
     const Float8 ones = {1, 1, 1, 1, 1, 1, 1, 1};
-    const Float8 invert = {1, -1, 1, -1, 1, -1, 1, -1};
+    const Float8 oddFirst = {-1, 1, -1, 1, -1, 1, -1, 1};
+    const Float8 evenFirst = {1, -1, 1, -1, 1, -1, 1, -1};
     for (int sb = first; sb < end; ++sb) {
         const float* in = x + sb * 18;
         float* ov = overlap[sb];
-        // All 36 outputs at once, their sums kept in registers across the coefficients.
-        Float8 a0 = Zero8(), a1 = Zero8(), a2 = Zero8(), a3 = Zero8(), a4 = Zero8();
+        Float8 v0 = Zero8(), v1 = Zero8(), v2 = Zero8();
 #pragma GCC unroll 18
         for (int k = 0; k < 18; ++k) {
             const float c = in[k];
-            a0 += Load8(m[k]) * c;
-            a1 += Load8(m[k] + 8) * c;
-            a2 += Load8(m[k] + 16) * c;
-            a3 += Load8(m[k] + 24) * c;
-            a4 += Load8(m[k] + 32) * c;
+            v0 += Load8(m[k]) * c;
+            v1 += Load8(m[k] + 8) * c;
+            v2 += Load8(m[k] + 16) * c;
         }
-        // Odd sub-bands have every other sample inverted (the filter bank's frequency inversion).
-        const Float8 sign = (sb & 1) ? invert : ones;
-        alignas(32) float y[16], tail[8];
-        Store8(y, (a0 + Load8(ov)) * sign);
-        Store8(y + 8, (a1 + Load8(ov + 8)) * sign);
-        Store8(tail, a4);
-        const float y16 = tail[0] + ov[16];
-        const float y17 = (sb & 1) ? -(tail[1] + ov[17]) : tail[1] + ov[17];
-        Store8(ov, a2);
-        Store8(ov + 8, a3);
+        const bool invert = sb & 1;
+        alignas(32) float later[8], earlier[8], tail[8];
+        Store8(later, (v0 * Load8(w[0]) + Load8(ov)) * (invert ? oddFirst : ones));
+        Store8(earlier, (v0 * Load8(w[1]) + Load8(ov + 8)) * (invert ? evenFirst : ones));
+        Store8(tail, v2 * Load8(w[4]));
+        const float last = tail[0] + ov[16], first0 = tail[1] + ov[17];
+        Store8(ov, v1 * Load8(w[2]));
+        Store8(ov + 8, v1 * Load8(w[3]));
         ov[16] = tail[2];
         ov[17] = tail[3];
-        for (int t = 0; t < 16; ++t)
-            out[t][sb] = y[t];
-        out[16][sb] = y16;
-        out[17][sb] = y17;
+        for (int k = 0; k < 8; ++k) {
+            out[9 + k][sb] = later[k];
+            out[8 - k][sb] = earlier[k];
+        }
+        out[17][sb] = invert ? -last : last;
+        out[0][sb] = first0;
     }
 }
 
@@ -123,8 +143,8 @@ void ImdctShort(const float in[18], float overlap[18], float out[18]) {
         }
     }
     for (int i = 0; i < 18; ++i) {
-        out[i] = z[i] + overlap[i];
-        overlap[i] = z[18 + i];
+        out[i] = z[i] + overlap[OverlapSlot(i)];
+        overlap[OverlapSlot(i)] = z[18 + i];
     }
 }
 
