@@ -1,7 +1,7 @@
 // Opening, configuring, writing to, reading from and closing one ALSA PCM.
 #include "alsa_pcm.h"
 
-#include <alsa/asoundlib.h>
+#include "alsa_calls.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +10,24 @@
 
 namespace platform::audio {
 namespace {
+
+// Only reached once a device was opened, which the library's loading came before.
+const AlsaCalls& alsa() { return *alsaCalls(); }
+
+// Hardware parameters on the heap: the library's size for them is known only once it is loaded.
+class HwParams {
+public:
+    HwParams() { alsa().snd_pcm_hw_params_malloc(&params_); }
+    ~HwParams() {
+        if (params_) alsa().snd_pcm_hw_params_free(params_);
+    }
+    HwParams(const HwParams&) = delete;
+    HwParams& operator=(const HwParams&) = delete;
+    snd_pcm_hw_params_t* get() const { return params_; }
+
+private:
+    snd_pcm_hw_params_t* params_ = nullptr;
+};
 
 // ALSA reports its own failures on standard error; the layer reports them as result codes.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -26,14 +44,16 @@ snd_config_t* layerConfig() {
     auto found = loaded.find(path);
     if (found != loaded.end()) return found->second;
     snd_config_t* merged = nullptr;
-    if (snd_config_update() < 0 || snd_config_copy(&merged, snd_config) < 0) return nullptr;
+    const AlsaCalls& calls = alsa();
+    if (calls.snd_config_update() < 0 || calls.snd_config_copy(&merged, *calls.snd_config) < 0)
+        return nullptr;
     snd_input_t* input = nullptr;
-    if (snd_input_stdio_open(&input, path, "r") == 0) {
-        if (snd_config_load(merged, input) < 0) {
-            snd_config_delete(merged);
+    if (calls.snd_input_stdio_open(&input, path, "r") == 0) {
+        if (calls.snd_config_load(merged, input) < 0) {
+            calls.snd_config_delete(merged);
             merged = nullptr;
         }
-        snd_input_close(input);
+        calls.snd_input_close(input);
     }
     loaded[path] = merged;
     return merged;
@@ -54,14 +74,15 @@ MMRESULT openResult(int error) {
 }
 
 int openPcm(snd_pcm_t** pcm, Direction direction) {
+    if (!alsaCalls()) return -ENODEV;
     static std::once_flag quiet;
-    std::call_once(quiet, [] { snd_lib_error_set_handler(quietAlsa); });
+    std::call_once(quiet, [] { alsa().snd_lib_error_set_handler(quietAlsa); });
     std::string name = deviceName(direction);
     snd_pcm_stream_t stream =
         direction == Direction::kPlayback ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
     snd_config_t* config = layerConfig();
-    return config ? snd_pcm_open_lconf(pcm, name.c_str(), stream, SND_PCM_NONBLOCK, config)
-                  : snd_pcm_open(pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
+    return config ? alsa().snd_pcm_open_lconf(pcm, name.c_str(), stream, SND_PCM_NONBLOCK, config)
+                  : alsa().snd_pcm_open(pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
 }
 
 // About a fifth of a second held by the device: enough against scheduling hiccups on a busy
@@ -87,37 +108,37 @@ MMRESULT AlsaPcm::open(Direction direction, const WAVEFORMATEX& format) {
         pcm_ = nullptr;
         return openResult(error);
     }
-    error = snd_pcm_set_params(pcm_, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED,
-                               format.nChannels, format.nSamplesPerSec, 1, kLatencyUs);
+    error = alsa().snd_pcm_set_params(pcm_, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED,
+                                      format.nChannels, format.nSamplesPerSec, 1, kLatencyUs);
     snd_pcm_uframes_t buffer = 0, period = 0;
-    if (error == 0) error = snd_pcm_get_params(pcm_, &buffer, &period);
+    if (error == 0) error = alsa().snd_pcm_get_params(pcm_, &buffer, &period);
     if (error < 0 || buffer == 0 || period == 0) {
         close();
         return WAVERR_BADFORMAT;
     }
-    snd_pcm_hw_params_t* hw = nullptr;
-    snd_pcm_hw_params_alloca(&hw);
-    canPause_ = snd_pcm_hw_params_current(pcm_, hw) == 0 && snd_pcm_hw_params_can_pause(hw);
+    HwParams hw;
+    canPause_ = hw.get() && alsa().snd_pcm_hw_params_current(pcm_, hw.get()) == 0 &&
+                alsa().snd_pcm_hw_params_can_pause(hw.get());
     bufferFrames_ = (uint32_t)buffer;
     periodFrames_ = (uint32_t)period;
-    snd_pcm_nonblock(pcm_, 0); // opened without waiting; plays and records blocking
+    alsa().snd_pcm_nonblock(pcm_, 0); // opened without waiting; plays and records blocking
     return MMSYSERR_NOERROR;
 }
 
 void AlsaPcm::close() {
-    if (pcm_) snd_pcm_close(pcm_);
+    if (pcm_) alsa().snd_pcm_close(pcm_);
     pcm_ = nullptr;
     bufferFrames_ = periodFrames_ = 0;
 }
 
 bool AlsaPcm::write(const void* data, uint32_t frames) {
     const char* bytes = static_cast<const char*>(data);
-    ssize_t frameBytes = snd_pcm_frames_to_bytes(pcm_, 1);
+    ssize_t frameBytes = alsa().snd_pcm_frames_to_bytes(pcm_, 1);
     int failures = 0;
     while (frames > 0) {
-        snd_pcm_sframes_t done = snd_pcm_writei(pcm_, bytes, frames);
+        snd_pcm_sframes_t done = alsa().snd_pcm_writei(pcm_, bytes, frames);
         if (done < 0) {
-            if (++failures > 3 || snd_pcm_recover(pcm_, (int)done, 1) < 0) return false;
+            if (++failures > 3 || alsa().snd_pcm_recover(pcm_, (int)done, 1) < 0) return false;
             continue;
         }
         bytes += done * frameBytes;
@@ -128,12 +149,12 @@ bool AlsaPcm::write(const void* data, uint32_t frames) {
 
 bool AlsaPcm::read(void* data, uint32_t frames) {
     char* bytes = static_cast<char*>(data);
-    ssize_t frameBytes = snd_pcm_frames_to_bytes(pcm_, 1);
+    ssize_t frameBytes = alsa().snd_pcm_frames_to_bytes(pcm_, 1);
     int failures = 0;
     while (frames > 0) {
-        snd_pcm_sframes_t done = snd_pcm_readi(pcm_, bytes, frames);
+        snd_pcm_sframes_t done = alsa().snd_pcm_readi(pcm_, bytes, frames);
         if (done < 0) {
-            if (++failures > 3 || snd_pcm_recover(pcm_, (int)done, 1) < 0) return false;
+            if (++failures > 3 || alsa().snd_pcm_recover(pcm_, (int)done, 1) < 0) return false;
             continue;
         }
         if (done == 0) return false; // a capture file at its end
@@ -145,28 +166,28 @@ bool AlsaPcm::read(void* data, uint32_t frames) {
 
 uint32_t AlsaPcm::delay() {
     snd_pcm_sframes_t frames = 0;
-    if (!pcm_ || snd_pcm_delay(pcm_, &frames) < 0 || frames < 0) return 0;
+    if (!pcm_ || alsa().snd_pcm_delay(pcm_, &frames) < 0 || frames < 0) return 0;
     return (uint32_t)frames;
 }
 
 bool AlsaPcm::pause(bool paused) {
     if (!pcm_ || !canPause_) return false;
-    snd_pcm_state_t state = snd_pcm_state(pcm_);
+    snd_pcm_state_t state = alsa().snd_pcm_state(pcm_);
     if (paused && state != SND_PCM_STATE_RUNNING) return true;
     if (!paused && state != SND_PCM_STATE_PAUSED) return true;
-    return snd_pcm_pause(pcm_, paused ? 1 : 0) == 0;
+    return alsa().snd_pcm_pause(pcm_, paused ? 1 : 0) == 0;
 }
 
 void AlsaPcm::drop() {
     if (!pcm_) return;
-    snd_pcm_drop(pcm_);
-    snd_pcm_prepare(pcm_);
+    alsa().snd_pcm_drop(pcm_);
+    alsa().snd_pcm_prepare(pcm_);
 }
 
 void AlsaPcm::drain() {
     if (!pcm_) return;
-    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PAUSED) snd_pcm_pause(pcm_, 0);
-    snd_pcm_drain(pcm_);
+    if (alsa().snd_pcm_state(pcm_) == SND_PCM_STATE_PAUSED) alsa().snd_pcm_pause(pcm_, 0);
+    alsa().snd_pcm_drain(pcm_);
 }
 
 MMRESULT queryFormat(Direction direction, const WAVEFORMATEX& format) {
@@ -175,14 +196,16 @@ MMRESULT queryFormat(Direction direction, const WAVEFORMATEX& format) {
     snd_pcm_t* pcm = nullptr;
     int error = openPcm(&pcm, direction);
     if (error < 0) return openResult(error);
-    snd_pcm_hw_params_t* hw = nullptr;
-    snd_pcm_hw_params_alloca(&hw);
-    bool takes = snd_pcm_hw_params_any(pcm, hw) >= 0 && snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) >= 0 &&
-                 snd_pcm_hw_params_test_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) == 0 &&
-                 snd_pcm_hw_params_test_format(pcm, hw, sampleFormat) == 0 &&
-                 snd_pcm_hw_params_test_channels(pcm, hw, format.nChannels) == 0 &&
-                 snd_pcm_hw_params_test_rate(pcm, hw, format.nSamplesPerSec, 0) == 0;
-    snd_pcm_close(pcm);
+    const AlsaCalls& calls = alsa();
+    HwParams params;
+    snd_pcm_hw_params_t* hw = params.get();
+    bool takes = hw && calls.snd_pcm_hw_params_any(pcm, hw) >= 0 &&
+                 calls.snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) >= 0 &&
+                 calls.snd_pcm_hw_params_test_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) == 0 &&
+                 calls.snd_pcm_hw_params_test_format(pcm, hw, sampleFormat) == 0 &&
+                 calls.snd_pcm_hw_params_test_channels(pcm, hw, format.nChannels) == 0 &&
+                 calls.snd_pcm_hw_params_test_rate(pcm, hw, format.nSamplesPerSec, 0) == 0;
+    alsa().snd_pcm_close(pcm);
     return takes ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
 }
 
@@ -191,7 +214,7 @@ bool deviceAvailable(Direction direction) {
     int error = openPcm(&pcm, direction);
     if (error == -EBUSY) return true; // there, but someone else is using it
     if (error < 0) return false;
-    snd_pcm_close(pcm);
+    alsa().snd_pcm_close(pcm);
     return true;
 }
 

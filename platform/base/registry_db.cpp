@@ -3,7 +3,7 @@
 
 #include <winerror.h>
 
-#include <sqlite3.h>
+#include "sqlite_calls.h"
 
 #include <cerrno>
 #include <chrono>
@@ -51,6 +51,9 @@ INSERT OR IGNORE INTO keys(id, parent, name) VALUES(4, 3, 'Classes');
 PRAGMA user_version = 1;
 )sql";
 
+// Only reached while a connection is open, which the library's loading came before.
+const SqliteCalls& sqlite() { return *sqliteCalls(); }
+
 struct Connection {
     sqlite3* db = nullptr;
     std::string path;
@@ -86,11 +89,11 @@ void check(sqlite3* db, int rc) {
 }
 
 void exec(sqlite3* db, const char* sql) {
-    check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+    check(db, sqlite().sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
 }
 
 void closeConnection() {
-    if (gConnection.db) sqlite3_close_v2(gConnection.db);
+    if (gConnection.db) sqlite().sqlite3_close_v2(gConnection.db);
     gConnection.db = nullptr;
 }
 
@@ -115,18 +118,18 @@ void configure(sqlite3* db) {
 }
 
 void openConnection(const std::string& path) {
+    if (!sqliteCalls()) throw DbError{SQLITE_CANTOPEN};
     createParentFolders(path);
     // The settings hold the account's password: the file (and the log files SQLite gives the same
     // mode) is readable by its user alone. An empty file is a valid empty database.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
     sqlite3* db = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite().sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     gConnection.db = db;
     if (rc != SQLITE_OK) throw DbError{rc};
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite().sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // While another process is switching a new database to its log, the switch here can fail as
     // busy without waiting; it is simply tried again.
     for (auto start = std::chrono::steady_clock::now();;) {
@@ -205,50 +208,50 @@ std::string databasePath() {
 }
 
 Statement::Statement(sqlite3* db, const char* sql) : db_(db) {
-    check(db_, sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr));
+    check(db_, sqlite().sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr));
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(stmt_);
+    sqlite().sqlite3_finalize(stmt_);
 }
 
 Statement& Statement::bind(int index, int64_t value) {
-    check(db_, sqlite3_bind_int64(stmt_, index, value));
+    check(db_, sqlite().sqlite3_bind_int64(stmt_, index, value));
     return *this;
 }
 
 Statement& Statement::bindText(int index, std::string_view text) {
-    check(db_, sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                                 SQLITE_TRANSIENT));
+    check(db_, sqlite().sqlite3_bind_text(stmt_, index, text.data(),
+                                          static_cast<int>(text.size()), SQLITE_TRANSIENT));
     return *this;
 }
 
 Statement& Statement::bindBlob(int index, const void* data, size_t size) {
     // A zero-length blob must still be a blob, not NULL, so the column constraint holds.
     static const char empty = 0;
-    check(db_, sqlite3_bind_blob(stmt_, index, size ? data : &empty, static_cast<int>(size),
-                                 SQLITE_TRANSIENT));
+    check(db_, sqlite().sqlite3_bind_blob(stmt_, index, size ? data : &empty,
+                                          static_cast<int>(size), SQLITE_TRANSIENT));
     return *this;
 }
 
 bool Statement::step() {
-    int rc = sqlite3_step(stmt_);
+    int rc = sqlite().sqlite3_step(stmt_);
     check(db_, rc);
     return rc == SQLITE_ROW;
 }
 
 int64_t Statement::integer(int column) const {
-    return sqlite3_column_int64(stmt_, column);
+    return sqlite().sqlite3_column_int64(stmt_, column);
 }
 
 std::string Statement::text(int column) const {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return bytes ? std::string(bytes, sqlite3_column_bytes(stmt_, column)) : std::string();
+    const auto* bytes = reinterpret_cast<const char*>(sqlite().sqlite3_column_text(stmt_, column));
+    return bytes ? std::string(bytes, sqlite().sqlite3_column_bytes(stmt_, column)) : std::string();
 }
 
 std::string Statement::blob(int column) const {
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
-    return bytes ? std::string(bytes, sqlite3_column_bytes(stmt_, column)) : std::string();
+    const auto* bytes = static_cast<const char*>(sqlite().sqlite3_column_blob(stmt_, column));
+    return bytes ? std::string(bytes, sqlite().sqlite3_column_bytes(stmt_, column)) : std::string();
 }
 
 Transaction::Transaction(sqlite3* db, Kind kind) : db_(db) {
@@ -256,7 +259,7 @@ Transaction::Transaction(sqlite3* db, Kind kind) : db_(db) {
 }
 
 Transaction::~Transaction() {
-    if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (open_) sqlite().sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Transaction::commit() {

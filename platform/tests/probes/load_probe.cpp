@@ -1,8 +1,10 @@
 // A program that links the layer's core alone, as the suite's command-line tools do. It runs one
-// scenario and says whether the Qt half was in the process before and after, so a test can watch
-// exactly which calls load it. Usage: vekuiprobe SCENARIO; prints "before: absent|loaded",
-// "result: ..." and "after: absent|loaded".
+// scenario and says which of the libraries the layer loads on first need (the Qt half, SQLite,
+// ALSA) were in the process before and after, so a test can watch exactly which calls load them.
+// Usage: vekloadprobe SCENARIO; prints "before: LIBRARIES", "result: ..." and "after: LIBRARIES",
+// LIBRARIES being "none" or some of "qt sqlite alsa".
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,15 +13,30 @@
 
 namespace {
 
-const char* qtState() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find("libQt6") != std::string::npos ||
-            line.find("libplatform-qt") != std::string::npos)
-            return "loaded";
+struct Watched {
+    const char* name;
+    const char* marks[2]; // parts of a mapped file's name that say it is this library, or null
+};
+
+constexpr Watched kWatched[] = {
+    {"qt", {"libQt6", "libplatform-qt"}},
+    {"sqlite", {"libsqlite3", nullptr}},
+    {"alsa", {"libasound", nullptr}},
+};
+
+std::string loadedLibraries() {
+    std::string maps, line;
+    std::ifstream file("/proc/self/maps");
+    while (std::getline(file, line)) maps += line + "\n";
+    std::string found;
+    for (const Watched& library : kWatched) {
+        for (const char* mark : library.marks) {
+            if (!mark || maps.find(mark) == std::string::npos) continue;
+            found += (found.empty() ? "" : " ") + std::string(library.name);
+            break;
+        }
     }
-    return "absent";
+    return found.empty() ? "none" : found;
 }
 
 LRESULT CALLBACK probeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -127,14 +144,44 @@ std::string drawing() {
     return color == RGB(10, 20, 30) ? "ok" : "pixel lost";
 }
 
+// One setting written and read back, in the registry that $VEK2_HOME names.
+std::string registry() {
+    HKEY key = NULL;
+    LONG rc = RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\VEK2 probe", 0, NULL, 0, KEY_ALL_ACCESS,
+                             NULL, &key, NULL);
+    if (rc != ERROR_SUCCESS) return "error " + std::to_string(rc);
+    DWORD written = 42, read = 0, size = sizeof read;
+    rc = RegSetValueEx(key, "Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&written),
+                       sizeof written);
+    if (rc == ERROR_SUCCESS)
+        rc = RegQueryValueEx(key, "Value", NULL, NULL, reinterpret_cast<BYTE*>(&read), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return "error " + std::to_string(rc);
+    return read == written ? "ok" : "value lost";
+}
+
+// Whether the playback device ($VEK2_AUDIO_OUT) takes CD-quality sound.
+std::string sound() {
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = 44100;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = 44100 * 4;
+    MMRESULT rc = waveOutOpen(NULL, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY);
+    return rc == MMSYSERR_NOERROR ? "ok" : "error " + std::to_string(rc);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: vekuiprobe message-only|visible-window|thread-window|drawing\n");
+        std::fprintf(stderr, "usage: vekloadprobe message-only|visible-window|thread-window|drawing|"
+                             "registry|sound\n");
         return 2;
     }
-    std::printf("before: %s\n", qtState());
+    std::printf("before: %s\n", loadedLibraries().c_str());
     std::string scenario = argv[1], result;
     if (!registerProbeClass()) {
         result = "no class";
@@ -146,10 +193,14 @@ int main(int argc, char** argv) {
         result = windowOnSecondThread();
     } else if (scenario == "drawing") {
         result = drawing();
+    } else if (scenario == "registry") {
+        result = registry();
+    } else if (scenario == "sound") {
+        result = sound();
     } else {
-        std::fprintf(stderr, "vekuiprobe: unknown scenario %s\n", argv[1]);
+        std::fprintf(stderr, "vekloadprobe: unknown scenario %s\n", argv[1]);
         return 2;
     }
-    std::printf("result: %s\nafter: %s\n", result.c_str(), qtState());
+    std::printf("result: %s\nafter: %s\n", result.c_str(), loadedLibraries().c_str());
     return 0;
 }
