@@ -170,23 +170,22 @@ const IntensityFactors& Intensity() {
     return factors;
 }
 
-// Alias-reduction butterflies.
+// Alias-reduction butterflies, also in reverse order for the lines below a boundary, which are
+// taken from the boundary downwards.
 struct AliasFactors {
-    float cs[8], ca[8];
+    float cs[8], ca[8], csReversed[8], caReversed[8];
     AliasFactors() {
         static const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
         for (int i = 0; i < 8; ++i) {
             double d = std::sqrt(1.0 + c[i] * c[i]);
-            cs[i] = static_cast<float>(1.0 / d);
-            ca[i] = static_cast<float>(c[i] / d);
+            cs[i] = csReversed[7 - i] = static_cast<float>(1.0 / d);
+            ca[i] = caReversed[7 - i] = static_cast<float>(c[i] / d);
         }
     }
 };
 
-const AliasFactors& Alias() {
-    static const AliasFactors factors;
-    return factors;
-}
+// Built when the library loads, so the per-granule path carries no first-use check.
+const AliasFactors kAlias;
 
 // Mid/side to left/right over lines [from, to), eight at a time.
 VEK_MP3_VECTORISED void MidSide(float* l, float* r, int from, int to) {
@@ -204,18 +203,19 @@ VEK_MP3_VECTORISED void MidSide(float* l, float* r, int from, int to) {
     }
 }
 
-// Alias-reduction butterflies across the boundaries of the first `bands` sub-bands.
+// Alias-reduction butterflies across the boundaries of the first `bands` sub-bands: the eight
+// lines below a boundary pair with the eight above it, the nearest first.
 VEK_MP3_VECTORISED void ReduceAliases(float* x, int bands) {
-    const AliasFactors& a = Alias();
+    const Float8 cs = Load8(kAlias.cs), ca = Load8(kAlias.ca);
+    const Float8 csReversed = Load8(kAlias.csReversed), caReversed = Load8(kAlias.caReversed);
     for (int sb = 1; sb < bands; ++sb) {
-        float* lo = x + sb * 18 - 1;
-        float* hi = x + sb * 18;
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            const float u = lo[-i], d = hi[i];
-            lo[-i] = u * a.cs[i] - d * a.ca[i];
-            hi[i] = d * a.cs[i] + u * a.ca[i];
-        }
+        float* below = x + sb * 18 - 8;
+        float* above = x + sb * 18;
+        const Float8 lo = Load8(below), hi = Load8(above);
+        const Float8 loReversed = Pick8<7, 6, 5, 4, 3, 2, 1, 0>(lo, lo);
+        const Float8 hiReversed = Pick8<7, 6, 5, 4, 3, 2, 1, 0>(hi, hi);
+        Store8(below, lo * csReversed - hiReversed * caReversed);
+        Store8(above, hi * cs + loReversed * ca);
     }
 }
 
