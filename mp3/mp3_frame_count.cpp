@@ -1,6 +1,6 @@
 // Counting the frames of a stream header by header: the only count that holds when the bit rate
 // changes from frame to frame and no information frame announces one.
-#include <vector>
+#include <memory>
 
 #include "mp3_file.h"
 #include "mp3_internal.h"
@@ -11,17 +11,20 @@ namespace {
 // A window on the file, moved forward as the count walks through it.
 class ByteWindow {
 public:
-    ByteWindow(InputFile& file, DWORD end) : file_(file), end_(end), data_(kSize) {}
+    // The window is left uninitialised: only bytes read into it are ever looked at, and a short
+    // stream touches one page of it instead of clearing all sixteen.
+    ByteWindow(InputFile& file, DWORD end)
+        : file_(file), end_(end), data_(new uint8_t[kSize]) {}
 
     // At least `count` bytes from `offset`, or null when the audio ends before or reading fails.
     const uint8_t* At(DWORD offset, DWORD count) {
         if (offset >= start_ && offset - start_ + count <= size_)
-            return data_.data() + offset - start_;
+            return data_.get() + offset - start_;
         if (offset >= end_ || end_ - offset < count) return nullptr;
         DWORD want = end_ - offset < kSize ? end_ - offset : kSize;
-        if (!file_.ReadAt(offset, data_.data(), want, &size_) || size_ < count) return nullptr;
+        if (!file_.ReadAt(offset, data_.get(), want, &size_) || size_ < count) return nullptr;
         start_ = offset;
-        return data_.data();
+        return data_.get();
     }
 
 private:
@@ -30,7 +33,7 @@ private:
     DWORD end_;
     DWORD start_ = 0;
     DWORD size_ = 0;
-    std::vector<uint8_t> data_;
+    std::unique_ptr<uint8_t[]> data_;
 };
 
 } // namespace
