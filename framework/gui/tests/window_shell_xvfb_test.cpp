@@ -71,6 +71,8 @@ TEST_P(WindowDockXvfb, DockingShrinksTheWorkAreaAndUndockingRestoresIt) {
     ASSERT_TRUE(vekGUIDock(hWnd, c.edge, FALSE));
     pump();
     EXPECT_EQ(window->uDock, c.edge);
+    // The window manager handles the new place in its own time.
+    xvfbtest::pumpUntil([&] { return text(rectOf(hWnd)) == text(c.window); });
     EXPECT_EQ(text(rectOf(hWnd)), text(c.window));
     expectWorkArea(c.work, "docked");
     EXPECT_FALSE(vekGUIDock(hWnd, c.edge, FALSE)) << "already docked there";

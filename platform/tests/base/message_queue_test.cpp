@@ -305,6 +305,7 @@ TEST_F(TimerTest, TimerSetWhileWaitingWakesTheWait) {
     std::atomic<bool> done{false};
     // Another thread puts a timer on this thread's window while it sleeps with no deadline.
     std::thread helper([&] {
+        EXPECT_TRUE(VekTestWaitThreadIdle(self, 60'000)) << "GetMessage never slept";
         SetTimer(hwnd_, 6, 100, nullptr);
         while (!done) VekTestClockAdvance(50);
     });
@@ -314,7 +315,6 @@ TEST_F(TimerTest, TimerSetWhileWaitingWakesTheWait) {
     helper.join();
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
     EXPECT_EQ(msg.wParam, 6u);
-    (void)self;
 }
 
 // ---- Get-message hooks -------------------------------------------------------------------------

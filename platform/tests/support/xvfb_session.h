@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -182,13 +183,17 @@ public:
 
     bool start() {
         if (!server_.start()) return false;
+        // The tray comes once the window manager is up, as in a desktop session: a tray that
+        // shows its panel while the window manager is still taking over the screen may never
+        // move the panel to its place.
         if (!windowManager_.start(server_.display(), {"openbox", "--sm-disable"})) return false;
+        if (!waitReady(false)) return false;
         if (!tray_.start(server_.display(),
                          {"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
                           "request", "--height", "24", "--SetDockType", "true", "--SetPartialStrut",
                           "false", "--expand", "false"}))
             return false;
-        if (!waitReady()) return false;
+        if (!waitReady(true)) return false;
         setenv("DISPLAY", server_.display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -229,9 +234,11 @@ public:
         return rgb;
     }
 
-    // This program's icons (WM_CLASS "vek2") that the tray has taken in and shows: each one's X
-    // window and the screen point at its middle. An icon just removed may linger a moment, and
-    // a new one may show at the place of an old one: tell them apart by their windows.
+    // This program's icons (WM_CLASS "vek2") that the tray has taken in and shows where they stay:
+    // each one's X window and the screen point at its middle. The tray takes a new icon in before
+    // it has made room for it (the icon then reaches past the tray's window, or off the screen),
+    // and an icon just removed may linger a moment or a new one show where an old one was: such
+    // icons are left out or told apart by their windows.
     struct TrayIcon {
         uint32_t window;
         POINT middle;
@@ -239,7 +246,9 @@ public:
     std::vector<TrayIcon> trayIcons() const {
         std::vector<TrayIcon> found;
         withConnection([&](xcb_connection_t* c, xcb_window_t root) {
-            findIcons(c, root, root, false, found);
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            RECT whole{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+            findIcons(c, root, root, RECT{}, false, whole, found);
         });
         return found;
     }
@@ -265,29 +274,43 @@ private:
         return shown;
     }
 
-    // Depth-first through the tree; trayer keeps its icons inside its window named "panel".
-    static void findIcons(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, bool inTray,
-                          std::vector<TrayIcon>& found) {
+    // A window's place on the screen; empty when it is gone.
+    static RECT screenRect(xcb_connection_t* c, xcb_window_t root, xcb_window_t w) {
+        RECT rect{};
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+        xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        if (at && size)
+            rect = RECT{at->dst_x, at->dst_y, at->dst_x + size->width, at->dst_y + size->height};
+        free(at);
+        free(size);
+        return rect;
+    }
+
+    static bool inside(const RECT& inner, const RECT& outer) {
+        return inner.left < inner.right && inner.top < inner.bottom && inner.left >= outer.left &&
+               inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+    }
+
+    // Depth-first through the tree; trayer keeps its icons inside its window named "panel", a
+    // window of the root (`top` is where that window stands).
+    static void findIcons(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, RECT top,
+                          bool inTray, const RECT& screen, std::vector<TrayIcon>& found) {
         std::string name = instanceName(c, w);
         inTray = inTray || name == "panel";
         if (inTray && name == "vek2") {
-            if (!viewable(c, w)) return;
-            xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-                c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
-            xcb_get_geometry_reply_t* size =
-                xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-            if (at && size)
-                found.push_back(
-                    TrayIcon{w, POINT{at->dst_x + size->width / 2, at->dst_y + size->height / 2}});
-            free(at);
-            free(size);
+            RECT icon = screenRect(c, root, w);
+            if (viewable(c, w) && inside(icon, top) && inside(icon, screen))
+                found.push_back(TrayIcon{w, POINT{(icon.left + icon.right) / 2,
+                                                  (icon.top + icon.bottom) / 2}});
             return;
         }
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
         if (!tree) return;
         xcb_window_t* children = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-            findIcons(c, root, children[i], inTray, found);
+            findIcons(c, root, children[i], w == root ? screenRect(c, root, children[i]) : top,
+                      inTray, screen, found);
         free(tree);
     }
 
@@ -319,15 +342,38 @@ private:
         return values;
     }
 
+    // Whether the tray's panel stands where it stays: shown, in the bottom right corner of the
+    // screen. Before that the tray has its selection but is still setting itself up, and an icon
+    // that docks then may stay in a panel of one pixel at the top left for good.
+    static bool panelPlaced(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
+                            const RECT& screen) {
+        if (instanceName(c, w) == "panel") {
+            RECT at = screenRect(c, root, w);
+            return viewable(c, w) && at.right == screen.right && at.bottom == screen.bottom;
+        }
+        bool placed = false;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!tree) return false;
+        xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !placed; ++i)
+            placed = panelPlaced(c, root, children[i], screen);
+        free(tree);
+        return placed;
+    }
+
     // The window manager announces itself with _NET_SUPPORTING_WM_CHECK and its work area; the
-    // tray owns the _NET_SYSTEM_TRAY_S0 selection. Root property changes and the tray's MANAGER
-    // message wake the wait, so nothing here sleeps.
-    bool waitReady() const {
+    // tray (with `withTray`) owns the _NET_SYSTEM_TRAY_S0 selection and places its panel. Root
+    // property changes, the tray's MANAGER message and windows coming and moving wake the wait;
+    // the panel's moves inside the window manager's frame do not, so it looks every 50 ms too.
+    bool waitReady(bool withTray) const {
         bool ready = false;
         withConnection([&](xcb_connection_t* c, xcb_window_t root) {
-            uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
             xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
             xcb_atom_t tray = atom(c, "_NET_SYSTEM_TRAY_S0");
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            RECT whole{0, 0, screen->width_in_pixels, screen->height_in_pixels};
             auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             for (;;) {
                 while (xcb_generic_event_t* e = xcb_poll_for_event(c))
@@ -338,7 +384,7 @@ private:
                 free(owner);
                 bool wmUp = !cardinals(c, root, "_NET_SUPPORTING_WM_CHECK").empty() &&
                             cardinals(c, root, "_NET_WORKAREA").size() >= 4;
-                if (trayUp && wmUp) {
+                if (wmUp && (!withTray || (trayUp && panelPlaced(c, root, root, whole)))) {
                     ready = true;
                     return;
                 }
@@ -346,7 +392,7 @@ private:
                     deadline - std::chrono::steady_clock::now());
                 if (left.count() <= 0 || xcb_connection_has_error(c)) return;
                 pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-                poll(&fd, 1, static_cast<int>(left.count()));
+                poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
             }
         });
         return ready;
@@ -362,37 +408,44 @@ private:
 // then does a click there reach the icon: a new icon shows inside the tray before the tray has
 // finished laying it out, the tray may move it once more as its panel grows, and an icon removed
 // a moment ago may linger where the new one comes. So the pointer follows the icon (its window
-// and place), and `forget` drops what the owner heard before each move. The toolkit drops a move
-// to the point where it last saw the pointer, so the pointer never goes twice running to the same
-// point. Nothing after 20 seconds.
+// and place), and `forget` drops what the owner heard before the icon moved. The toolkit drops a
+// move to the point where it last saw the pointer (its entering counts), and sees nothing of an
+// icon it has not taken as shown yet: until the icon reports, the pointer moves again now and then
+// between two points of it. Nothing after 20 seconds.
 inline std::optional<POINT> pointAtTrayIcon(const Desktop& desktop,
                                             const std::function<bool()>& heardMove,
                                             const std::function<void()>& forget) {
-    static POINT lastPointed{-1, -1};
     Desktop::TrayIcon seen{0, POINT{-1, -1}};
+    POINT at{-1, -1};
+    int moves = 0;
+    auto lastMove = std::chrono::steady_clock::now();
     bool over = false;
     bool ok = pumpUntil(
         [&] {
             std::vector<Desktop::TrayIcon> icons = desktop.trayIcons();
             if (icons.size() != 1) return false;
             const Desktop::TrayIcon& icon = icons[0];
-            if (icon.window != seen.window || icon.middle.x != seen.middle.x ||
-                icon.middle.y != seen.middle.y) {
+            bool moved = icon.window != seen.window || icon.middle.x != seen.middle.x ||
+                         icon.middle.y != seen.middle.y;
+            if (moved) {
                 seen = icon;
                 forget();
-                POINT to = icon.middle;
-                if (to.x == lastPointed.x && to.y == lastPointed.y) to.x -= 3;
-                lastPointed = to;
-                std::string move =
-                    "xdotool mousemove " + std::to_string(to.x) + " " + std::to_string(to.y);
-                return std::system(move.c_str()) != 0; // ends the wait: the result says so
+            } else if ((over = heardMove())) {
+                return true;
             }
-            over = heardMove();
-            return over;
+            auto now = std::chrono::steady_clock::now();
+            if (moved || now - lastMove > std::chrono::milliseconds(250)) {
+                at = POINT{icon.middle.x - (moves++ % 2 == 0 ? 3 : 0), icon.middle.y};
+                std::string move =
+                    "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y);
+                if (std::system(move.c_str()) != 0) return true; // ends the wait: nothing heard
+                lastMove = now;
+            }
+            return false;
         },
         20);
     if (!ok || !over) return std::nullopt;
-    return lastPointed;
+    return at;
 }
 
 // The process's one desktop, started on first use: the toolkit connects to one display per

@@ -63,10 +63,9 @@ TEST(CrossProcessXvfbTest, ASecondCopyBringsTheFirstCopysWindowForward) {
     EXPECT_TRUE(IsWindowVisible(first));
     EXPECT_EQ(GetForegroundWindow(), first);
     // The X server agrees: the first copy's window is shown and has the focus.
-    int rc = xvfbtest::runScript(wait + "VekFirstCopy >/dev/null && "
-                                 "for i in $(seq 50); do "
-                                 "[ \"$(xdotool getwindowfocus getwindowname)\" = VekFirstCopy ] "
-                                 "&& exit 0; sleep 0.1; done; exit 1",
+    int rc = xvfbtest::runScript(wait + "VekFirstCopy >/dev/null && timeout 15 sh -c 'until "
+                                 "[ \"$(xdotool getwindowfocus getwindowname)\" = VekFirstCopy ]; "
+                                 "do sleep 0.05; done'",
                                  [] { return true; });
     EXPECT_EQ(rc, 0) << "the X focus is not on the first copy's window";
     DestroyWindow(other);

@@ -149,10 +149,14 @@ TEST_F(NotifyIconXvfbTest, AMenuTrackedFromTheIconClosesWhenTheUserClicksElsewhe
     AppendMenu(gTrayMenu.menu, MF_STRING, 101, "Open");
     AppendMenu(gTrayMenu.menu, MF_STRING, 102, "Exit");
     SetWindowLongPtr(owner_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(menuOwnerProc));
-    // Once the menu shows (a second visible window of the program), a click far from it.
+    // Once the menu shows (a second visible window of the program), a click far from it, again
+    // until the menu has gone: a click before the menu has taken the pointer goes elsewhere, and
+    // the menu's loop would then wait for ever.
     std::string script =
-        "xdotool click 3 && timeout 10 sh -c 'until [ $(xdotool search --onlyvisible --class \"^vek2$\" "
-        "| wc -l) -ge 2 ]; do sleep 0.05; done' && xdotool mousemove 60 60 click 1";
+        "xdotool click 3 && timeout 15 sh -c 'shown=; while :; do "
+        "n=$(xdotool search --onlyvisible --class \"^vek2$\" | wc -l); "
+        "if [ $n -ge 2 ]; then shown=1; xdotool mousemove 60 60 click 1; "
+        "elif [ -n \"$shown\" ]; then exit 0; fi; sleep 0.1; done'";
     int rc = xvfbtest::runScript(script, [] { return gTrayMenu.chosen != -1; });
     ASSERT_EQ(rc, 0) << "xdotool, or the menu never showed";
     EXPECT_TRUE(gTrayMenu.tracked);
