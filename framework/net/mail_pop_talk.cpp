@@ -4,27 +4,22 @@
 
 #include "vekutil.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 
 namespace vek::mail {
 namespace {
 
-enum State : DWORD {
-    kAwaitGreeting = 0,
-    kUserSent = 1,
-    kPassSent = 2,
-    kStatSent = 3,
-    kListSent = 4,
-    kHeadersAsked = 5,
-    kFinished = 6,
-};
-
+// Replies and header names are matched without regard to case.
 bool startsWith(std::string_view line, const char* prefix) {
     size_t n = strlen(prefix);
-    return line.size() >= n && strncasecmp(line.data(), prefix, n) == 0;
+    if (line.size() < n) return false;
+    for (size_t i = 0; i < n; i++) {
+        if (toupper((unsigned char)line[i]) != toupper((unsigned char)prefix[i])) return false;
+    }
+    return true;
 }
 
 void freeMessage(LPVOID pRecord) {
@@ -46,7 +41,7 @@ void keepHeader(LPSTR* field, std::string_view value) {
 } // namespace
 
 PopTalk::PopTalk(PVEK_POP_ACCOUNT account, PopLink& link) : account_(account), link_(link) {
-    account_->dwState = kAwaitGreeting;
+    account_->dwState = kPopAwaitGreeting;
 }
 
 void PopTalk::feed(const char* data, size_t size) {
@@ -65,7 +60,7 @@ void PopTalk::send(const std::string& command) {
 void PopTalk::endCheck() {
     over_ = true;
     send("QUIT");
-    account_->dwState = kFinished;
+    account_->dwState = kPopFinished;
     link_.close();
 }
 
@@ -82,6 +77,11 @@ void PopTalk::finish() {
     link_.progress(VEK_POP_STEP_DONE);
 }
 
+void PopTalk::forgetListing() {
+    account_->dwCurrent = 0;
+    if (account_->pMessages) vekListFreeAll(account_->pMessages);
+}
+
 PVEK_POP_MESSAGE PopTalk::currentMessage() const {
     return (PVEK_POP_MESSAGE)vekListGetIndex(account_->pMessages, (int)account_->dwCurrent);
 }
@@ -95,7 +95,7 @@ void PopTalk::askHeaders() {
     }
     if (!m) return finish();
     bodyReached_ = false;
-    account_->dwState = kHeadersAsked;
+    account_->dwState = kPopHeadersAsked;
     char command[64];
     snprintf(command, sizeof command, useRetr_ ? "RETR %lu" : "TOP %lu 0",
              (unsigned long)m->dwNumber);
@@ -110,12 +110,18 @@ void PopTalk::onStat(std::string_view line) {
     if (end == rest.c_str() || (*end != ' ' && *end != '\0')) return fail(VEK_POP_ERR_STAT, line);
     unsigned long size = strtoul(end, NULL, 10);
     account_->dwCount = (DWORD)count;
-    if (count == 0 || size == account_->dwMailboxSize) return finish();
+    if (count == 0) {
+        // An emptied mailbox keeps no listing, and its next message is news whatever its size:
+        // remembering the old size would take a new mailbox of that size for the old one.
+        forgetListing();
+        account_->dwMailboxSize = 0;
+        return finish();
+    }
+    if (size == account_->dwMailboxSize) return finish();
     account_->dwMailboxSize = (DWORD)size;
-    account_->dwCurrent = 0;
     // Numbers hold within one session only: the new listing replaces the old one.
-    if (account_->pMessages) vekListFreeAll(account_->pMessages);
-    account_->dwState = kListSent;
+    forgetListing();
+    account_->dwState = kPopListSent;
     send("LIST");
     link_.progress(VEK_POP_STEP_STAT);
 }
@@ -166,29 +172,29 @@ void PopTalk::onLine(std::string_view line) {
         // second one in front.
         bool end = line == ".";
         if (!end && !line.empty() && line[0] == '.') line.remove_prefix(1);
-        if (account_->dwState == kListSent) return onListLine(line, end);
+        if (account_->dwState == kPopListSent) return onListLine(line, end);
         return onHeaderLine(line, end);
     }
     bool ok = startsWith(line, "+OK");
     switch (account_->dwState) {
-    case kAwaitGreeting:
+    case kPopAwaitGreeting:
         if (!ok) return fail(VEK_POP_ERR_LOGIN, line);
-        account_->dwState = kUserSent;
+        account_->dwState = kPopUserSent;
         send(std::string("USER ") + account_->szUser);
         return link_.progress(VEK_POP_STEP_USER);
-    case kUserSent:
+    case kPopUserSent:
         if (!ok) return fail(VEK_POP_ERR_LOGIN, line);
-        account_->dwState = kPassSent;
+        account_->dwState = kPopPassSent;
         send(std::string("PASS ") + account_->szPassword);
         return link_.progress(VEK_POP_STEP_PASS);
-    case kPassSent:
+    case kPopPassSent:
         if (!ok) return fail(VEK_POP_ERR_LOGIN, line);
-        account_->dwState = kStatSent;
+        account_->dwState = kPopStatSent;
         send("STAT");
         return link_.progress(VEK_POP_STEP_STAT);
-    case kStatSent:
+    case kPopStatSent:
         return onStat(line);
-    case kListSent:
+    case kPopListSent:
         if (!ok) return fail(VEK_POP_ERR_LIST, line);
         if (!account_->pMessages) {
             account_->pMessages = vekListCreate();
@@ -196,7 +202,7 @@ void PopTalk::onLine(std::string_view line) {
         }
         multiLine_ = true;
         return;
-    case kHeadersAsked:
+    case kPopHeadersAsked:
         if (ok) {
             multiLine_ = true;
             return;

@@ -11,6 +11,17 @@
 
 namespace vek::mail {
 
+// Where an account's check stands, as callers may read it (VEK_POP_ACCOUNT.dwState).
+enum PopState : DWORD {
+    kPopAwaitGreeting = 0,
+    kPopUserSent = 1,
+    kPopPassSent = 2,
+    kPopStatSent = 3,
+    kPopListSent = 4,
+    kPopHeadersAsked = 5,
+    kPopFinished = 6,
+};
+
 // Where a conversation's effects go.
 class PopLink {
 public:
@@ -44,6 +55,7 @@ private:
     void onHeaderLine(std::string_view line, bool end);
     void askHeaders();
     void endCheck();
+    void forgetListing();
     void finish();
     void send(const std::string& command);
     PVEK_POP_MESSAGE currentMessage() const;

@@ -223,6 +223,13 @@ protected:
         });
         return got;
     }
+    // A further check of the same account, on a new connection.
+    void checkAgain() {
+        owner.heard.clear();
+        ASSERT_TRUE(vekPOPCheckAccount(0, &pop));
+        stream = std::make_unique<PeerStream>(listener.accept());
+        ASSERT_TRUE(stream->ok());
+    }
     void logIn() {
         EXPECT_EQ(answer("+OK ready\r\n"), "USER tuser\r\n");
         EXPECT_EQ(answer("+OK\r\n"), "PASS tpass\r\n");
@@ -320,6 +327,35 @@ TEST_F(PopScripted, ServerWithoutTopGivesWholeMessagesInPiecesOfAnySize) {
     EXPECT_EQ(text(message(pop, 0, 0)->szSubject), "one");
     EXPECT_EQ(text(message(pop, 0, 0)->szFrom), "a@x.test");
     EXPECT_EQ(text(message(pop, 0, 1)->szSubject), "two");
+}
+
+TEST_F(PopScripted, EmptiedMailboxForgetsItsListingAndSize) {
+    start();
+    logIn();
+    EXPECT_EQ(answer("+OK 1 500\r\n"), "LIST\r\n");
+    EXPECT_EQ(answer("+OK\r\n1 500\r\n.\r\n"), "TOP 1 0\r\n");
+    EXPECT_EQ(answer("+OK\r\nSubject: old\r\n.\r\n"), "QUIT\r\n");
+    ASSERT_TRUE(owner.pumpUntilPopEnds());
+
+    checkAgain();
+    logIn();
+    EXPECT_EQ(answer("+OK 0 0\r\n"), "QUIT\r\n");
+    ASSERT_TRUE(owner.pumpUntilPopEnds());
+    EXPECT_EQ(owner.steps(WM_VEKPOP_PROGRESS), kStatOnly);
+    PVEK_POP_ACCOUNT a = account(pop, 0);
+    EXPECT_EQ(a->pMessages ? a->pMessages->count : 0u, 0u) << "no message is left to show";
+    EXPECT_EQ(a->dwMailboxSize, 0u);
+
+    // A new message as large as the old mailbox was is still new.
+    checkAgain();
+    logIn();
+    EXPECT_EQ(answer("+OK 1 500\r\n"), "LIST\r\n");
+    EXPECT_EQ(answer("+OK\r\n1 500\r\n.\r\n"), "TOP 1 0\r\n");
+    EXPECT_EQ(answer("+OK\r\nSubject: new\r\n.\r\n"), "QUIT\r\n");
+    ASSERT_TRUE(owner.pumpUntilPopEnds());
+    EXPECT_EQ(owner.steps(WM_VEKPOP_PROGRESS), kFullCheck);
+    ASSERT_EQ(a->pMessages->count, 1u);
+    EXPECT_EQ(text(message(pop, 0, 0)->szSubject), "new");
 }
 
 TEST_F(PopScripted, ServerThatGoesAwayIsANetworkError) {
