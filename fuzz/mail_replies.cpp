@@ -8,6 +8,7 @@
 
 #include "veklist.h"
 
+#include "fuzz_chunks.h"
 #include "fuzz_fail.h"
 
 #include <stdint.h>
@@ -17,18 +18,21 @@ using namespace vek::mail;
 
 namespace {
 
-class Chunks {
-public:
-    explicit Chunks(uint8_t seed) : state_(seed * 2654435761u + 1) {}
-    size_t next() {
-        state_ = state_ * 1103515245u + 12345u;
-        size_t span = (state_ >> 16) % 2 ? 8 : 600;
-        return 1 + (state_ >> 8) % span;
-    }
+// Mostly a few bytes at a time, now and then a handful of lines at once.
+constexpr size_t kChunkSpans[] = {600, 8};
 
-private:
-    uint32_t state_;
-};
+// Hands `data` to the conversation in chunks until it is over; `between` runs after each chunk.
+template <typename Talk, typename Between>
+void feedInChunks(Talk& talk, const uint8_t* data, size_t size, uint8_t seed, Between between) {
+    FuzzChunks chunks(seed, kChunkSpans);
+    for (size_t at = 0; at < size && !talk.over();) {
+        size_t n = chunks.next();
+        if (n > size - at) n = size - at;
+        talk.feed((const char*)data + at, n);
+        at += n;
+        between();
+    }
+}
 
 void checkCommand(const std::string& line) {
     if (line.find_first_of("\r\n") != std::string::npos) VEK_FUZZ_FAIL(); // a smuggled command
@@ -72,17 +76,11 @@ void checkListing(const VEK_POP_ACCOUNT& account) {
 void popCheck(VEK_POP_ACCOUNT& account, const uint8_t* data, size_t size, uint8_t seed) {
     PopProbe probe;
     PopTalk talk(&account, probe);
-    Chunks chunks(seed);
-    for (size_t at = 0; at < size && !talk.over();) {
-        size_t n = chunks.next();
-        if (n > size - at) n = size - at;
-        talk.feed((const char*)data + at, n);
-        at += n;
-    }
+    feedInChunks(talk, data, size, seed, [] {});
     // The server hangs up after its last byte.
     talk.fail(VEK_POP_ERR_NETWORK, "WSAEDISCON");
     if (!probe.closed || probe.done == (probe.failures == 1)) VEK_FUZZ_FAIL();
-    if (account.dwState != 6) VEK_FUZZ_FAIL(); // the state of a finished check
+    if (account.dwState != kPopFinished) VEK_FUZZ_FAIL();
     checkListing(account);
 }
 
@@ -123,15 +121,10 @@ void smtpSend(uint8_t options, const uint8_t* data, size_t size, uint8_t seed) {
     if (options & 4) smtp.szUser = user;
     SmtpProbe probe;
     SmtpTalk talk(&smtp, probe);
-    Chunks chunks(seed);
-    for (size_t at = 0; at < size && !talk.over();) {
-        size_t n = chunks.next();
-        if (n > size - at) n = size - at;
-        talk.feed((const char*)data + at, n);
-        at += n;
-        // The text goes out between two reads; what the server says meanwhile is not an answer.
+    // The text goes out between two reads; what the server says meanwhile is not an answer.
+    feedInChunks(talk, data, size, seed, [&] {
         if (talk.sendingText()) talk.textSent();
-    }
+    });
     talk.fail(VEK_SMTP_ERR_NETWORK, "WSAEDISCON");
     if (!probe.over || !talk.over()) VEK_FUZZ_FAIL();
 }

@@ -3,6 +3,7 @@
 // bytes that have arrived. The first two bytes choose the output options and the chunk sizes.
 #include "mp3_internal.h"
 #include "mpeg_decoder.h"
+#include "fuzz_chunks.h"
 #include "fuzz_fail.h"
 
 #include <stdint.h>
@@ -13,20 +14,8 @@ using namespace vek::mp3;
 
 namespace {
 
-// Chunk sizes from a small generator seeded by the input, so that a finding replays exactly.
-class Chunks {
-public:
-    explicit Chunks(uint8_t seed) : state_(seed * 2654435761u + 1) {}
-    size_t next() {
-        state_ = state_ * 1103515245u + 12345u;
-        size_t pick = (state_ >> 16) % 4;
-        size_t span = pick == 0 ? 4 : pick == 1 ? 64 : pick == 2 ? 700 : 3000;
-        return 1 + (state_ >> 8) % span;
-    }
-
-private:
-    uint32_t state_;
-};
+// Mostly small pieces, now and then one larger than a frame.
+constexpr size_t kChunkSpans[] = {4, 64, 700, 3000};
 
 } // namespace
 
@@ -34,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     int reduction = data[0] % 3;
     int conversion = (data[0] >> 2) & (kChannelMask | kChannelsPerFrame | kEightBit);
-    Chunks chunks(data[1]);
+    FuzzChunks chunks(data[1], kChunkSpans);
     data += 2;
     size -= 2;
 
