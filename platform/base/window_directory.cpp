@@ -122,12 +122,23 @@ struct InFlight {
     std::mutex mutex;
     std::condition_variable answered;
     int count = 0;
+    bool closed = false; // the process is ending: no request is taken any more
 };
 
 // Never destroyed: detached threads may still use it while the process ends.
 InFlight& inFlight() {
     static InFlight* requests = new InFlight;
     return *requests;
+}
+
+// False once the process is ending: a connection accepted just before would otherwise be served
+// while the program's state is being torn down.
+bool requestStarted() {
+    InFlight& requests = inFlight();
+    std::lock_guard<std::mutex> lock(requests.mutex);
+    if (requests.closed) return false;
+    requests.count++;
+    return true;
 }
 
 void requestDone() {
@@ -156,10 +167,9 @@ void listenLoop(int listener) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;
         }
-        {
-            InFlight& requests = inFlight();
-            std::lock_guard<std::mutex> lock(requests.mutex);
-            requests.count++;
+        if (!requestStarted()) {
+            ::close(fd); // the asking process sees the connection close and gives up
+            return;
         }
         // A request may block for as long as a window procedure runs, so each has a thread.
         try {
@@ -178,6 +188,7 @@ void leaveDirectory() {
     ::shutdown(gListener, SHUT_RDWR); // wakes the listener out of accept
     InFlight& requests = inFlight();
     std::unique_lock<std::mutex> lock(requests.mutex);
+    requests.closed = true;
     requests.answered.wait_for(lock, std::chrono::seconds(kExitWaitSeconds),
                                [&] { return requests.count == 0; });
 }
