@@ -173,34 +173,36 @@ std::string sound() {
     return rc == MMSYSERR_NOERROR ? "ok" : "error " + std::to_string(rc);
 }
 
+struct Scenario {
+    const char* name;
+    std::string (*run)();
+};
+
+constexpr Scenario kScenarios[] = {
+    {"message-only", messageOnly}, {"visible-window", visibleWindow},
+    {"thread-window", windowOnSecondThread}, {"drawing", drawing},
+    {"registry", registry}, {"sound", sound},
+};
+
+const Scenario* findScenario(const char* name) {
+    for (const Scenario& scenario : kScenarios) {
+        if (std::strcmp(scenario.name, name) == 0) return &scenario;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vekloadprobe message-only|visible-window|thread-window|drawing|"
-                             "registry|sound\n");
+    const Scenario* scenario = argc == 2 ? findScenario(argv[1]) : nullptr;
+    if (!scenario) {
+        std::fprintf(stderr, "usage: vekloadprobe SCENARIO, one of:");
+        for (const Scenario& known : kScenarios) std::fprintf(stderr, " %s", known.name);
+        std::fprintf(stderr, "\n");
         return 2;
     }
     std::printf("before: %s\n", loadedLibraries().c_str());
-    std::string scenario = argv[1], result;
-    if (!registerProbeClass()) {
-        result = "no class";
-    } else if (scenario == "message-only") {
-        result = messageOnly();
-    } else if (scenario == "visible-window") {
-        result = visibleWindow();
-    } else if (scenario == "thread-window") {
-        result = windowOnSecondThread();
-    } else if (scenario == "drawing") {
-        result = drawing();
-    } else if (scenario == "registry") {
-        result = registry();
-    } else if (scenario == "sound") {
-        result = sound();
-    } else {
-        std::fprintf(stderr, "vekloadprobe: unknown scenario %s\n", argv[1]);
-        return 2;
-    }
+    std::string result = registerProbeClass() ? scenario->run() : "no class";
     std::printf("result: %s\nafter: %s\n", result.c_str(), loadedLibraries().c_str());
     return 0;
 }
