@@ -5,10 +5,9 @@
 // fills the slot), then jumps to it with the registers restored. Arguments on the stack, a hidden
 // return pointer and the variadic register count all pass untouched.
 //
-// A set named PREFIX needs, in the file that uses these macros:
-//   extern "C" void* PREFIX_slots[];              one slot per forwarder, filled by the resolver;
-//   extern "C" void* PREFIX_resolve(unsigned);    the target's address (lazyForwardResolve);
-// then VEK_LAZY_FORWARD_STUB(PREFIX) once and VEK_LAZY_FORWARD(PREFIX, index, name) per function.
+// A set named PREFIX is made in one file: VEK_LAZY_FORWARD_SET(PREFIX, names, lookup, missing)
+// once, for its slots (PREFIX_slots, one per forwarder, filled by the resolver), its resolver
+// (PREFIX_resolve) and its common stub; then VEK_LAZY_FORWARD(PREFIX, index, name) per function.
 #pragma once
 
 #include <dlfcn.h>
@@ -116,3 +115,16 @@ inline void* lazyForwardResolve(void** slots, const char* const* names, unsigned
             "    jmp " #prefix "_lazy\n"                                                         \
             "    .cfi_endproc\n"                                                                 \
             "    .size " #name ", .-" #name "\n");
+
+// The slots, resolver and stub of the set `prefix`: `names` is its null-ended array of function
+// names in forwarder order, `lookup` finds a function by name, `missing` ends the message for one
+// it cannot find.
+#define VEK_LAZY_FORWARD_SET(prefix, names, lookup, missing)                                     \
+    extern "C" __attribute__((visibility("hidden"))) void*                                      \
+        prefix##_slots[sizeof names / sizeof names[0]];                                          \
+    void* prefix##_slots[sizeof names / sizeof names[0]];                                        \
+    extern "C" __attribute__((visibility("hidden"), used)) void* prefix##_resolve(               \
+        unsigned index) {                                                                        \
+        return platform::lazyForwardResolve(prefix##_slots, names, index, lookup, missing);      \
+    }                                                                                            \
+    VEK_LAZY_FORWARD_STUB(prefix)

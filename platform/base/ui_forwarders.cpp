@@ -13,21 +13,10 @@ const char* const kNames[] = {
 #undef VEK_UI_FORWARD
     nullptr};
 
-constexpr unsigned kCount = sizeof kNames / sizeof kNames[0] - 1;
-
 } // namespace
 
-extern "C" __attribute__((visibility("hidden"))) void* vek_ui_forward_slots[kCount + 1];
-void* vek_ui_forward_slots[kCount + 1];
-
-extern "C" __attribute__((visibility("hidden"), used)) void*
-vek_ui_forward_resolve(unsigned index) {
-    return platform::lazyForwardResolve(vek_ui_forward_slots, kNames, index,
-                                        platform::uiLibrarySymbol,
-                                        "is not available without the window library");
-}
-
-VEK_LAZY_FORWARD_STUB(vek_ui_forward);
+VEK_LAZY_FORWARD_SET(vek_ui_forward, kNames, platform::uiLibrarySymbol,
+                     "is not available without the window library");
 
 #define VEK_UI_FORWARD(index, name) VEK_LAZY_FORWARD(vek_ui_forward, index, name)
 #include "ui_forwarders.inc"

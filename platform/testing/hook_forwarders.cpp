@@ -17,7 +17,6 @@ const char* const kNames[] = {
 #undef VEK_UI_FORWARD
     nullptr};
 
-constexpr unsigned kCount = sizeof kNames / sizeof kNames[0] - 1;
 constexpr const char* kLibraryName = "libvektest-qt.so";
 
 void* qtHook(const char* name) {
@@ -35,16 +34,8 @@ void* qtHook(const char* name) {
 
 } // namespace
 
-extern "C" __attribute__((visibility("hidden"))) void* vek_hook_forward_slots[kCount + 1];
-void* vek_hook_forward_slots[kCount + 1];
-
-extern "C" __attribute__((visibility("hidden"), used)) void*
-vek_hook_forward_resolve(unsigned index) {
-    return platform::lazyForwardResolve(vek_hook_forward_slots, kNames, index, qtHook,
-                                        "is not available: the window test hooks did not load");
-}
-
-VEK_LAZY_FORWARD_STUB(vek_hook_forward);
+VEK_LAZY_FORWARD_SET(vek_hook_forward, kNames, qtHook,
+                     "is not available: the window test hooks did not load");
 
 #define VEK_UI_FORWARD(index, name) VEK_LAZY_FORWARD(vek_hook_forward, index, name)
 #include "hook_forwarders.inc"
