@@ -67,7 +67,8 @@ public:
     }
 
     void sendLine(const std::string& line) override;
-    void progress(WPARAM step) override { PostMessage(owner_, WM_VEKSMTP_PROGRESS, step, 0); }
+    // Sent, as the last step is: a posted step would reach a busy owner after the sent one.
+    void progress(WPARAM step) override { SendMessage(owner_, WM_VEKSMTP_PROGRESS, step, 0); }
     void startText() override { pumpText(); }
     void failed(WPARAM code, const std::string& text) override;
     void finished() override;

@@ -14,7 +14,7 @@
 // Owner notifications.
 #define WM_VEKPOP_PROGRESS 1234   // wParam VEK_POP_STEP_..., lParam the account's tag
 #define WM_VEKPOP_ERROR 1235      // wParam VEK_POP_ERR_..., lParam error name or the reply text
-#define WM_VEKSMTP_PROGRESS 1236  // wParam VEK_SMTP_STEP_..., lParam 0; the last one is sent
+#define WM_VEKSMTP_PROGRESS 1236  // wParam VEK_SMTP_STEP_..., lParam 0; sent by the sending thread
 #define WM_VEKSMTP_ERROR 1237     // wParam VEK_SMTP_ERR_..., lParam error name or the reply text
 #define WM_VEKSMTP_THREADEND 1238 // internal: the sending thread's callback window is gone
 

@@ -14,7 +14,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 using namespace mailpeer;
 
@@ -122,6 +124,21 @@ TEST_F(SmtpSend, BodiesArriveAsWritten) {
         EXPECT_EQ(smtp.szSender, nullptr) << "a finished send frees its texts";
         EXPECT_EQ(smtp.hCallback, nullptr);
     }
+}
+
+TEST_F(SmtpSend, OwnerThatLooksAtItsQueueLateHearsTheStepsInOrder) {
+    SmtpSink sink(folder, false);
+    ASSERT_TRUE(sink.start()) << sink.log();
+    ASSERT_TRUE(setMessage("Hello\n", sink.port()));
+    ASSERT_TRUE(vekSMTPSend(&smtp));
+    // The owner is busy until the sending thread waits for it to take a message.
+    auto waiting = [] { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; };
+    for (int i = 0; i < 20000 && !waiting(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waiting());
+    ASSERT_TRUE(owner.pumpUntilSmtpEnds());
+    EXPECT_EQ(owner.steps(WM_VEKSMTP_PROGRESS), kAllSteps);
+    EXPECT_EQ(sink.messages().size(), 1u);
 }
 
 TEST_F(SmtpSend, SubjectWithLetterBeyondAsciiIsEncoded) {
