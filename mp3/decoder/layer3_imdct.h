@@ -12,8 +12,9 @@ constexpr int OverlapSlot(int t) {
 }
 
 // Long blocks (block types 0, 1 and 3) of sub-bands [first, end): x holds 18 coefficients per
-// sub-band, overlap[sb] the sub-band's overlap (replaced by this block's), and time sample t of sub-band sb goes to out[t][sb], with every other sample of odd
-// sub-bands inverted (the filter bank's frequency inversion).
+// sub-band, overlap[sb] the sub-band's overlap (replaced by this block's), and time sample t of
+// sub-band sb goes to out[t][sb], with every other sample of odd sub-bands inverted (the filter
+// bank's frequency inversion).
 void ImdctLongBands(const float* x, float (*overlap)[18], float (*out)[32], int first, int end,
                     int blockType);
 // Short blocks: in[w * 6 + k] is coefficient k of window w.
