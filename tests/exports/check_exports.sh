@@ -26,6 +26,17 @@ libraries=(
 )
 
 failures=0
+# A library the list does not name would go unchecked: it has to be added first.
+listed=" ${libraries[*]%%|*} "
+for lib in "$lib_dir"/*.so; do
+  [[ -e $lib ]] || continue
+  name=${lib##*/}
+  if [[ $listed != *" $name "* ]]; then
+    echo "not in the list of check_exports.sh: $name"
+    failures=$((failures + 1))
+  fi
+done
+
 for entry in "${libraries[@]}"; do
   IFS='|' read -r name prefixes callers <<<"$entry"
   lib=$lib_dir/$name
