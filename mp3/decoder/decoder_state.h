@@ -39,9 +39,11 @@ public:
     ~Layer3();
     void Reset();
     // Decodes the frame's granules into sub-band samples (18 slots per granule). Returns the
-    // number of time slots (18 or 36), 0 when the reservoir does not hold the frame's data, or -1
-    // for a broken frame (the caller then starts afresh, as after a loss of sync).
-    int Decode(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSamples* out);
+    // number of time slots (18 or 36), or -1 for a broken frame (the caller then starts afresh,
+    // as after a loss of sync). When the reservoir does not hold the frame's data the frame
+    // still gives its slots, without coded values, and *incomplete is set.
+    int Decode(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSamples* out,
+               bool* incomplete = nullptr);
 
 private:
     struct Impl;

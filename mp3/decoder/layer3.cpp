@@ -254,6 +254,7 @@ struct Layer3::Impl {
     void Hybrid(const FrameInfo& f, const GranuleChannel& gc, int ch, int gr, SubbandSamples* out);
     void DecodeGranule(const FrameInfo& f, const SideInfo& si, int gr, MainDataReader& br,
                        size_t& pos, SubbandSamples* out);
+    void SilentGranule(const FrameInfo& f, int gr, SubbandSamples* out);
 };
 
 void Layer3::Impl::ReadScalefactorsMpeg1(MainDataReader& br, const SideInfo& si, int gr, int ch) {
@@ -557,6 +558,16 @@ void Layer3::Impl::DecodeGranule(const FrameInfo& f, const SideInfo& si, int gr,
         Hybrid(f, si.gr[gr][ch], ch, gr, out);
 }
 
+// A granule without coded values: the overlap of the one before plays out and is cleared.
+void Layer3::Impl::SilentGranule(const FrameInfo& f, int gr, SubbandSamples* out) {
+    GranuleChannel normal{};
+    for (int ch = 0; ch < f.channels; ++ch) {
+        std::memset(xr[ch], 0, sizeof xr[ch]);
+        nonzero[ch] = 0;
+        Hybrid(f, normal, ch, gr, out);
+    }
+}
+
 Layer3::Layer3() : impl_(new Impl) {
     impl_->Reset();
 }
@@ -567,8 +578,10 @@ void Layer3::Reset() {
     impl_->Reset();
 }
 
-int Layer3::Decode(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSamples* out) {
+int Layer3::Decode(const FrameInfo& f, const uint8_t* data, size_t size, SubbandSamples* out,
+                   bool* incomplete) {
     Impl& s = *impl_;
+    if (incomplete) *incomplete = false;
     const int sideBytes = SideInfoBytes(f);
     if (size < size_t(sideBytes)) {
         s.reservoirSize = 0;
@@ -594,16 +607,22 @@ int Layer3::Decode(const FrameInfo& f, const uint8_t* data, size_t size, Subband
     std::memcpy(s.mainData + begin, frameMain, frameMainSize);
     const int mainSize = begin + frameMainSize;
     std::memset(s.mainData + mainSize, 0, kPadding);
+    const int granules = f.mpeg1 ? 2 : 1;
     if (!available) {
-        // The data this frame needs lies in frames we never saw: keep its bytes for the next.
+        // The data this frame needs lies in frames we never saw (the stream was cut, or we
+        // started after a seek): keep its bytes for the next. The frame still lasts its time,
+        // so the stream keeps its length: what the filter bank still holds fades out.
         std::memmove(s.mainData, s.reservoir, s.reservoirSize);
         std::memcpy(s.mainData + s.reservoirSize, frameMain, frameMainSize);
         s.KeepReservoir(s.mainData, s.reservoirSize + frameMainSize);
-        return 0;
+        for (int gr = 0; gr < granules; ++gr)
+            s.SilentGranule(f, gr, out);
+        if (incomplete) *incomplete = true;
+        return granules * 18;
     }
+    if (incomplete) *incomplete = false;
     MainDataReader br(s.mainData, mainSize);
     size_t pos = 0;
-    const int granules = f.mpeg1 ? 2 : 1;
     for (int gr = 0; gr < granules; ++gr)
         s.DecodeGranule(f, si, gr, br, pos, out);
     s.KeepReservoir(s.mainData, mainSize);

@@ -310,6 +310,7 @@ DecodeResult MpegDecoder::DecodeFrame(const uint8_t* in, size_t inSize, uint8_t*
     const uint8_t* data = in + offset;
     const size_t size = frameBytes > int(offset) ? frameBytes - offset : 0;
     int slots = 0;
+    bool incomplete = false;
     switch (f.layer) {
     case 1:
         slots = detail::DecodeLayer1(f, data, size, &s.samples);
@@ -318,7 +319,7 @@ DecodeResult MpegDecoder::DecodeFrame(const uint8_t* in, size_t inSize, uint8_t*
         slots = detail::DecodeLayer2(f, data, size, &s.samples);
         break;
     default:
-        slots = s.layer3.Decode(f, data, size, &s.samples);
+        slots = s.layer3.Decode(f, data, size, &s.samples, &incomplete);
         break;
     }
     if (slots < 0) {
@@ -327,7 +328,7 @@ DecodeResult MpegDecoder::DecodeFrame(const uint8_t* in, size_t inSize, uint8_t*
     }
     if (slots <= 0) return {DecodeStatus::kSkipped, size_t(frameBytes), 0, 0};
     const size_t written = s.Output(f, slots, out, outCapacity);
-    return {DecodeStatus::kDecoded, size_t(frameBytes), written, s.OutputChannels(f)};
+    return {DecodeStatus::kDecoded, size_t(frameBytes), written, s.OutputChannels(f), incomplete};
 }
 
 } // namespace vek::mp3

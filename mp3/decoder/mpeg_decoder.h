@@ -96,7 +96,7 @@ struct OutputDescription {
 };
 
 enum class DecodeStatus {
-    kDecoded,   // a frame was decoded (its PCM may be silence when its data could not be used)
+    kDecoded,   // a frame was decoded: a frame's worth of PCM (see `incomplete`)
     kSkipped,   // bytes were skipped: no usable frame at the position, or a frame without output
     kNeedMore,  // the frame at the position runs past the end of the input; nothing consumed
     kNotStarted // Start() has not succeeded
@@ -108,6 +108,9 @@ struct DecodeResult {
     size_t bytesWritten;  // PCM bytes written
     int channels;         // channels of the PCM written (differs from Output() only with
                           // kChannelsPerFrame)
+    bool incomplete;      // kDecoded without the frame's own audio: its Layer III data lay in
+                          // bytes before the decoder's start (a cut stream, a seek); the PCM is
+                          // what the filter bank still held, fading to silence
 };
 
 class MpegDecoder {

@@ -282,6 +282,25 @@ TEST(FrameResults, InformationFrameIsReadAndSkipped)
     EXPECT_EQ(r.bytesWritten, 0u);
 }
 
+TEST(FrameResults, FrameWithoutItsReservoirLastsItsTime)
+{
+    // The first two frames of this stream take main data from bytes before it.
+    const std::vector<uint8_t> data = ReadFile("l3-sin1k0db.bit");
+    size_t pos = 215;
+    FrameHeader h;
+    ASSERT_TRUE(ParseFrameHeader(&data[pos], &h));
+    MpegDecoder d;
+    ASSERT_TRUE(d.Start(h, 0));
+    uint8_t pcm[kMaxFrameBytes];
+    for (bool incomplete : {true, true, false}) {
+        const DecodeResult r = d.DecodeFrame(&data[pos], data.size() - pos, pcm, sizeof pcm);
+        EXPECT_EQ(r.status, DecodeStatus::kDecoded);
+        EXPECT_EQ(r.incomplete, incomplete) << "frame at " << pos;
+        EXPECT_EQ(r.bytesWritten, size_t(d.Output().frameBytes));
+        pos += r.bytesConsumed;
+    }
+}
+
 TEST(FrameResults, TagThatDoesNotFitItsFrameIsAudio)
 {
     const std::vector<uint8_t> data = ReadFile("l3-nonstandard-vbrtag-oob-read.bit");

@@ -63,6 +63,11 @@ bool FollowerFits(const std::vector<uint8_t>& d, size_t end)
 struct Decoded {
     bool started = false;
     std::vector<int16_t> pcm;
+    // The PCM of the frames decoded from their own data: the ISO reference decoder discards a
+    // frame whose main data lies before the start of the stream (or behind a broken frame)
+    // instead of playing it out, so its decodings hold these frames only.
+    std::vector<int16_t> complete;
+    int framesIncomplete = 0;
     int channels = 0;
     int samplesPerFrame = 0;
     int framesDecoded = 0;
@@ -107,9 +112,13 @@ Decoded DecodeStream(const std::vector<uint8_t>& data, int conversion = kChannel
             break;
         }
         pos += r.bytesConsumed;
-        for (size_t i = 0; i + 1 < r.bytesWritten; i += 2)
-            result.pcm.push_back(static_cast<int16_t>(pcm[i] | pcm[i + 1] << 8));
+        for (size_t i = 0; i + 1 < r.bytesWritten; i += 2) {
+            const auto sample = static_cast<int16_t>(pcm[i] | pcm[i + 1] << 8);
+            result.pcm.push_back(sample);
+            if (!r.incomplete) result.complete.push_back(sample);
+        }
         if (r.bytesWritten) ++result.framesDecoded;
+        if (r.bytesWritten && r.incomplete) ++result.framesIncomplete;
     }
     return result;
 }
@@ -227,8 +236,10 @@ TEST_P(DecoderConformance, MatchesReference)
     Decoded got = DecodeStream(ReadFile(path), kind == Reference::kPerFrameChannels
                                                    ? kChannelsPerFrame
                                                    : kChannelsAsCoded);
-    std::vector<int16_t>& pcm = got.pcm;
     const size_t frameSamples = size_t(got.samplesPerFrame) * got.channels;
+    // Every whole frame gives its time, but the references leave out the incomplete ones.
+    EXPECT_EQ(got.pcm.size(), got.complete.size() + got.framesIncomplete * frameSamples);
+    std::vector<int16_t>& pcm = got.complete;
 
     size_t compared = pcm.size();
     switch (kind) {

@@ -2,12 +2,14 @@
 // and damaged input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "support/mp3_test_files.h"
 #include "mpeg_decoder.h"
 #include "vekmp3.h"
+#include <vektest_support.h>
 
 using namespace mp3test;
 
@@ -97,6 +99,53 @@ INSTANTIATE_TEST_SUITE_P(Streams, Mp3Chunks,
                                  if (!isalnum((unsigned char)ch)) ch = '_';
                              return name;
                          });
+
+// Every whole frame of a stream is a frame of output time. A Layer III frame whose main data lies
+// in bytes before the first one read (a stream cut out of a longer one) cannot be decoded, yet it
+// still gives its samples, silent, so the stream keeps its length and its pictures their sound.
+struct FrameCountCase {
+    const char* what;
+    const char* file;
+    size_t from, to; // the bytes of the file that make up the stream (to 0: up to the end)
+    DWORD frames;    // frames decoded, each of a full frame's PCM
+    DWORD silentFrames; // at the start, for want of their main data
+};
+
+const FrameCountCase kFrameCounts[] = {
+    {"whole stream, first two frames reach back before its start", "l3-sin1k0db.bit", 0, 0,
+     317, 2},
+    {"three whole frames", "l3-sin1k0db.bit", 215, 215 + 3 * 418, 3, 2},
+    {"three whole frames and part of a fourth", "l3-sin1k0db.bit", 215, 215 + 1600, 3, 2},
+    {"cut at the second frame", "l3-sin1k0db.bit", 633, 0, 316, 2},
+    {"one frame alone", "l3-sin1k0db.bit", 215, 215 + 418, 1, 1},
+    {"starts from an empty reservoir", "l3-compl.bit", 0, 0, 216, 0},
+    {"layer II keeps no reservoir", "l2-fl16.bit", 0, 0, 63, 0},
+};
+
+class Mp3FrameCounts : public Mp3Stream, public ::testing::WithParamInterface<FrameCountCase> {};
+
+TEST_P(Mp3FrameCounts, EveryWholeFrameGivesItsSamples) {
+    const FrameCountCase& c = GetParam();
+    Bytes file = ReadBytes(TestStream(c.file));
+    ASSERT_LE(c.to, file.size());
+    file = Bytes(file.begin() + (long)c.from, c.to ? file.begin() + (long)c.to : file.end());
+    ASSERT_EQ(Load(dir_.Write("s.mp3", file)), VEK_MP3_OK);
+    const DWORD frameBytes = mp3_.pFormat->nBlockAlign * (DWORD)(mp3_.dwLayer == 3 ? 384 : 1152);
+    Bytes pcm = DecodeAll();
+    EXPECT_EQ(mp3_.dwFrame, c.frames);
+    ASSERT_EQ(pcm.size(), c.frames * frameBytes);
+    const size_t silent = c.silentFrames * frameBytes;
+    EXPECT_TRUE(std::all_of(pcm.begin(), pcm.begin() + (long)silent, [](uint8_t b) { return !b; }));
+    if (c.frames > c.silentFrames) {
+        EXPECT_FALSE(std::all_of(pcm.begin() + (long)silent,
+                                 pcm.begin() + (long)(silent + frameBytes),
+                                 [](uint8_t b) { return !b; }))
+            << "the first frame with its data has sound";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Mp3FrameCounts, ::testing::ValuesIn(kFrameCounts),
+                         [](const auto& info) { return vektest::testName(info.param.what); });
 
 TEST_F(Mp3Stream, ChunksHoldTheTargetAndTheLastOneTheRest) {
     ASSERT_EQ(Load(dir_.Write("s.mp3", SilentFrames(kL3_128, 500))), VEK_MP3_OK);
