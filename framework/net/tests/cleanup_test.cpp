@@ -62,11 +62,10 @@ TEST_F(Cleanup, EndsAThreadThatNeverReturnsAfterTheWatchdog) {
     VekTestClockManual(TRUE);
     std::atomic<bool> done{false};
     // Time moves on only while the clean-up waits; each step wakes its timed wait.
+    DWORD cleaning = GetCurrentThreadId();
     std::thread clock([&] {
-        while (!done) {
-            VekTestClockAdvance(1000);
-            std::this_thread::yield();
-        }
+        while (!done)
+            if (VekTestWaitThreadIdle(cleaning, 50)) VekTestClockAdvance(1000);
     });
     testing::internal::CaptureStderr();
     EXPECT_EQ(vekSockCleanup(), 0);
