@@ -199,9 +199,7 @@ void retransmit(void) {
     }
 }
 
-} // namespace vek::sock
-
-BOOL vekSockPacketMode(PVEK_SOCKET pSock, BOOL bOn) {
+BOOL setPacketMode(PVEK_SOCKET pSock, BOOL bOn) {
     if (!isValid(pSock)) return FALSE;
     if (!bOn) {
         LPBYTE pBuffer = pSock->pBuffer;
@@ -216,6 +214,17 @@ BOOL vekSockPacketMode(PVEK_SOCKET pSock, BOOL bOn) {
         pSock->nFill = 0;
     }
     return TRUE;
+}
+
+} // namespace vek::sock
+
+BOOL vekSockPacketMode(PVEK_SOCKET pSock, BOOL bOn) {
+    // The socket window's thread reads frames into the buffer: a change asked for on another
+    // thread is made there, once it is done with the frames it holds, never under its feet.
+    HWND hWnd = waitForWindow() ? window() : NULL;
+    if (hWnd && GetWindowThreadProcessId(hWnd, NULL) != GetCurrentThreadId())
+        return (BOOL)SendMessage(hWnd, kPacketModeMsg, (WPARAM)pSock, (LPARAM)bOn);
+    return setPacketMode(pSock, bOn);
 }
 
 BOOL vekSockSendPacket(PVEK_SOCKET pSock, WORD wID, LPCVOID pData, DWORD dwSize, BOOL bReliable) {

@@ -6,6 +6,7 @@
 namespace vek::sock {
 
 constexpr UINT kSelectMsg = 0x40A; // Windows Sockets notifications to the socket window
+constexpr UINT kPacketModeMsg = 0x40B; // packet mode changes asked for on another thread
 constexpr UINT_PTR kTimerID = 10;  // retransmission timer of the socket window
 constexpr UINT kTimerMs = 2000;
 constexpr DWORD kLockTimeoutMs = 10000; // a lock not taken by then: the socket counts as unknown
@@ -69,7 +70,8 @@ struct ProxySettings {
     char szHost[256];
     WORD wPort;
 };
-ProxySettings& proxySettings();
+// A copy: the settings change on the caller's thread while the socket thread reads them.
+ProxySettings proxySettings();
 const VEK_SOCK_PROXY_HOOKS& proxyHooks();
 
 // Routing: each builds a VEK_HANDLE and sends it to the owner window, or calls the socket's
@@ -89,6 +91,8 @@ void onSelect(WPARAM wParam, LPARAM lParam);
 void deliverAccepted(PVEK_SOCKET pServer, PVEK_SOCKET pNew);
 // Reads once and dispatches every complete frame (packet mode, read event).
 void readPackets(PVEK_SOCKET pSock);
+// Turns packet mode on or off; on the socket window's thread, which owns the reassembly buffer.
+BOOL setPacketMode(PVEK_SOCKET pSock, BOOL bOn);
 // One pass of the retransmission timer.
 void retransmit(void);
 // The pending list's clean-up: frees an entry's frame copy.

@@ -32,6 +32,8 @@ LRESULT CALLBACK socketWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
     case kSelectMsg:
         onSelect(wParam, lParam);
         return 0;
+    case kPacketModeMsg:
+        return setPacketMode((PVEK_SOCKET)wParam, (BOOL)lParam);
     case WM_TIMER:
         if (wParam == kTimerID) retransmit();
         break;

@@ -2,6 +2,11 @@
 #include "support/peer.h"
 #include "support/recorder.h"
 
+#include "vektest.h"
+
+#include <atomic>
+#include <thread>
+
 namespace {
 
 Bytes payloadOf(size_t size, uint8_t seed) {
@@ -9,6 +14,19 @@ Bytes payloadOf(size_t size, uint8_t seed) {
     for (size_t i = 0; i < size; i++)
         out[i] = (uint8_t)(seed + i);
     return out;
+}
+
+// A packet handler that records, then holds the socket thread inside packet 1 until released.
+HANDLE gInHandler = NULL;
+HANDLE gRelease = NULL;
+
+BOOL holdFirstPacket(PVEK_SOCKET pSock, WORD wID, DWORD dwSize, LPBYTE pData) {
+    BOOL result = recordPacket(pSock, wID, dwSize, pData);
+    if (wID == 1) {
+        SetEvent(gInHandler);
+        WaitForSingleObject(gRelease, INFINITE);
+    }
+    return result;
 }
 
 class StreamFraming : public SockTest {
@@ -157,6 +175,37 @@ TEST_F(StreamFraming, PacketModeOffAndOnGivesAnEmptyBuffer) {
     ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 2));
     EXPECT_EQ(packets()[1].id, 3u);
     EXPECT_EQ(packets()[1].data, Bytes{9});
+}
+
+TEST_F(StreamFraming, PacketModeOffFromAnotherThreadWaitsForTheFrameInHand) {
+    gInHandler = CreateEvent(NULL, TRUE, FALSE, NULL);
+    gRelease = CreateEvent(NULL, TRUE, FALSE, NULL);
+    vekSockSetPacketHandler(sock, holdFirstPacket);
+    ASSERT_TRUE(peer->send(concat({peerFrame(1, {}), peerFrame(2, {7})})));
+    ASSERT_EQ(WaitForSingleObject(gInHandler, 5000), WAIT_OBJECT_0);
+
+    // The buffer still holds frame 2 while the socket thread is in frame 1's handler: turning
+    // packet mode off from here waits for that thread instead of freeing the buffer under it.
+    std::atomic<bool> returned{false};
+    std::atomic<DWORD> caller{0};
+    std::thread off([&] {
+        caller = GetCurrentThreadId();
+        EXPECT_TRUE(vekSockPacketMode(sock, FALSE));
+        returned = true;
+    });
+    while (caller == 0)
+        std::this_thread::yield();
+    EXPECT_TRUE(VekTestWaitThreadIdle(caller, 5000));
+    EXPECT_FALSE(returned);
+    SetEvent(gRelease);
+    off.join();
+
+    EXPECT_EQ(sock->pBuffer, nullptr);
+    EXPECT_EQ(sock->nFill, 0);
+    ASSERT_EQ(packets().size(), 2u); // the frames already read were delivered first
+    EXPECT_EQ(packets()[1].data, Bytes{7});
+    CloseHandle(gInHandler);
+    CloseHandle(gRelease);
 }
 
 } // namespace
