@@ -182,12 +182,15 @@ BOOL vekSockConnect(PVEK_SOCKET pSock, const SOCKADDR_IN* pAddr) {
         startProxy(pSock, szHost, ntohs(pAddr->sin_port), nConnType);
         return TRUE;
     }
+    // Read before connecting: once a stream connects, the socket thread may act on it (a proxy
+    // exchange can end and close it) while this call is still here.
+    bool bDatagram = pSock->nType == VEK_SOCK_UDP;
     if (connect(pSock->hSocket, (const struct sockaddr*)pAddr, sizeof *pAddr) != 0) {
         int nError = WSAGetLastError();
         if (nError != WSAEWOULDBLOCK)
             return vekSockReportError(pSock, nError, "vekSockConnect() - connect(%s)", szTarget);
     }
-    if (pSock->nType == VEK_SOCK_UDP) routeEvent(pSock, VEK_SOCK_CONNECT);
+    if (bDatagram) routeEvent(pSock, VEK_SOCK_CONNECT);
     return TRUE;
 }
 

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <map>
+#include <mutex>
 
 namespace vek::sock {
 
@@ -16,6 +17,7 @@ PVEK_LIST gPending = NULL;
 HWND gWindow = NULL;
 Defaults gDefaults = {};
 ProxySettings gProxy = {};
+std::mutex gProxyMutex; // guards gProxy
 VEK_SOCK_PROXY_HOOKS gProxyHooks = {};
 std::map<PVEK_SOCKET, long> gRemembered; // guarded by the registry lock
 } // namespace
@@ -32,7 +34,8 @@ HWND& window() {
 Defaults& defaults() {
     return gDefaults;
 }
-ProxySettings& proxySettings() {
+ProxySettings proxySettings() {
+    std::lock_guard<std::mutex> lock(gProxyMutex);
     return gProxy;
 }
 const VEK_SOCK_PROXY_HOOKS& proxyHooks() {
@@ -101,6 +104,7 @@ void closeRecord(LPVOID pRecord) {
 using namespace vek::sock;
 
 void vekSockSetProxy(BOOL bEnabled, LPCSTR szHost, WORD wPort) {
+    std::lock_guard<std::mutex> lock(gProxyMutex);
     gProxy.bEnabled = bEnabled;
     // A longer name could never be resolved as given; it is cut to what the setting holds.
     gProxy.szHost[0] = '\0';

@@ -26,9 +26,10 @@ struct Route {
 
 Route routeOf(PVEK_SOCKET pSock) {
     Route route = {};
-    if (!isValid(pSock)) return route;
+    // The check and the copy under one hold of the lock: a record closed on another thread
+    // between the two would be read after it was freed.
     RegistryLock lock;
-    if (!lock) return route;
+    if (!lock || !isValid(pSock)) return route;
     route.live = true;
     route.hOwner = pSock->hOwner;
     route.uMsg = pSock->uOwnerMsg;
