@@ -93,9 +93,12 @@ LRESULT CALLBACK boxProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_DESTROY:
+        // The box is freed through the window, which still has it when its object was removed
+        // first (vekObjDel destroying the control).
+        delete (Box*)GetWindowLongPtr(hWnd, GWLP_USERDATA);
+        SetWindowLongPtr(hWnd, GWLP_USERDATA, 0);
         if (object) {
             note("destroy %s", object->ObjName ? object->ObjName : "?");
-            delete box;
             object->pData = NULL;
             vekObjDel(object, GetParent(hWnd), FALSE);
         }
@@ -129,6 +132,7 @@ int create(HWND parent, PVEK_SCRIPT script, int line, int id, LPCSTR className, 
     }
     object.pData = className[0] == 'E' ? NULL : readBox(script, line);
     PVEK_OBJECT kept = vekObjAdd(&object, parent);
+    SetWindowLongPtr(kept->hWnd, GWLP_USERDATA, (LONG_PTR)kept->pData);
     note("create %s id %d", kept->ObjName ? kept->ObjName : "?", id);
     ShowWindow(kept->hWnd, SW_SHOW);
     return id;
