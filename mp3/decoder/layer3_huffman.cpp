@@ -1,15 +1,15 @@
-// Lookup tables are built once from the code books. The first level of a table is indexed by the
-// next few bits of the stream and, for most code words, already holds the pair's values with
-// their signs, raised to the power 4/3 the requantisation needs, and the length of code word and
-// sign bits together: one look-up and one shift per pair. Longer code words link to sub-tables;
-// those and values that carry linbits take a slower path that reads the rest field by field.
+// Lookup tables are made from the code books while compiling. The first level of a table is
+// indexed by the next few bits of the stream and, for most code words, already holds the pair's
+// values with their signs, raised to the power 4/3 the requantisation needs, and the length of
+// code word and sign bits together: one look-up and one shift per pair. Longer code words link to
+// sub-tables; those and values that carry linbits take a slower path that reads the rest field by
+// field.
 #include "layer3_huffman.h"
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
+#include <cstddef>
 #include <cstring>
-#include <vector>
 
 #include "layer3_huffman_codes.h"
 
@@ -33,56 +33,80 @@ struct Code {
     int x, y; // magnitudes (a quadruple's four one-bit values go in x, first in bit 3)
 };
 
-// sign(v) |v|^(4/3) for every value the codes can produce, indexed from the middle.
-constexpr int kMaxValue = 15 + 8191;
+// sign(v) |v|^(4/3) for every value the codes can produce, indexed from the middle. Each value is
+// found by Newton's method on y^3 = v^4 (exact in a double for every v here), starting from the
+// tangent at the value before: a few steps reach the double nearest the root, whose float is the
+// one the C library's pow() gives (a test compares all of them).
+constexpr int kMaxValue = kMaxHuffmanValue;
 struct PowerTable {
     float v[2 * kMaxValue + 1];
-    PowerTable() {
-        for (int i = 0; i <= kMaxValue; ++i) {
-            const float p = static_cast<float>(std::pow(double(i), 4.0 / 3.0));
-            v[kMaxValue + i] = p;
-            v[kMaxValue - i] = -p;
-        }
-    }
 };
 
-// Built when the library loads, so the per-granule path carries no first-use check.
-const PowerTable kPower;
+constexpr PowerTable MakePowerTable() {
+    PowerTable t{};
+    double y = 0.0;
+    for (int i = 1; i <= kMaxValue; ++i) {
+        const double n = double(i) * i * i * i;
+        double g = i == 1 ? 1.0 : y + (4.0 / 3.0) * y / (i - 1);
+        for (int step = 0; step < (i < 64 ? 4 : 2); ++step)
+            g -= (g * g * g - n) / (3.0 * g * g);
+        y = g;
+        t.v[kMaxValue + i] = static_cast<float>(y);
+        t.v[kMaxValue - i] = -static_cast<float>(y);
+    }
+    return t;
+}
 
-float Power(int v) {
+constexpr PowerTable kPower = MakePowerTable();
+
+constexpr float Power(int v) {
     return kPower.v[kMaxValue + v];
 }
 
-uint32_t SlowPair(const Code& c, int length) {
+constexpr uint32_t SlowPair(const Code& c, int length) {
     return kSlow | uint32_t(length) | uint32_t(c.x) << 8 | uint32_t(c.y) << 12;
 }
 
-class PairTable {
-public:
-    std::vector<uint32_t> entries;
-    std::vector<float> values; // two per first-level entry: the fast entries' powered values
-    int firstBits = 0;
+constexpr Code PairCode(const HuffmanCodeBook& book, int i) {
+    const uint32_t c = book.codes[i];
+    return {c & 0xFFFFFF, int(c >> 24), i / book.dim, i % book.dim};
+}
 
-    // `escapes`: a value of 15 is followed by linbits, so its pair cannot be finished here.
-    void Build(const std::vector<Code>& codes, bool escapes) {
-        int maxLen = 0;
-        for (const Code& c : codes)
-            maxLen = std::max(maxLen, c.length + (c.x != 0) + (c.y != 0));
-        firstBits = std::min(maxLen, kFirstLevelBits);
-        entries.assign(size_t(1) << firstBits, 0);
-        values.assign(size_t(2) << firstBits, 0.0f);
-        std::vector<std::vector<Code>> deeper(size_t(1) << firstBits);
-        for (const Code& c : codes) {
+constexpr int FirstLevelBits(const HuffmanCodeBook& book) {
+    int maxLen = 0;
+    for (int i = 0; i < book.dim * book.dim; ++i) {
+        const Code c = PairCode(book, i);
+        maxLen = std::max(maxLen, c.length + (c.x != 0) + (c.y != 0));
+    }
+    return std::min(maxLen, kFirstLevelBits);
+}
+
+// Lays out one pair table: the first level, then each sub-table behind the entries made so far,
+// depth first. Without places to write to it only counts the entries.
+class PairTableBuilder {
+public:
+    constexpr PairTableBuilder(const HuffmanCodeBook& book, uint32_t* entries, float* values)
+        : book_(book), entries_(entries), values_(values) {}
+
+    constexpr size_t Build() {
+        const int firstBits = FirstLevelBits(book_);
+        // A value of 15 is followed by linbits, so its pair cannot be finished in the table.
+        const bool escapes = book_.linbits > 0;
+        size_ = size_t(1) << firstBits;
+        bool deeper[1 << kFirstLevelBits] = {};
+        for (int k = 0; k < book_.dim * book_.dim; ++k) {
+            const Code c = PairCode(book_, k);
             if (c.length > firstBits) {
-                deeper[c.word >> (c.length - firstBits)].push_back(c);
+                deeper[c.word >> (c.length - firstBits)] = true;
                 continue;
             }
             const int signs = (c.x != 0) + (c.y != 0);
             const bool escaped = escapes && (c.x == 15 || c.y == 15);
             if (escaped || c.length + signs > firstBits) {
-                Spread(c.word, c.length, firstBits, SlowPair(c, c.length));
+                Spread(c.word, c.length, firstBits, SlowPair(c, c.length), 0);
                 continue;
             }
+            if (!entries_) continue;
             // One entry per combination of sign bits: x's sign comes first when x is non-zero.
             for (uint32_t s = 0; s < (1u << signs); ++s) {
                 const bool negX = c.x != 0 && ((s >> (signs - 1)) & 1);
@@ -90,45 +114,110 @@ public:
                 const int length = c.length + signs;
                 const uint32_t first = (c.word << signs | s) << (firstBits - length);
                 for (uint32_t i = first; i < first + (1u << (firstBits - length)); ++i) {
-                    entries[i] = uint32_t(length);
-                    values[2 * i] = Power(negX ? -c.x : c.x);
-                    values[2 * i + 1] = Power(negY ? -c.y : c.y);
+                    entries_[i] = uint32_t(length);
+                    values_[2 * i] = Power(negX ? -c.x : c.x);
+                    values_[2 * i + 1] = Power(negY ? -c.y : c.y);
                 }
             }
         }
-        for (size_t i = 0; i < deeper.size(); ++i)
-            if (!deeper[i].empty()) entries[i] = Link(deeper[i], firstBits);
+        for (uint32_t i = 0; i < (1u << firstBits); ++i) {
+            if (!deeper[i]) continue;
+            const uint32_t link = Link(i, firstBits);
+            if (entries_) entries_[i] = link;
+        }
+        return size_;
     }
 
 private:
     // Fills every index of a level of `bits` bits that starts with the `length`-bit `word`.
-    void Spread(uint32_t word, int length, int bits, uint32_t entry, size_t base = 0) {
+    constexpr void Spread(uint32_t word, int length, int bits, uint32_t entry, size_t base) {
+        if (!entries_) return;
         const uint32_t first = word << (bits - length);
-        std::fill_n(entries.begin() + ptrdiff_t(base + first), size_t(1) << (bits - length),
-                    entry);
+        for (uint32_t i = 0; i < (1u << (bits - length)); ++i)
+            entries_[base + first + i] = entry;
     }
 
-    // A sub-table for the codes that share their first `prefixLen` bits; returns the link to it.
-    uint32_t Link(const std::vector<Code>& codes, int prefixLen) {
+    static constexpr bool Under(const Code& c, uint32_t prefix, int prefixLen) {
+        return c.length > prefixLen && (c.word >> (c.length - prefixLen)) == prefix;
+    }
+
+    // A sub-table for the codes that start with the `prefixLen`-bit `prefix`; returns the link.
+    constexpr uint32_t Link(uint32_t prefix, int prefixLen) {
         int maxRest = 0;
-        for (const Code& c : codes)
-            maxRest = std::max(maxRest, c.length - prefixLen);
+        for (int k = 0; k < book_.dim * book_.dim; ++k) {
+            const Code c = PairCode(book_, k);
+            if (Under(c, prefix, prefixLen)) maxRest = std::max(maxRest, c.length - prefixLen);
+        }
         const int bits = std::min(maxRest, kLevelBits);
-        const size_t base = entries.size();
-        entries.resize(base + (size_t(1) << bits), 0);
-        std::vector<std::vector<Code>> deeper(size_t(1) << bits);
-        for (const Code& c : codes) {
+        const size_t base = size_;
+        size_ += size_t(1) << bits;
+        bool deeper[1 << kLevelBits] = {};
+        for (int k = 0; k < book_.dim * book_.dim; ++k) {
+            const Code c = PairCode(book_, k);
+            if (!Under(c, prefix, prefixLen)) continue;
             const int rest = c.length - prefixLen;
             const uint32_t tail = c.word & ((1u << rest) - 1);
             if (rest <= bits)
                 Spread(tail, rest, bits, SlowPair(c, rest), base);
             else
-                deeper[tail >> (rest - bits)].push_back(c);
+                deeper[tail >> (rest - bits)] = true;
         }
-        for (size_t i = 0; i < deeper.size(); ++i)
-            if (!deeper[i].empty()) entries[base + i] = Link(deeper[i], prefixLen + bits);
+        for (uint32_t i = 0; i < (1u << bits); ++i) {
+            if (!deeper[i]) continue;
+            const uint32_t link = Link(prefix << bits | i, prefixLen + bits);
+            if (entries_) entries_[base + i] = link;
+        }
         return kSlow | kLink | uint32_t(bits) << 20 | uint32_t(base);
     }
+
+    const HuffmanCodeBook& book_;
+    uint32_t* entries_;
+    float* values_;
+    size_t size_ = 0;
+};
+
+constexpr size_t PairEntryCount(const HuffmanCodeBook& book) {
+    return PairTableBuilder(book, nullptr, nullptr).Build();
+}
+
+// One table, made while compiling: each is a constant of its own, so each stays well inside the
+// compilers' limits on the work of one constant.
+template <int T>
+struct PairTableData {
+    static constexpr int kFirstBits = FirstLevelBits(kPairCodeBooks[T]);
+    uint32_t entries[PairEntryCount(kPairCodeBooks[T])];
+    float values[size_t(2) << kFirstBits]; // two per first-level entry: the fast entries' values
+};
+
+template <int T>
+constexpr PairTableData<T> MakePairTable() {
+    PairTableData<T> t{};
+    PairTableBuilder(kPairCodeBooks[T], t.entries, t.values).Build();
+    return t;
+}
+
+template <int T>
+constexpr PairTableData<T> kPairTable = MakePairTable<T>();
+
+struct PairTable {
+    const uint32_t* entries; // null: the table codes all zeros without bits
+    const float* values;
+    int firstBits;
+};
+
+template <int T>
+constexpr PairTable Table() {
+    return {kPairTable<T>.entries, kPairTable<T>.values, PairTableData<T>::kFirstBits};
+}
+
+// Tables 16-23 and 24-31 share their code words and differ only in how many linbits follow a 15,
+// which the table does not need to know: each pair of code words has one table.
+constexpr PairTable kPairTables[32] = {
+    {},         Table<1>(),  Table<2>(),  Table<3>(),  {},          Table<5>(),  Table<6>(),
+    Table<7>(), Table<8>(),  Table<9>(),  Table<10>(), Table<11>(), Table<12>(), Table<13>(),
+    {},         Table<15>(), Table<16>(), Table<16>(), Table<16>(), Table<16>(), Table<16>(),
+    Table<16>(), Table<16>(), Table<16>(), Table<24>(), Table<24>(), Table<24>(), Table<24>(),
+    Table<24>(), Table<24>(), Table<24>(), Table<24>(),
 };
 
 // Count1 quadruples: code word and sign bits always fit one level (at most 6 + 4 bits). An
@@ -136,68 +225,37 @@ private:
 // (bits 24-31, the first value lowest; 1 is 01, -1 is 11).
 struct QuadTable {
     uint32_t entries[1 << 10];
-    int bits = 0;
-
-    void Build(const std::vector<Code>& codes) {
-        for (const Code& c : codes)
-            bits = std::max(bits, c.length + std::popcount(unsigned(c.x)));
-        for (const Code& c : codes) {
-            const int signs = std::popcount(unsigned(c.x));
-            for (uint32_t s = 0; s < (1u << signs); ++s) {
-                uint32_t entry = uint32_t(c.length + signs);
-                int used = 0;
-                for (int k = 0; k < 4; ++k) {
-                    if (!((c.x >> (3 - k)) & 1)) continue;
-                    const bool negative = (s >> (signs - 1 - used)) & 1;
-                    entry |= uint32_t(negative ? 3 : 1) << (24 + 2 * k);
-                    ++used;
-                }
-                const uint32_t word = c.word << signs | s;
-                const int length = c.length + signs;
-                std::fill_n(entries + (word << (bits - length)), size_t(1) << (bits - length),
-                            entry);
-            }
-        }
-    }
+    int bits;
 };
 
-std::vector<Code> CodesOf(const HuffmanCodeBook& book, bool quad) {
-    std::vector<Code> codes;
-    const int count = quad ? 16 : book.dim * book.dim;
-    for (int i = 0; i < count; ++i) {
-        const uint32_t c = book.codes[i];
-        const int x = quad ? i : i / book.dim, y = quad ? 0 : i % book.dim;
-        codes.push_back({c & 0xFFFFFF, int(c >> 24), x, y});
-    }
-    return codes;
-}
-
-struct Tables {
-    PairTable built[32];
-    const PairTable* pairs[32] = {};
-    QuadTable quads[2];
-    Tables() {
-        for (int t = 0; t < 32; ++t) {
-            const HuffmanCodeBook& book = kPairCodeBooks[t];
-            if (!book.codes) continue;
-            // Tables 16-23 and 24-31 share their code words and differ only in how many linbits
-            // follow a 15, which the table does not need to know: each is built once.
-            if (kPairCodeBooks[t - 1].codes == book.codes) {
-                pairs[t] = pairs[t - 1];
-                continue;
+constexpr QuadTable MakeQuadTable(const HuffmanCodeBook& book) {
+    QuadTable t{};
+    for (int v = 0; v < 16; ++v)
+        t.bits = std::max(t.bits, int(book.codes[v] >> 24) + std::popcount(unsigned(v)));
+    for (int v = 0; v < 16; ++v) {
+        const uint32_t word = book.codes[v] & 0xFFFFFF;
+        const int codeLength = int(book.codes[v] >> 24);
+        const int signs = std::popcount(unsigned(v));
+        for (uint32_t s = 0; s < (1u << signs); ++s) {
+            uint32_t entry = uint32_t(codeLength + signs);
+            int used = 0;
+            for (int k = 0; k < 4; ++k) {
+                if (!((v >> (3 - k)) & 1)) continue;
+                const bool negative = (s >> (signs - 1 - used)) & 1;
+                entry |= uint32_t(negative ? 3 : 1) << (24 + 2 * k);
+                ++used;
             }
-            built[t].Build(CodesOf(book, false), book.linbits > 0);
-            pairs[t] = &built[t];
+            const int length = codeLength + signs;
+            const uint32_t first = (word << signs | s) << (t.bits - length);
+            for (uint32_t i = 0; i < (1u << (t.bits - length)); ++i)
+                t.entries[first + i] = entry;
         }
-        for (int t = 0; t < 2; ++t)
-            quads[t].Build(CodesOf(kQuadCodeBooks[t], true));
     }
-};
-
-const Tables& GetTables() {
-    static const Tables tables;
-    return tables;
+    return t;
 }
+
+constexpr QuadTable kQuadTables[2] = {MakeQuadTable(kQuadCodeBooks[0]),
+                                      MakeQuadTable(kQuadCodeBooks[1])};
 
 // A window of at least 56 bits over the main data, topped up from eight bytes at a time without a
 // branch. The main data buffer has zero padding behind its end, and every loop stops at the
@@ -256,24 +314,27 @@ inline float Finish(BitCache& bc, int v, int linbits) {
 
 } // namespace
 
+float HuffmanValuePower(int v) {
+    return Power(std::clamp(v, -kMaxValue, kMaxValue));
+}
+
 int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, float xr[576]) {
-    const Tables& tables = GetTables();
     BitCache bc(br.Data(), br.Position());
     const int bigLines = std::min(r.bigValues * 2, 576);
     const int bounds[3] = {std::min(r.region1Start, bigLines), std::min(r.region2Start, bigLines),
                            bigLines};
     int i = 0;
     for (int region = 0; region < 3; ++region) {
-        const PairTable* table = tables.pairs[r.tables[region]];
-        if (!table) {
+        const PairTable& table = kPairTables[r.tables[region]];
+        if (!table.entries) {
             // Table 0 (and the unused 4 and 14) code all zeros without bits.
             for (; i < bounds[region]; ++i)
                 xr[i] = 0.0f;
             continue;
         }
-        const uint32_t* entries = table->entries.data();
-        const float* values = table->values.data();
-        const int firstBits = table->firstBits;
+        const uint32_t* entries = table.entries;
+        const float* values = table.values;
+        const int firstBits = table.firstBits;
         const int linbits = kPairCodeBooks[r.tables[region]].linbits;
         // The cache holds at least 56 bits here and a fast pair uses at most 10 of them, so the
         // next look-up can be made before the refill (which then stays off its dependency chain).
@@ -286,7 +347,7 @@ int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, floa
             const uint32_t e = entries[index];
             bc.Refill();
             if (e & kSlow) {
-                SlowPairDecode(bc, *table, e, linbits, xr + i);
+                SlowPairDecode(bc, table, e, linbits, xr + i);
                 bc.Refill();
                 continue;
             }
@@ -295,7 +356,7 @@ int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, floa
         }
     }
     static constexpr float kQuadValue[4] = {0.0f, 1.0f, 0.0f, -1.0f};
-    const QuadTable& quad = tables.quads[r.count1Table];
+    const QuadTable& quad = kQuadTables[r.count1Table];
     while (i + 4 <= 576 && bc.Position() < end) {
         const uint32_t e = quad.entries[bc.Top(quad.bits)];
         bc.Refill();

@@ -48,6 +48,11 @@ struct HuffmanRegions {
     int count1Table;  // 0 table A, 1 table B
 };
 
+// sign(v) |v|^(4/3) as the decoder's tables hold it, for |v| up to 15 + 8191 (the largest value
+// linbits can code).
+constexpr int kMaxHuffmanValue = 15 + 8191;
+float HuffmanValuePower(int v);
+
 // Returns the number of lines after the last one that may be non-zero. `end` is the bit position
 // where the granule's Huffman data stops.
 int DecodeSpectrum(MainDataReader& br, size_t end, const HuffmanRegions& r, float xr[576]);

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "layer3_huffman.h"
 #include "mpeg_decoder.h"
 
 namespace {
@@ -305,6 +306,17 @@ TEST(FrameResults, TagThatDoesNotFitItsFrameIsAudio)
 {
     const std::vector<uint8_t> data = ReadFile("l3-nonstandard-vbrtag-oob-read.bit");
     EXPECT_FALSE(ReadInfoTag(data.data(), data.size(), nullptr));
+}
+
+// The requantisation powers are made while compiling; they must be the very floats the C
+// library's pow() gives, or the PCM would change with the compiler.
+TEST(Tables, PowersOfHuffmanValuesAreThoseOfTheLibrary)
+{
+    using detail::HuffmanValuePower, detail::kMaxHuffmanValue;
+    for (int v = -kMaxHuffmanValue; v <= kMaxHuffmanValue; ++v) {
+        const float expected = static_cast<float>(std::pow(double(std::abs(v)), 4.0 / 3.0));
+        ASSERT_EQ(HuffmanValuePower(v), v < 0 ? -expected : expected) << v;
+    }
 }
 
 TEST(Decoders, SeveralAtOnceKeepTheirOwnState)
