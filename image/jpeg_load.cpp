@@ -71,12 +71,13 @@ int decodeJpeg(const std::vector<uint8_t>& bytes, HBITMAP* bitmap) {
     jpeg_read_header(&info, TRUE);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    jpeg_start_decompress(&info);
-
+    // Judged by its header: starting a progressive picture already takes memory for all of it.
+    jpeg_calc_output_dimensions(&info);
     if (uint64_t(info.output_width) * info.output_height > kMaxJpegPixels) {
         reason = VEKJPG_E_BITMAP;
         std::longjmp(error.back, 1);
     }
+    jpeg_start_decompress(&info);
     BITMAPINFO header = {};
     header.bmiHeader.biSize = sizeof header.bmiHeader;
     header.bmiHeader.biWidth = LONG(info.output_width);

@@ -70,6 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"odd_size_subsampled", {"-size", "33x17", "plasma:fractal", "-sampling-factor", "2x2"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// The headers of a progressive picture of 35656 x 18703 pixels, and no scan data: starting its
+// decoding would take gigabytes before the first scan line.
+std::string hugeProgressiveHeaders() {
+    std::string bytes("\xFF\xD8", 2);
+    bytes += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
+    bytes += std::string("\xFF\xC2\x00\x11\x08\x49\x0F\x8B\x48\x03"
+                         "\x01\x22\x00\x02\x11\x00\x03\x11\x00", 19);
+    bytes += std::string("\xFF\xDA\x00\x0C\x03\x01\x00\x02\x00\x03\x00\x00\x00\x00", 14);
+    return bytes + "\xFF\xD9";
+}
+
 struct FailureCase {
     const char* what;
     std::string content; // empty: no file
@@ -95,7 +106,9 @@ TEST_P(JpegLoadFails, PostsTheReasonAndLeavesNoFile) {
 INSTANTIATE_TEST_SUITE_P(Files, JpegLoadFails,
                          ::testing::Values(FailureCase{"missing_file", "", VEKJPG_E_OPEN},
                                            FailureCase{"not_a_jpeg", "GIF89a and then nothing", VEKJPG_E_DECODE},
-                                           FailureCase{"jpeg_marker_only", "\xFF\xD8\xFF", VEKJPG_E_DECODE}),
+                                           FailureCase{"jpeg_marker_only", "\xFF\xD8\xFF", VEKJPG_E_DECODE},
+                                           FailureCase{"huge_progressive_picture", hugeProgressiveHeaders(),
+                                                       VEKJPG_E_BITMAP}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(JpegLoad, CleanFreesTheBitmapAndIsSafeOnNull) {
