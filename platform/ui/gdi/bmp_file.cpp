@@ -8,6 +8,9 @@ namespace platform::gdi {
 namespace {
 
 constexpr size_t kFileHeaderBytes = 14;
+// A run-length encoded file of a few bytes may name a picture of any size; one with more pixels
+// than this is refused before memory is taken for it.
+constexpr uint64_t kMaxFilePixels = 64ull << 20;
 
 uint32_t read32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -50,6 +53,9 @@ Bitmap* decodeBmpFile(const std::vector<uint8_t>& data, bool dibSection) {
     DibDescription d;
     if (!describeDib(data.data() + kFileHeaderBytes, data.size() - kFileHeaderBytes, DIB_RGB_COLORS,
                      nullptr, d)) {
+        return nullptr;
+    }
+    if (uint64_t(d.layout.width) * uint64_t(d.layout.height) > kMaxFilePixels) {
         return nullptr;
     }
     size_t offset = read32(data.data() + 10);

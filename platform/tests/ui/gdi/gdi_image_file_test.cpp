@@ -413,6 +413,11 @@ const BrokenCase kBrokenBmps[] = {
          return rleWithBody({2, 1, 0, 0, 2, 3});
      },
      false},
+    {"RLE picture far larger than its file could fill",
+     [] {
+         return withField(withField(goodRle8(), kInfoAt + 4, 11809), kInfoAt + 8, 17666);
+     },
+     true},
     {"RLE too many lines",
      [] {
          Bytes body;
