@@ -323,8 +323,14 @@ DecodeResult MpegDecoder::DecodeFrame(const uint8_t* in, size_t inSize, uint8_t*
         break;
     }
     if (slots < 0) {
+        // A broken frame: neither its contents nor the state it would carry on can be trusted,
+        // so decoding starts afresh. It still lasts its time, as silence, so that the stream
+        // keeps its length.
         s.synth[0].Reset();
         s.synth[1].Reset();
+        slots = HeaderSamplesPerFrame(h) / 32;
+        std::memset(&s.samples, 0, sizeof s.samples);
+        incomplete = true;
     }
     if (slots <= 0) return {DecodeStatus::kSkipped, size_t(frameBytes), 0, 0};
     const size_t written = s.Output(f, slots, out, outCapacity);

@@ -109,8 +109,9 @@ struct DecodeResult {
     int channels;         // channels of the PCM written (differs from Output() only with
                           // kChannelsPerFrame)
     bool incomplete;      // kDecoded without the frame's own audio: its Layer III data lay in
-                          // bytes before the decoder's start (a cut stream, a seek); the PCM is
-                          // what the filter bank still held, fading to silence
+                          // bytes before the decoder's start (a cut stream, a seek), and the PCM
+                          // is what the filter bank still held, fading to silence; or the frame
+                          // was broken, and the PCM is silence
 };
 
 class MpegDecoder {

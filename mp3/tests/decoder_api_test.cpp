@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vektest_support.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -300,6 +301,28 @@ TEST(FrameResults, FrameWithoutItsReservoirLastsItsTime)
         EXPECT_EQ(r.bytesWritten, size_t(d.Output().frameBytes));
         pos += r.bytesConsumed;
     }
+}
+
+TEST(FrameResults, BrokenFrameLastsItsTimeAsSilence)
+{
+    std::vector<uint8_t> data = ReadFile("l3-compl.bit");  // mono: 17 bytes of side information
+    FrameHeader h;
+    ASSERT_TRUE(ParseFrameHeader(data.data(), &h));
+    // big_values of the first granule (side information bits 30-38) beyond the 288 pairs a
+    // granule holds: no encoder writes that.
+    const size_t side = 4 + (h.protection ? 0 : 2);
+    for (int bit = 30; bit <= 38; ++bit)
+        data[side + bit / 8] |= uint8_t(0x80 >> (bit % 8));
+    MpegDecoder d;
+    ASSERT_TRUE(d.Start(h, 0));
+    uint8_t pcm[kMaxFrameBytes];
+    std::memset(pcm, 0x55, sizeof pcm);
+    const DecodeResult r = d.DecodeFrame(data.data(), data.size(), pcm, sizeof pcm);
+    EXPECT_EQ(r.status, DecodeStatus::kDecoded);
+    EXPECT_TRUE(r.incomplete);
+    EXPECT_EQ(r.bytesConsumed, size_t(HeaderFrameSize(h)));
+    ASSERT_EQ(r.bytesWritten, size_t(d.Output().frameBytes));
+    EXPECT_TRUE(std::all_of(pcm, pcm + r.bytesWritten, [](uint8_t b) { return b == 0; }));
 }
 
 TEST(FrameResults, TagThatDoesNotFitItsFrameIsAudio)

@@ -101,8 +101,9 @@ INSTANTIATE_TEST_SUITE_P(Streams, Mp3Chunks,
                          });
 
 // Every whole frame of a stream is a frame of output time. A Layer III frame whose main data lies
-// in bytes before the first one read (a stream cut out of a longer one) cannot be decoded, yet it
-// still gives its samples, silent, so the stream keeps its length and its pictures their sound.
+// in bytes before the first one read (a stream cut out of a longer one) cannot be decoded, nor can
+// a broken frame, yet each still gives its samples, silent, so the stream keeps its length and
+// its pictures their sound.
 struct FrameCountCase {
     const char* what;
     const char* file;
@@ -119,6 +120,8 @@ const FrameCountCase kFrameCounts[] = {
     {"cut at the second frame", "l3-sin1k0db.bit", 633, 0, 316, 2},
     {"one frame alone", "l3-sin1k0db.bit", 215, 215 + 418, 1, 1},
     {"starts from an empty reservoir", "l3-compl.bit", 0, 0, 216, 0},
+    {"a frame with broken side information keeps its time",
+     "l3-nonstandard-compl-sideinfo-bigvalues.bit", 0, 0, 216, 0},
     {"layer II keeps no reservoir", "l2-fl16.bit", 0, 0, 63, 0},
 };
 
