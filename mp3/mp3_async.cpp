@@ -31,8 +31,13 @@ void Notify(PVEK_MP3 mp3, UINT msg) {
     if (mp3->hWnd) PostMessage(mp3->hWnd, msg, (WPARAM)mp3, 0);
 }
 
+// The caller sets and clears the flag on its own thread while this one decodes.
+bool Flushing(PVEK_MP3 mp3) {
+    return InterlockedCompareExchange((LONG volatile*)&mp3->bFlush, 0, 0) != 0;
+}
+
 void Decode(PVEK_MP3 mp3) {
-    if (mp3->bFlush) {
+    if (Flushing(mp3)) {
         vekDebug("FlushThread\n");
         return;
     }
@@ -56,7 +61,7 @@ DWORD WINAPI DecodingThreadMain(LPVOID param) {
         if (msg.message == VEK_MP3_MSG_QUIT || Stopped(start.stop)) break;
         auto* mp3 = reinterpret_cast<PVEK_MP3>(msg.wParam);
         if (msg.message == VEK_MP3_MSG_DECODE && mp3) Decode(mp3);
-        if (msg.message == VEK_MP3_MSG_CLEAR && mp3 && mp3->bFlush) {
+        if (msg.message == VEK_MP3_MSG_CLEAR && mp3 && Flushing(mp3)) {
             vekDebug("Post Thread Clear\n");
             Notify(mp3, VEK_MP3_MSG_CLEAR);
         }

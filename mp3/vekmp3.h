@@ -123,7 +123,7 @@ typedef struct VEK_MP3 {
     LPVOID pMixerControls; // the mixer's line-controls request
     LPVOID pMeterControl;  // the peak-meter control description
     UINT_PTR uPeakTimer;   // peak timer identifier
-    volatile BOOL bFlush;  // set by the caller while it drains the queue
+    volatile BOOL bFlush;  // set by the caller (InterlockedExchange) while it drains the queue
     // The library's own bookkeeping.
     LPVOID pDecoder;     // this file's decoder
     DWORD dwDataStart;   // file offset of the first frame

@@ -191,7 +191,7 @@ void Player::Pump() {
 void Player::Stop() {
     stopping_ = true;
     cleared_ = false;
-    mp3_.bFlush = TRUE;
+    InterlockedExchange((LONG volatile*)&mp3_.bFlush, TRUE);
     vekMP3PeakClose(&mp3_);
     vekMP3OutputClose(&mp3_);
     PostThreadMessage(thread_, VEK_MP3_MSG_CLEAR, (WPARAM)&mp3_, 0);
@@ -199,7 +199,7 @@ void Player::Stop() {
         MsgWaitForMultipleObjects(0, NULL, FALSE, 100, QS_ALLINPUT);
         Pump();
     }
-    mp3_.bFlush = FALSE;
+    InterlockedExchange((LONG volatile*)&mp3_.bFlush, FALSE);
     stopping_ = false;
 }
 

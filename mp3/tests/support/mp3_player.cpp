@@ -94,12 +94,12 @@ bool TestPlayer::PlayToEnd(PVEK_MP3 mp3) {
 
 bool TestPlayer::Stop(PVEK_MP3 mp3) {
     playing = false;
-    mp3->bFlush = TRUE;
+    InterlockedExchange((LONG volatile*)&mp3->bFlush, TRUE);
     vekMP3OutputClose(mp3);
     PostThreadMessage(thread_, VEK_MP3_MSG_CLEAR, (WPARAM)mp3, 0);
     bool answered = RunUntil(mp3, [&] { return cleared; });
     Pump(mp3); // the buffers the close gave back
-    mp3->bFlush = FALSE;
+    InterlockedExchange((LONG volatile*)&mp3->bFlush, FALSE);
     return answered;
 }
 
