@@ -20,13 +20,6 @@ namespace vektest {
 
 namespace {
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Quoted for sh -c '...' inside double quotes of our own making.
 std::string shellQuoted(const std::string& text) {
     std::string out = "'";
@@ -154,15 +147,27 @@ NamespaceRun rerunInNetworkNamespace(const std::string& variable, const std::str
         std::ofstream(copy) << contents;
         inner += " && mount --bind " + copy.string() + " " + target;
     }
-    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string self = programPath();
     inner += " && " + variable + "=" + shellQuoted(value) + " exec " + self +
              " --gtest_filter=" + shellQuoted(filter);
     fs::path log = folder.path() / "log";
     std::string command = std::string("unshare -n") + (files.empty() ? "" : " -m") + " sh -c " +
                           shellQuoted(inner) + " >" + log.string() + " 2>&1";
     run.status = system(command.c_str());
-    run.log = readAll(log);
+    run.log = readFile(log.string());
     return run;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string programPath() {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error).string();
 }
 
 } // namespace vektest

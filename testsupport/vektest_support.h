@@ -1,6 +1,6 @@
 // What tests of every module may need from the operating system, in standard C++ terms: a
-// temporary folder of their own, the environment, child processes, and a second run of the test
-// program inside a network namespace of its own.
+// temporary folder of their own, whole files, the environment, child processes, and a second run
+// of the test program inside a network namespace of its own.
 #pragma once
 
 #include <filesystem>
@@ -29,6 +29,12 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A file's whole contents, byte for byte; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
+// The path of this test program, for running it again as a child; empty when unknown.
+std::string programPath();
 
 // The value of an environment variable; empty when it is not set.
 std::string environment(const char* name);

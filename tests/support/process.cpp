@@ -2,6 +2,8 @@
 // only; nothing of it crosses messaging.h.
 #include "messaging.h"
 
+#include <vektest_support.h>
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -61,13 +63,6 @@ int spawn(const std::vector<std::string>& args, const std::string& logPath) {
 
 bool alive(int pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 size_t countOf(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
@@ -92,7 +87,7 @@ ServerProcess::~ServerProcess() {
     if (alive(pid_)) kill9();
 }
 
-std::string ServerProcess::log() const { return readFile(dir_ + "/server.log"); }
+std::string ServerProcess::log() const { return vektest::readFile(dir_ + "/server.log"); }
 
 bool ServerProcess::start() {
     size_t before = countOf(log(), "listening on");
@@ -182,7 +177,7 @@ std::vector<std::string> MailSink::messages() {
         DIR* d = opendir((dir_ + sub).c_str());
         if (!d) continue;
         while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') out.push_back(readFile(dir_ + sub + "/" + e->d_name));
+            if (e->d_name[0] != '.') out.push_back(vektest::readFile(dir_ + sub + "/" + e->d_name));
         closedir(d);
     }
     return out;

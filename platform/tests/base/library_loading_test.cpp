@@ -8,16 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 std::string buildFolder() {
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string self = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+    std::string self = vektest::programPath();
     return self.substr(0, self.rfind('/') + 1);
 }
 
@@ -25,13 +21,6 @@ std::string probePath() { return buildFolder() + "vekloadprobe"; }
 
 // The tiny module of the module tests: a shared object without a single SQLite or ALSA call.
 std::string stranger() { return buildFolder() + "../lib/vektestmodule.so"; }
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Runs the probe with its settings, sound device and libraries kept in `folder`. Returns what it
 // printed, with its exit status at the end; its standard error goes to `folder`/stderr.
@@ -106,8 +95,8 @@ TEST_P(BrokenLibraryTest, CallsFailCleanly) {
         std::filesystem::copy_file(stranger(), standIn);
     }
     EXPECT_EQ(runProbe(broken.scenario, folder), expectedOutput(broken.result, "none"));
-    EXPECT_NE(readFile(folder.file("stderr")).find(broken.reason), std::string::npos)
-        << readFile(folder.file("stderr"));
+    EXPECT_NE(vektest::readFile(folder.file("stderr")).find(broken.reason), std::string::npos)
+        << vektest::readFile(folder.file("stderr"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

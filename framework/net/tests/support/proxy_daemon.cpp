@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -23,13 +22,6 @@ bool waitListening(vektest::ChildProcess& process, int port) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 } // namespace
@@ -93,7 +85,7 @@ std::unique_ptr<ProxyDaemon> ProxyDaemon::start(const std::string& program,
 
     daemon->process_ = std::make_unique<vektest::ChildProcess>(args, log);
     if (!waitListening(*daemon->process_, daemon->port_)) {
-        *why = program + " did not start: " + readFile(log);
+        *why = program + " did not start: " + vektest::readFile(log);
         return nullptr; // the destructor stops what did start
     }
     return daemon;

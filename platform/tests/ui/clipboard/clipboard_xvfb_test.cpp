@@ -2,6 +2,7 @@
 // first put, xclip stands for the desktop's other programs in both directions. Skipped when Xvfb
 // or xclip cannot run here.
 #include "support/xvfb_session.h"
+#include "vektest_support.h"
 
 #include <shellapi.h>
 #include <windows.h>
@@ -11,8 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,19 +56,6 @@ std::string formatName(UINT format) {
     fflush(stdout);
     _exit(0);
 }();
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string selfPath() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
 
 std::vector<UINT> gOwnerMessages;
 LRESULT CALLBACK ownerProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
@@ -132,22 +118,22 @@ TEST_F(ClipboardXvfb, WhatOneProcessPutsAnotherReadsAndOtherProgramsGetAsText) {
     ASSERT_TRUE(CloseClipboard());
 
     const std::string clip = "xclip -o -selection clipboard -t ";
-    std::string script = std::string(kChildVariable) + "=1 '" + selfPath() + "' > " +
+    std::string script = std::string(kChildVariable) + "=1 '" + vektest::programPath() + "' > " +
                          file("child") + " && " + clip + "text/plain > " + file("text") + " && " +
                          clip + "text/rtf > " + file("rtf") + " && " + clip + "TARGETS > " +
                          file("targets");
-    ASSERT_EQ(run(script), 0) << readFile(file("child"));
+    ASSERT_EQ(run(script), 0) << vektest::readFile(file("child"));
 
-    std::string child = readFile(file("child"));
+    std::string child = vektest::readFile(file("child"));
     EXPECT_NE(child.find("VEK_User_D00D=" + hex(record) + "\n"), std::string::npos) << child;
     EXPECT_NE(child.find("Rich Text Format=" + hex(rich) + "\n"), std::string::npos) << child;
     EXPECT_NE(child.find("1=" + hex(text) + "\n"), std::string::npos) << "CF_TEXT\n" << child;
     EXPECT_NE(child.find("13="), std::string::npos) << "CF_UNICODETEXT\n" << child;
     EXPECT_NE(child.find("owner=none"), std::string::npos) << "another program owns it" << child;
 
-    EXPECT_EQ(readFile(file("text")), "Gr\xc3\xbc\xc3\x9f\x65 \xe2\x82\xac") << "UTF-8";
-    EXPECT_EQ(readFile(file("rtf")), "{\\rtf1\\ansi hi}");
-    std::string targets = readFile(file("targets"));
+    EXPECT_EQ(vektest::readFile(file("text")), "Gr\xc3\xbc\xc3\x9f\x65 \xe2\x82\xac") << "UTF-8";
+    EXPECT_EQ(vektest::readFile(file("rtf")), "{\\rtf1\\ansi hi}");
+    std::string targets = vektest::readFile(file("targets"));
     EXPECT_NE(targets.find("application/x-qt-windows-mime;value=\"VEK_User_D00D\""),
               std::string::npos)
         << targets;

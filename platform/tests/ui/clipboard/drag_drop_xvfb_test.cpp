@@ -3,6 +3,7 @@
 // accepts files. Skipped when Xvfb or xdotool cannot run here.
 #include "support/ole_test_objects.h"
 #include "support/xvfb_session.h"
+#include "vektest_support.h"
 
 #include <ole2.h>
 #include <shellapi.h>
@@ -15,8 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,19 +188,6 @@ TEST_F(DragDropXvfb, ARealDragCarriesDataFromOneWindowToAnother) {
     DestroyWindow(to);
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string selfPath() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 TEST_F(DragDropXvfb, AFileListDraggedFromAnotherProcessArrivesAsDropFiles) {
     char folder[] = "/tmp/vekdragXXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -211,11 +197,11 @@ TEST_F(DragDropXvfb, AFileListDraggedFromAnotherProcessArrivesAsDropFiles) {
     gDropped.clear();
 
     gDoneFile = std::string(folder) + "/dropped";
-    std::string script = std::string(kChildVariable) + "='" + gDoneFile + "' '" + selfPath() + "' > " + out +
+    std::string script = std::string(kChildVariable) + "='" + gDoneFile + "' '" + vektest::programPath() + "' > " + out +
                          " 2>/dev/null & " + dragScript("VekDragChild", "VekDropFiles") +
                          "; wait";
     int rc = xvfbtest::runScript(script, [] { return !gDropped.empty(); });
-    std::string child = readFile(out);
+    std::string child = vektest::readFile(out);
     gDoneFile.clear();
     std::system((std::string("rm -rf ") + folder).c_str());
     ASSERT_EQ(rc, 0) << "xdotool failed";
