@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -164,6 +165,13 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
+    // Whether the program has ended (and is reaped now).
+    bool ended() {
+        if (pid_ <= 0) return true;
+        if (waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+        pid_ = -1;
+        return true;
+    }
 
 private:
     pid_t pid_ = -1;
@@ -187,13 +195,9 @@ public:
         // shows its panel while the window manager is still taking over the screen may never
         // move the panel to its place.
         if (!windowManager_.start(server_.display(), {"openbox", "--sm-disable"})) return false;
-        if (!waitReady(false)) return false;
-        if (!tray_.start(server_.display(),
-                         {"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
-                          "request", "--height", "24", "--SetDockType", "true", "--SetPartialStrut",
-                          "false", "--expand", "false"}))
-            return false;
-        if (!waitReady(true)) return false;
+        if (!waitReady(false)) return told("the window manager did not come up");
+        if (!startTray()) return false;
+        if (!waitReady(true)) return told("the tray did not take its place");
         setenv("DISPLAY", server_.display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -342,6 +346,21 @@ private:
         return values;
     }
 
+    // Says on standard error why the desktop cannot be used, beside the test's skip.
+    bool told(const char* why) const {
+        fprintf(stderr, "Xvfb desktop %s: %s\n", server_.display().c_str(), why);
+        std::string tree = "DISPLAY=" + server_.display() + " xwininfo -root -tree >&2";
+        if (std::system(tree.c_str()) != 0) fprintf(stderr, "(no window tree)\n");
+        return false;
+    }
+
+    bool startTray() {
+        return tray_.start(server_.display(),
+                           {"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                            "request", "--height", "24", "--SetDockType", "true",
+                            "--SetPartialStrut", "false", "--expand", "false"});
+    }
+
     // Whether the tray's panel stands where it stays: shown, in the bottom right corner of the
     // screen. Before that the tray has its selection but is still setting itself up, and an icon
     // that docks then may stay in a panel of one pixel at the top left for good.
@@ -365,8 +384,10 @@ private:
     // tray (with `withTray`) owns the _NET_SYSTEM_TRAY_S0 selection and places its panel. Root
     // property changes, the tray's MANAGER message and windows coming and moving wake the wait;
     // the panel's moves inside the window manager's frame do not, so it looks every 50 ms too.
-    bool waitReady(bool withTray) const {
+    // A tray that ends while it starts (seen on a busy machine) is started again.
+    bool waitReady(bool withTray) {
         bool ready = false;
+        int trayStarts = 1;
         withConnection([&](xcb_connection_t* c, xcb_window_t root) {
             uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                             XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -387,6 +408,11 @@ private:
                 if (wmUp && (!withTray || (trayUp && panelPlaced(c, root, root, whole)))) {
                     ready = true;
                     return;
+                }
+                if (withTray && tray_.ended()) {
+                    fprintf(stderr, "Xvfb desktop %s: the tray ended at its start\n",
+                            server_.display().c_str());
+                    if (trayStarts++ > 3 || !startTray()) return;
                 }
                 auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now());

@@ -68,8 +68,12 @@ bool MailOwner::pumpUntilPopEnds(int timeoutMs) {
 }
 
 bool MailOwner::pumpUntilSmtpEnds(int timeoutMs) {
-    return pumpUntil([](const auto& h) { return ends(h, WM_VEKSMTP_PROGRESS, WM_VEKSMTP_ERROR); },
-                     timeoutMs);
+    bool ended = pumpUntil(
+        [](const auto& h) { return ends(h, WM_VEKSMTP_PROGRESS, WM_VEKSMTP_ERROR); }, timeoutMs);
+    // The sender's last step is sent, the ones before it posted: a sent message runs before the
+    // posted ones waiting, so these may still wait in the queue.
+    pump();
+    return ended;
 }
 
 std::vector<WPARAM> MailOwner::steps(UINT msg) const {
