@@ -223,7 +223,11 @@ TEST_F(VekMp3Play, PlaysAPlayListThroughTheDefaultDeviceToASoundServerAsOnADeskt
     ASSERT_FALSE(Sounding(expected).empty());
     // Between tracks, and whenever a busy machine keeps it waiting for data, the server plays
     // silence; the sound itself arrives whole and unchanged.
-    EXPECT_EQ(Sounding(ReadBytes(heard)), Sounding(expected));
+    Bytes got = Sounding(ReadBytes(heard)), want = Sounding(expected);
+    size_t same = 0;
+    while (same < got.size() && same < want.size() && got[same] == want[same]) ++same;
+    EXPECT_TRUE(got == want) << "heard " << got.size() << " sounding bytes of " << want.size()
+                             << "; the first " << same << " are the same";
 }
 
 TEST_F(VekMp3Play, AnEntryThatCannotPlayIsReportedAndTheRestPlays) {
