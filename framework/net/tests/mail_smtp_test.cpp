@@ -49,14 +49,6 @@ std::string exactlyOnePiece() {
     return body;
 }
 
-// The steps in the order they were taken. The last one is sent while the earlier ones are posted,
-// so an owner busy elsewhere meanwhile runs it before those still waiting in its queue.
-std::vector<WPARAM> doneLast(std::vector<WPARAM> steps) {
-    std::stable_partition(steps.begin(), steps.end(),
-                          [](WPARAM step) { return step != VEK_SMTP_STEP_DONE; });
-    return steps;
-}
-
 class SmtpSend : public SockTest {
 protected:
     void TearDown() override {
@@ -113,7 +105,7 @@ TEST_F(SmtpSend, BodiesArriveAsWritten) {
         ASSERT_TRUE(setMessage(c.body, sink.port()));
         std::string stored = sendAndFetch(sink);
         ASSERT_NE(stored, "");
-        EXPECT_EQ(doneLast(owner.steps(WM_VEKSMTP_PROGRESS)), kAllSteps);
+        EXPECT_EQ(owner.steps(WM_VEKSMTP_PROGRESS), kAllSteps);
         EXPECT_TRUE(owner.of(WM_VEKSMTP_ERROR).empty());
         DecodedMail mail = decodeMail(stored, scratch);
         EXPECT_TRUE(mail.has("From: Sam <sam@example.test>"));
