@@ -70,8 +70,8 @@ bool MailOwner::pumpUntilPopEnds(int timeoutMs) {
 bool MailOwner::pumpUntilSmtpEnds(int timeoutMs) {
     bool ended = pumpUntil(
         [](const auto& h) { return ends(h, WM_VEKSMTP_PROGRESS, WM_VEKSMTP_ERROR); }, timeoutMs);
-    // The sender's last step is sent, the ones before it posted: a sent message runs before the
-    // posted ones waiting, so these may still wait in the queue.
+    // The first step is posted by the caller, the rest are sent by the sending thread: whatever
+    // is still queued when the last one arrives is taken in too.
     pump();
     return ended;
 }
