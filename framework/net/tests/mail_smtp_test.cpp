@@ -14,9 +14,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 
 using namespace mailpeer;
 
@@ -131,11 +129,9 @@ TEST_F(SmtpSend, OwnerThatLooksAtItsQueueLateHearsTheStepsInOrder) {
     ASSERT_TRUE(sink.start()) << sink.log();
     ASSERT_TRUE(setMessage("Hello\n", sink.port()));
     ASSERT_TRUE(vekSMTPSend(&smtp));
-    // The owner is busy until the sending thread waits for it to take a message.
-    auto waiting = [] { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; };
-    for (int i = 0; i < 20000 && !waiting(); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(waiting());
+    // The owner is busy until the sending thread waits for it to take a message; this wait
+    // returns without taking it.
+    ASSERT_EQ(MsgWaitForMultipleObjects(0, NULL, FALSE, 20000, QS_SENDMESSAGE), WAIT_OBJECT_0);
     ASSERT_TRUE(owner.pumpUntilSmtpEnds());
     EXPECT_EQ(owner.steps(WM_VEKSMTP_PROGRESS), kAllSteps);
     EXPECT_EQ(sink.messages().size(), 1u);
