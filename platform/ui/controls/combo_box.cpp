@@ -165,15 +165,6 @@ LRESULT dialogCode(const ComboState& s, LRESULT code, LPARAM lParam) {
     return code;
 }
 
-WNDPROC editClassProc() {
-    static WNDPROC proc = [] {
-        WNDCLASS wc{};
-        GetClassInfo(nullptr, "Edit", &wc);
-        return wc.lpfnWndProc;
-    }();
-    return proc;
-}
-
 // The edit of a CBS_DROPDOWN combo box hands the combo's keys to it.
 LRESULT CALLBACK comboEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND combo = GetParent(hwnd);

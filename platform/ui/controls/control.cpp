@@ -35,6 +35,15 @@ bool isLayerControl(HWND hwnd) {
     return proc && std::find(procs.begin(), procs.end(), proc) != procs.end();
 }
 
+WNDPROC editClassProc() {
+    static WNDPROC proc = [] {
+        WNDCLASS wc{};
+        GetClassInfo(nullptr, "Edit", &wc);
+        return wc.lpfnWndProc;
+    }();
+    return proc;
+}
+
 HWND notifyTarget(HWND control) {
     if (isLayerControl(control)) {
         if (auto* state = stateOf<ControlState>(control); state && state->notify) return state->notify;

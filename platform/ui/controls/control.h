@@ -44,6 +44,8 @@ bool registerControlClass(const char* name, WNDPROC proc, UINT style = CS_DBLCLK
                           LPCSTR cursor = IDC_ARROW);
 // Whether a window is one of the layer's controls (its class procedure is one of ours).
 bool isLayerControl(HWND hwnd);
+// The "Edit" class's own procedure, for controls that subclass their edit and pass the rest on.
+WNDPROC editClassProc();
 
 // Who hears a control's notifications: its parent, or the control a pop-up part belongs to.
 HWND notifyTarget(HWND control);

@@ -1026,15 +1026,6 @@ void cancelLabelEdit(HWND hwnd, ListViewState& s) {
     endLabelEdit(hwnd, s, false);
 }
 
-WNDPROC editClassProc() {
-    static WNDPROC proc = [] {
-        WNDCLASS wc{};
-        GetClassInfo(nullptr, "Edit", &wc);
-        return wc.lpfnWndProc;
-    }();
-    return proc;
-}
-
 // The label's edit: Enter keeps the text, Escape drops it, and losing the focus keeps it.
 LRESULT CALLBACK labelEditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND list = GetParent(edit);
