@@ -393,9 +393,11 @@ void remoteBroadcast(BroadcastHow how, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-BOOL remoteShowWindow(HWND hwnd, int command) {
-    RemoteRequest request = requestFor(RequestKind::Show, hwnd);
-    request.head.flags = static_cast<uint32_t>(command);
+namespace {
+
+// A request the window's process carries out and answers TRUE or FALSE; a window it cannot reach
+// is an invalid handle.
+BOOL remoteBooleanCall(HWND hwnd, const RemoteRequest& request) {
     RemoteReply reply;
     bool timedOut = false;
     if (!exchangeWhileWaiting(processOfHandle(hwnd), request, SMTO_NORMAL, kNoDeadline, &reply,
@@ -407,17 +409,16 @@ BOOL remoteShowWindow(HWND hwnd, int command) {
     return reply.head.result != 0;
 }
 
+} // namespace
+
+BOOL remoteShowWindow(HWND hwnd, int command) {
+    RemoteRequest request = requestFor(RequestKind::Show, hwnd);
+    request.head.flags = static_cast<uint32_t>(command);
+    return remoteBooleanCall(hwnd, request);
+}
+
 BOOL remoteSetForegroundWindow(HWND hwnd) {
-    RemoteRequest request = requestFor(RequestKind::Foreground, hwnd);
-    RemoteReply reply;
-    bool timedOut = false;
-    if (!exchangeWhileWaiting(processOfHandle(hwnd), request, SMTO_NORMAL, kNoDeadline, &reply,
-                              &timedOut) ||
-        reply.head.status != wire::kStatusDone) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    return reply.head.result != 0;
+    return remoteBooleanCall(hwnd, requestFor(RequestKind::Foreground, hwnd));
 }
 
 } // namespace platform
