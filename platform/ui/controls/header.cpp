@@ -117,18 +117,23 @@ void moveToPosition(HeaderState& s, int index, int position) {
 }
 
 // Applies the fields `item->mask` names, announcing the change first; false when refused.
+// The fields of `from` its mask names, apart from the order, which moves the item among others.
+void copyFields(Item& it, const HDITEM& from) {
+    if (from.mask & HDI_TEXT)
+        it.text = from.pszText && from.pszText != LPSTR_TEXTCALLBACK ? from.pszText : "";
+    if (from.mask & HDI_WIDTH) it.width = std::max(0, from.cxy);
+    if (from.mask & HDI_FORMAT) it.fmt = from.fmt;
+    if (from.mask & HDI_LPARAM) it.lParam = from.lParam;
+    if (from.mask & HDI_IMAGE) it.image = from.iImage;
+    if (from.mask & HDI_BITMAP) it.bitmap = from.hbm;
+}
+
 bool setItem(HWND hwnd, HeaderState& s, int index, const HDITEM* item) {
     if (!item || !valid(s, index)) return false;
     HDITEM asked = *item;
     if (notifyItem(hwnd, HDN_ITEMCHANGING, index, &asked)) return false;
     Item& it = s.items[index];
-    if (item->mask & HDI_TEXT)
-        it.text = item->pszText && item->pszText != LPSTR_TEXTCALLBACK ? item->pszText : "";
-    if (item->mask & HDI_WIDTH) it.width = std::max(0, item->cxy);
-    if (item->mask & HDI_FORMAT) it.fmt = item->fmt;
-    if (item->mask & HDI_LPARAM) it.lParam = item->lParam;
-    if (item->mask & HDI_IMAGE) it.image = item->iImage;
-    if (item->mask & HDI_BITMAP) it.bitmap = item->hbm;
+    copyFields(it, *item);
     if (item->mask & HDI_ORDER) moveToPosition(s, index, item->iOrder);
     InvalidateRect(hwnd, nullptr, TRUE);
     HDITEM done = *item;
@@ -140,13 +145,7 @@ LRESULT insertItem(HWND hwnd, HeaderState& s, int index, const HDITEM* item) {
     if (!item || index < 0) return -1;
     index = std::min(index, count(s));
     Item it;
-    if (item->mask & HDI_TEXT)
-        it.text = item->pszText && item->pszText != LPSTR_TEXTCALLBACK ? item->pszText : "";
-    if (item->mask & HDI_WIDTH) it.width = std::max(0, item->cxy);
-    if (item->mask & HDI_FORMAT) it.fmt = item->fmt;
-    if (item->mask & HDI_LPARAM) it.lParam = item->lParam;
-    if (item->mask & HDI_IMAGE) it.image = item->iImage;
-    if (item->mask & HDI_BITMAP) it.bitmap = item->hbm;
+    copyFields(it, *item);
     s.items.insert(s.items.begin() + index, it);
     for (int& o : s.order) {
         if (o >= index) ++o;
