@@ -93,6 +93,23 @@ BOOL abandonSave(HANDLE file, const std::string& temp, LPCSTR path) {
     return vekErrorID(error, kWriteFailed, path);
 }
 
+// Writes a new file beside `path` with `write` and renames it over `path`, so that a failed write
+// or a process killed while writing never costs the old file.
+template <class Write> BOOL replaceFile(LPCSTR path, Write write) {
+    std::string temp = std::string(path) + ".tmp";
+    HANDLE file = CreateFile(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return vekError(kOpenFailed, path);
+    if (!write(file))
+        return abandonSave(file, temp, path);
+    if (!CloseHandle(file))
+        return abandonSave(INVALID_HANDLE_VALUE, temp, path);
+    if (!MoveFileEx(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING))
+        return abandonSave(INVALID_HANDLE_VALUE, temp, path);
+    return TRUE;
+}
+
 } // namespace
 
 BOOL vekListSave(PVEK_LIST pList, LPCSTR szPath) {
@@ -106,19 +123,7 @@ BOOL vekListSave(PVEK_LIST pList, LPCSTR szPath) {
     vek::ListLock lock(pList);
     if (!lock)
         return FALSE;
-    // Written beside the old file and renamed over it, so a failed write never costs the old one.
-    std::string temp = std::string(szPath) + ".tmp";
-    HANDLE file = CreateFile(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return vekError(kOpenFailed, szPath);
-    if (!writeRecords(file, pList))
-        return abandonSave(file, temp, szPath);
-    if (!CloseHandle(file))
-        return abandonSave(INVALID_HANDLE_VALUE, temp, szPath);
-    if (!MoveFileEx(temp.c_str(), szPath, MOVEFILE_REPLACE_EXISTING))
-        return abandonSave(INVALID_HANDLE_VALUE, temp, szPath);
-    return TRUE;
+    return replaceFile(szPath, [pList](HANDLE file) { return writeRecords(file, pList); });
 }
 
 BOOL vekListAddToFile(LPCSTR szPath, LPCVOID pRecord) {
@@ -130,21 +135,12 @@ BOOL vekListAddToFile(LPCSTR szPath, LPCVOID pRecord) {
     std::string old;
     if (!readWhole(szPath, old))
         return vekError(kOpenFailed, szPath);
-    std::string temp = std::string(szPath) + ".tmp";
-    HANDLE file = CreateFile(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return vekError(kOpenFailed, szPath);
-    FileWriter writer(file);
-    writer.put(old.data(), (DWORD)old.size());
-    writer.putEntry(pRecord);
-    if (!writer.flush() || !FlushFileBuffers(file))
-        return abandonSave(file, temp, szPath);
-    if (!CloseHandle(file))
-        return abandonSave(INVALID_HANDLE_VALUE, temp, szPath);
-    if (!MoveFileEx(temp.c_str(), szPath, MOVEFILE_REPLACE_EXISTING))
-        return abandonSave(INVALID_HANDLE_VALUE, temp, szPath);
-    return TRUE;
+    return replaceFile(szPath, [&old, pRecord](HANDLE file) {
+        FileWriter writer(file);
+        writer.put(old.data(), (DWORD)old.size());
+        writer.putEntry(pRecord);
+        return writer.flush() && FlushFileBuffers(file);
+    });
 }
 
 PVEK_LIST vekListLoad(LPCSTR szPath) {
