@@ -1,5 +1,6 @@
 // Test hooks that record the common dialogs a program opens and answer them in turn.
 #include "vektest.h"
+#include "hook_text.h"
 
 #include "../ui/dialogs/common_dialog_policy.h"
 
@@ -13,6 +14,8 @@ using namespace platform::dialogs;
 
 namespace {
 
+using vektest_hooks::copyOut;
+
 struct Recorded {
     UINT kind;
     std::string title;
@@ -22,13 +25,6 @@ struct Recorded {
 std::mutex gMutex;
 std::deque<std::string> gAnswers;
 std::vector<Recorded> gRecorded;
-
-void copyOut(const std::string& from, LPSTR to, int size) {
-    if (!to || size <= 0) return;
-    size_t count = std::min(from.size(), static_cast<size_t>(size - 1));
-    memcpy(to, from.data(), count);
-    to[count] = '\0';
-}
 
 CommonDialogAnswer answerNext(const CommonDialogRequest& request) {
     std::string given;

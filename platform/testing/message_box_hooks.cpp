@@ -1,5 +1,6 @@
 // Test hooks that record message boxes instead of showing them.
 #include "vektest.h"
+#include "hook_text.h"
 
 #include "../base/message_box_policy.h"
 
@@ -12,6 +13,8 @@ using platform::MessageBoxPolicy;
 
 namespace {
 
+using vektest_hooks::copyOut;
+
 struct RecordedBox {
     std::string caption;
     std::string text;
@@ -20,13 +23,6 @@ struct RecordedBox {
 
 std::mutex gRecordMutex;
 std::vector<RecordedBox> gRecorded;
-
-void copyOut(const std::string& from, LPSTR to, int size) {
-    if (!to || size <= 0) return;
-    size_t count = std::min(from.size(), static_cast<size_t>(size - 1));
-    memcpy(to, from.data(), count);
-    to[count] = '\0';
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Test hooks for the real message box: bringing it back after a test's policy, and reading or
 // answering the box that is open.
 #include "vektest.h"
+#include "hook_text.h"
 
 #include "../base/message_box_policy.h"
 #include "../ui/window/message_box_dialog.h"
@@ -9,16 +10,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-void copyOut(const std::string& from, LPSTR to, int size) {
-    if (!to || size <= 0) return;
-    size_t count = std::min(from.size(), static_cast<size_t>(size - 1));
-    memcpy(to, from.data(), count);
-    to[count] = '\0';
-}
-
-} // namespace
+using vektest_hooks::copyOut;
 
 void VekTestUseRealMessageBox(void) {
     platform::setTestMessageBoxPolicy(platform::ui::realMessageBoxPolicy());
