@@ -3,6 +3,7 @@
 
 #include "ui/controls/control.h"
 #include "ui/controls/scroll_bar.h"
+#include "ui/gdi/drawn_image.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/window/gui_thread.h"
 #include "ui/window/widget.h"
@@ -15,12 +16,6 @@
 namespace platform::ui::controls {
 namespace {
 
-int edgeWidth(DWORD exStyle) {
-    if (exStyle & WS_EX_CLIENTEDGE) return 2;
-    if (exStyle & WS_EX_STATICEDGE) return 1;
-    return 0;
-}
-
 DWORD styleOf(HWND hwnd) {
     return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
 }
@@ -30,32 +25,23 @@ QColor qtColor(int index) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
-// A bar drawn through GDI into a small DIB, then handed to the painter.
+// A bar drawn through GDI, then handed to the painter.
 void paintBar(QPainter& painter, HWND hwnd, int bar, const QPoint& client) {
     RECT r = scrollBarRect(hwnd, bar);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    if (w <= 0 || h <= 0) return;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dib) return;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, dib);
-    RECT local{0, 0, w, h};
-    drawScrollBar(dc, local, bar == SB_VERT, windowScrollNumbers(hwnd, bar), IsWindowEnabled(hwnd));
-    QImage image(static_cast<const uchar*>(bits), w, h, w * 4, QImage::Format_RGB32);
-    painter.drawImage(client + QPoint(r.left, r.top), image);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(dib);
+    auto draw = [&](HDC dc, const RECT& area) {
+        drawScrollBar(dc, area, bar == SB_VERT, windowScrollNumbers(hwnd, bar), IsWindowEnabled(hwnd));
+    };
+    QImage image = gdi::drawnImage(r.right - r.left, r.bottom - r.top, draw);
+    if (!image.isNull()) painter.drawImage(client + QPoint(r.left, r.top), image);
 }
 
 } // namespace
+
+int edgeWidth(DWORD exStyle) {
+    if (exStyle & WS_EX_CLIENTEDGE) return 2;
+    if (exStyle & WS_EX_STATICEDGE) return 1;
+    return 0;
+}
 
 void shrinkForNonClient(DWORD style, DWORD exStyle, RECT* rect) {
     int edge = edgeWidth(exStyle);

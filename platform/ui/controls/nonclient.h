@@ -15,6 +15,8 @@ class QPoint;
 
 namespace platform::ui::controls {
 
+// How wide the sunken edge of a window with these extended styles is, each side.
+int edgeWidth(DWORD exStyle);
 // Takes the edge and the scroll bars off `rect`, a window rectangle already inside its border.
 void shrinkForNonClient(DWORD style, DWORD exStyle, RECT* rect);
 // A bar's rectangle in the window's client coordinates; SB_CTL gives the client rectangle.

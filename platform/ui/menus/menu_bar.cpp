@@ -3,6 +3,7 @@
 #include "ui/menus/menu_bar.h"
 
 #include "ui/controls/nonclient.h"
+#include "ui/gdi/drawn_image.h"
 #include "ui/menus/menu_layout.h"
 #include "ui/menus/menu_model.h"
 #include "ui/menus/menu_track.h"
@@ -145,9 +146,7 @@ RECT menuBarRect(HWND hwnd) {
     RECT client{};
     GetClientRect(hwnd, &client);
     // The bar spans the window inside its frame and sits above the client edge, if any.
-    int edge = (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)   ? 2
-               : (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_STATICEDGE) ? 1
-                                                                        : 0;
+    int edge = ui::controls::edgeWidth(static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)));
     int left = -edge;
     int right = client.right + edge +
                 ((GetWindowLong(hwnd, GWL_STYLE) & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0);
@@ -156,25 +155,11 @@ RECT menuBarRect(HWND hwnd) {
 
 void paintMenuBar(HWND hwnd, QPainter& painter, const QRect& bar) {
     HMENU menu = barOf(hwnd);
-    if (!menu || bar.width() <= 0 || bar.height() <= 0) return;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = bar.width();
-    bi.bmiHeader.biHeight = -bar.height();
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dib) return;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, dib);
-    drawBar(dc, RECT{0, 0, bar.width(), bar.height()}, snapshot(menu), hotItemOf(hwnd));
-    QImage image(static_cast<const uchar*>(bits), bar.width(), bar.height(), bar.width() * 4,
-                 QImage::Format_RGB32);
-    painter.drawImage(bar.topLeft(), image);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(dib);
+    if (!menu) return;
+    QImage image = gdi::drawnImage(bar.width(), bar.height(), [&](HDC dc, const RECT& area) {
+        drawBar(dc, area, snapshot(menu), hotItemOf(hwnd));
+    });
+    if (!image.isNull()) painter.drawImage(bar.topLeft(), image);
 }
 
 void menuBarPressed(HWND hwnd, POINT screen) {

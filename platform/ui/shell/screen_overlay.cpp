@@ -4,6 +4,7 @@
 #include "ui/gdi/surface.h"
 #include "ui/window/gui_thread.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QRegion>
 #include <QTimer>
@@ -57,13 +58,6 @@ QRegion drawnPixels(const gdi::Surface& screen) {
     return region;
 }
 
-QImage pictureOf(const gdi::Surface& screen) {
-    QImage picture(screen.width(), screen.height(), QImage::Format_RGB32);
-    for (int y = 0; y < screen.height(); ++y)
-        screen.readRow(y, 0, screen.width(), reinterpret_cast<uint32_t*>(picture.scanLine(y)));
-    return picture;
-}
-
 } // namespace
 
 void showScreenDrawing(const gdi::Surface& screen) {
@@ -82,7 +76,7 @@ void showScreenDrawing(const gdi::Surface& screen) {
             overlay->hide();
             return;
         }
-        overlay->picture = pictureOf(*source);
+        overlay->picture = source->toImage();
         overlay->setGeometry(0, 0, source->width(), source->height());
         overlay->setMask(drawn);
         overlay->show();
