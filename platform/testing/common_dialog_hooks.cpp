@@ -1,7 +1,7 @@
 // Test hooks that record the common dialogs a program opens and answer them in turn.
 #include "vektest.h"
-#include "hook_text.h"
 
+#include "../base/text_out.h"
 #include "../ui/dialogs/common_dialog_policy.h"
 
 #include <cstring>
@@ -14,7 +14,7 @@ using namespace platform::dialogs;
 
 namespace {
 
-using vektest_hooks::copyOut;
+using platform::copyTextOut;
 
 struct Recorded {
     UINT kind;
@@ -73,7 +73,7 @@ BOOL VekTestCommonDialogGet(int index, UINT* kind, LPSTR title, int titleSize, L
     if (index < 0 || static_cast<size_t>(index) >= gRecorded.size()) return FALSE;
     const Recorded& r = gRecorded[static_cast<size_t>(index)];
     if (kind) *kind = r.kind;
-    copyOut(r.title, title, titleSize);
-    copyOut(r.start, start, startSize);
+    copyTextOut(r.title, title, titleSize);
+    copyTextOut(r.start, start, startSize);
     return TRUE;
 }

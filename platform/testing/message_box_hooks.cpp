@@ -1,8 +1,8 @@
 // Test hooks that record message boxes instead of showing them.
 #include "vektest.h"
-#include "hook_text.h"
 
 #include "../base/message_box_policy.h"
+#include "../base/text_out.h"
 
 #include <cstring>
 #include <mutex>
@@ -13,7 +13,7 @@ using platform::MessageBoxPolicy;
 
 namespace {
 
-using vektest_hooks::copyOut;
+using platform::copyTextOut;
 
 struct RecordedBox {
     std::string caption;
@@ -69,8 +69,8 @@ BOOL VekTestMessageBoxGet(int index, LPSTR caption, int captionSize, LPSTR text,
     std::lock_guard<std::mutex> lock(gRecordMutex);
     if (index < 0 || static_cast<size_t>(index) >= gRecorded.size()) return FALSE;
     const RecordedBox& box = gRecorded[index];
-    copyOut(box.caption, caption, captionSize);
-    copyOut(box.text, text, textSize);
+    copyTextOut(box.caption, caption, captionSize);
+    copyTextOut(box.text, text, textSize);
     if (type) *type = box.type;
     return TRUE;
 }

@@ -1,16 +1,16 @@
 // Test hooks for the real message box: bringing it back after a test's policy, and reading or
 // answering the box that is open.
 #include "vektest.h"
-#include "hook_text.h"
 
 #include "../base/message_box_policy.h"
+#include "../base/text_out.h"
 #include "../ui/window/message_box_dialog.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-using vektest_hooks::copyOut;
+using platform::copyTextOut;
 
 void VekTestUseRealMessageBox(void) {
     platform::setTestMessageBoxPolicy(platform::ui::realMessageBoxPolicy());
@@ -19,8 +19,8 @@ void VekTestUseRealMessageBox(void) {
 BOOL VekTestMessageBoxShown(LPSTR caption, int captionSize, LPSTR text, int textSize) {
     std::string title, body;
     if (!platform::ui::openBoxText(&title, &body)) return FALSE;
-    copyOut(title, caption, captionSize);
-    copyOut(body, text, textSize);
+    copyTextOut(title, caption, captionSize);
+    copyTextOut(body, text, textSize);
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/atom_table.h"
 #include "base/last_error.h"
+#include "base/text_out.h"
 #include "ui/clipboard/desktop_clipboard.h"
 #include "ui/clipboard/format_convert.h"
 
@@ -411,10 +412,7 @@ int WINAPI GetClipboardFormatName(UINT format, LPSTR name, int size) {
         platform::setLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    size_t copied = std::min(text.size(), static_cast<size_t>(size - 1));
-    memcpy(name, text.data(), copied);
-    name[copied] = '\0';
-    return static_cast<int>(copied);
+    return static_cast<int>(platform::copyTextOut(text, name, size));
 }
 
 HWND WINAPI GetClipboardOwner(void) {

@@ -1,4 +1,5 @@
 // Reading a file-list block (CF_HDROP, WM_DROPFILES).
+#include "base/text_out.h"
 #include "ui/clipboard/format_convert.h"
 
 #include <shellapi.h>
@@ -14,11 +15,7 @@ UINT WINAPI DragQueryFile(HDROP drop, UINT index, LPSTR file, UINT size) {
     if (index >= names.size()) return 0;
     const std::string& name = names[index];
     if (!file) return static_cast<UINT>(name.size());
-    if (size == 0) return 0;
-    size_t copied = std::min(name.size(), static_cast<size_t>(size - 1));
-    memcpy(file, name.data(), copied);
-    file[copied] = '\0';
-    return static_cast<UINT>(copied);
+    return static_cast<UINT>(platform::copyTextOut(name, file, size));
 }
 
 BOOL WINAPI DragQueryPoint(HDROP drop, LPPOINT point) {

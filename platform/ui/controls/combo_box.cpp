@@ -3,6 +3,7 @@
 // the list through its LB_ twins; the list's and the edit's notifications come back here and go
 // on to the parent as CBN_ codes, and owner-draw and colour requests are passed up with the
 // combo box named in them.
+#include "base/text_out.h"
 #include "ui/controls/control.h"
 
 #include <algorithm>
@@ -414,13 +415,9 @@ LRESULT setText(HWND hwnd, ComboState& s, LPARAM lParam) {
 
 LRESULT getText(const ComboState& s, WPARAM size, char* buffer) {
     if (s.edit) return SendMessage(s.edit, WM_GETTEXT, size, reinterpret_cast<LPARAM>(buffer));
-    if (!buffer || size == 0) return 0;
     int selected = currentSelection(s);
     std::string text = selected >= 0 ? itemText(s, selected) : std::string();
-    size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
-    text.copy(buffer, n);
-    buffer[n] = '\0';
-    return static_cast<LRESULT>(n);
+    return static_cast<LRESULT>(copyTextOut(text, buffer, size));
 }
 
 LRESULT CALLBACK comboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

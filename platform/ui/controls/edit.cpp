@@ -3,6 +3,7 @@
 // field without ES_AUTOHSCROLL, wherever a word no longer fits. Changes made by the user or by
 // EM_REPLACESEL tell the parent EN_UPDATE, then EN_CHANGE, through WM_COMMAND. The caret blinks
 // at GetCaretBlinkTime on the layer clock while the field has the focus.
+#include "base/text_out.h"
 #include "ui/controls/control.h"
 
 #include <algorithm>
@@ -727,14 +728,6 @@ LRESULT setText(HWND hwnd, EditState& s, const char* text) {
     return TRUE;
 }
 
-LRESULT copyOut(const EditState& s, WPARAM size, char* buffer) {
-    if (!buffer || size == 0) return 0;
-    size_t count = std::min(s.text.size(), static_cast<size_t>(size) - 1);
-    memcpy(buffer, s.text.data(), count);
-    buffer[count] = '\0';
-    return static_cast<LRESULT>(count);
-}
-
 // A multi-line field takes every key but leaves Escape, and Enter unless ES_WANTRETURN, to its
 // dialog: they press the dialog's Cancel and default buttons as in a single-line field.
 LRESULT dialogCode(HWND hwnd, const MSG* msg) {
@@ -763,7 +756,8 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     case WM_SETTEXT: return setText(hwnd, *s, reinterpret_cast<const char*>(lParam));
-    case WM_GETTEXT: return copyOut(*s, wParam, reinterpret_cast<char*>(lParam));
+    case WM_GETTEXT:
+        return static_cast<LRESULT>(copyTextOut(s->text, reinterpret_cast<char*>(lParam), wParam));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(s->text.size());
     case WM_GETDLGCODE: return dialogCode(hwnd, reinterpret_cast<const MSG*>(lParam));
     case WM_CHAR:

@@ -4,6 +4,7 @@
 // (HDN_BEGINTRACK, HDN_TRACK, HDN_ENDTRACK, then the width change); with HDS_DRAGDROP an item
 // dragged onto another moves there (HDN_BEGINDRAG, HDN_ENDDRAG). Every change of an item is
 // announced by HDN_ITEMCHANGING, which the parent may refuse, and HDN_ITEMCHANGED.
+#include "base/text_out.h"
 #include "ui/controls/control.h"
 
 #include <algorithm>
@@ -172,11 +173,7 @@ BOOL deleteItem(HWND hwnd, HeaderState& s, int index) {
 BOOL getItem(const HeaderState& s, int index, HDITEM* item) {
     if (!item || !valid(s, index)) return FALSE;
     const Item& it = s.items[index];
-    if ((item->mask & HDI_TEXT) && item->pszText && item->cchTextMax > 0) {
-        size_t n = std::min(it.text.size(), static_cast<size_t>(item->cchTextMax) - 1);
-        it.text.copy(item->pszText, n);
-        item->pszText[n] = '\0';
-    }
+    if (item->mask & HDI_TEXT) copyTextOut(it.text, item->pszText, item->cchTextMax);
     if (item->mask & HDI_WIDTH) item->cxy = it.width;
     if (item->mask & HDI_FORMAT) item->fmt = it.fmt;
     if (item->mask & HDI_LPARAM) item->lParam = it.lParam;

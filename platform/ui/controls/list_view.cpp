@@ -7,6 +7,7 @@
 // A list with LVS_OWNERDATA keeps no rows at all: LVM_SETITEMCOUNT says how many there are, the
 // parent gives every text and image through LVN_GETDISPINFO (after LVN_ODCACHEHINT names the rows
 // about to be drawn), and the list keeps only each row's state bits.
+#include "base/text_out.h"
 #include "ui/controls/control.h"
 
 #include <algorithm>
@@ -414,17 +415,10 @@ BOOL setItem(HWND hwnd, ListViewState& s, const LVITEM* item) {
     return TRUE;
 }
 
-void copyOut(const std::string& text, LPSTR buffer, int size) {
-    if (!buffer || size <= 0) return;
-    size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
-    memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-}
-
 BOOL getItem(HWND hwnd, const ListViewState& s, LVITEM* item) {
     if (!item || !valid(s, item->iItem)) return FALSE;
     int index = item->iItem;
-    if (item->mask & LVIF_TEXT) copyOut(cellText(hwnd, s, index, item->iSubItem), item->pszText, item->cchTextMax);
+    if (item->mask & LVIF_TEXT) copyTextOut(cellText(hwnd, s, index, item->iSubItem), item->pszText, item->cchTextMax);
     if (item->mask & LVIF_IMAGE) item->iImage = rowImage(hwnd, s, index);
     if (item->mask & LVIF_PARAM) item->lParam = paramOf(s, index);
     if (item->mask & LVIF_STATE) item->state = rowState(s, index) & item->stateMask;
@@ -625,7 +619,7 @@ LRESULT insertColumn(HWND hwnd, ListViewState& s, int index, const LVCOLUMN* inf
 BOOL getColumn(const ListViewState& s, int index, LVCOLUMN* info) {
     if (!info || index < 0 || index >= static_cast<int>(s.columns.size())) return FALSE;
     const Column& c = s.columns[index];
-    if (info->mask & LVCF_TEXT) copyOut(c.text, info->pszText, info->cchTextMax);
+    if (info->mask & LVCF_TEXT) copyTextOut(c.text, info->pszText, info->cchTextMax);
     if (info->mask & LVCF_WIDTH) info->cx = c.width;
     if (info->mask & LVCF_FMT) info->fmt = c.fmt;
     if (info->mask & LVCF_SUBITEM) info->iSubItem = c.subItem;
@@ -1247,8 +1241,7 @@ bool listViewMessage(HWND hwnd, ListViewState& s, UINT msg, WPARAM wParam, LPARA
         auto* item = reinterpret_cast<LVITEM*>(lParam);
         if (!item || !valid(s, index)) break;
         std::string text = cellText(hwnd, s, index, item->iSubItem);
-        copyOut(text, item->pszText, item->cchTextMax);
-        r = item->pszText && item->cchTextMax > 0 ? static_cast<LRESULT>(strlen(item->pszText)) : 0;
+        r = static_cast<LRESULT>(copyTextOut(text, item->pszText, item->cchTextMax));
         break;
     }
     case LVM_DELETEITEM: r = deleteItem(hwnd, s, index); break;

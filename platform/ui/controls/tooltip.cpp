@@ -5,6 +5,7 @@
 // LPSTR_TEXTCALLBACK, from TTN_NEEDTEXT sent to the tool's window. A tracking tool (TTF_TRACK)
 // ignores the mouse: the program shows it with TTM_TRACKACTIVATE and moves it with
 // TTM_TRACKPOSITION.
+#include "base/text_out.h"
 #include "ui/controls/control.h"
 
 #include <algorithm>
@@ -410,10 +411,7 @@ bool tipMessage(HWND tip, TooltipState& s, UINT msg, WPARAM wParam, LPARAM lPara
         if (validInfo(info) && info->lpszText) {
             int index = findTool(s, info);
             std::string text = index >= 0 ? toolText(tip, s.tools[index]) : std::string();
-            size_t room = wParam ? static_cast<size_t>(wParam) : 80;
-            size_t n = std::min(text.size(), room - 1);
-            text.copy(info->lpszText, n);
-            info->lpszText[n] = '\0';
+            copyTextOut(text, info->lpszText, wParam ? static_cast<size_t>(wParam) : 80);
         }
         break;
     default: return false;

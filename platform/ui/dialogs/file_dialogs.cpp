@@ -1,6 +1,7 @@
 // GetOpenFileName and GetSaveFileName: the request from OPENFILENAME, the answer checked the way
 // the dialog checks what the user typed (existing files and folders, replacing a file), and the
 // result written back in Windows' layout.
+#include "base/text_out.h"
 #include "ui/dialogs/common_dialog_policy.h"
 
 #include <commdlg.h>
@@ -161,12 +162,7 @@ BOOL writeResult(OPENFILENAME& ofn, const std::vector<std::string>& paths) {
         ofn.nFileExtension = 0; // a name ending in a dot
     else
         ofn.nFileExtension = static_cast<WORD>(dot + 1);
-    if (ofn.lpstrFileTitle && ofn.nMaxFileTitle > 0) {
-        std::string name = nameOf(path);
-        size_t count = std::min<size_t>(name.size(), ofn.nMaxFileTitle - 1);
-        memcpy(ofn.lpstrFileTitle, name.data(), count);
-        ofn.lpstrFileTitle[count] = '\0';
-    }
+    copyTextOut(nameOf(path), ofn.lpstrFileTitle, ofn.nMaxFileTitle);
     if (ofn.lpstrDefExt && ofn.nFileExtension && ofn.nFileExtension < path.size() &&
         strcasecmp(path.c_str() + ofn.nFileExtension, ofn.lpstrDefExt) != 0)
         ofn.Flags |= OFN_EXTENSIONDIFFERENT;

@@ -3,6 +3,7 @@
 // loader about values that may not be handles at all.
 #include "ui/dialogs/resource_table.h"
 
+#include "base/text_out.h"
 #include "ui/dialogs/dialog_template.h"
 
 #include <win/resources.h>
@@ -179,8 +180,5 @@ int WINAPI LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int bufferSize)
         memcpy(buffer, &text, sizeof text);
         return length;
     }
-    int count = std::min(length, bufferSize - 1);
-    memcpy(buffer, text, static_cast<size_t>(count));
-    buffer[count] = '\0';
-    return count;
+    return static_cast<int>(platform::copyTextOut(text, buffer, bufferSize));
 }

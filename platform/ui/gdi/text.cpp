@@ -1,6 +1,7 @@
 // TextOut, ExtTextOut, DrawText and text extents.
 #include "ui/gdi/text.h"
 
+#include "base/text_out.h"
 #include "ui/gdi/raster.h"
 #include "ui/gdi/region.h"
 
@@ -192,17 +193,10 @@ int WINAPI GetTextFace(HDC hdc, int bufferSize, LPSTR faceName) {
         return 0;
     }
     const char* face = currentFont(*dc).logFont.lfFaceName;
-    int length = static_cast<int>(std::strlen(face));
     if (faceName == nullptr) {
-        return length + 1;
+        return static_cast<int>(std::strlen(face)) + 1;
     }
-    if (bufferSize <= 0) {
-        return 0;
-    }
-    int copied = std::min(length, bufferSize - 1);
-    std::memcpy(faceName, face, static_cast<size_t>(copied));
-    faceName[copied] = '\0';
-    return copied;
+    return static_cast<int>(platform::copyTextOut(face, faceName, bufferSize));
 }
 
 BOOL WINAPI ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text,

@@ -1,4 +1,5 @@
 // The menu calls over the model: building, changing, asking and destroying menus.
+#include "base/text_out.h"
 #include "ui/menus/menu_model.h"
 
 #include <algorithm>
@@ -88,10 +89,7 @@ void copyText(const std::string& text, MENUITEMINFO& info) {
         info.cch = static_cast<UINT>(text.size());
         return;
     }
-    size_t count = std::min<size_t>(text.size(), info.cch - 1);
-    memcpy(info.dwTypeData, text.data(), count);
-    info.dwTypeData[count] = '\0';
-    info.cch = static_cast<UINT>(count);
+    info.cch = static_cast<UINT>(platform::copyTextOut(text, info.dwTypeData, info.cch));
 }
 
 // Moves an item out of its menu; with `destroy` its submenu goes too.
@@ -301,10 +299,7 @@ int WINAPI GetMenuString(HMENU menu, UINT item, LPSTR buffer, int bufferSize, UI
     if (!place.menu) return 0;
     const std::string& text = place.item()->text;
     if (!buffer || bufferSize <= 0) return static_cast<int>(text.size());
-    size_t count = std::min<size_t>(text.size(), static_cast<size_t>(bufferSize - 1));
-    memcpy(buffer, text.data(), count);
-    buffer[count] = '\0';
-    return static_cast<int>(count);
+    return static_cast<int>(platform::copyTextOut(text, buffer, bufferSize));
 }
 
 BOOL WINAPI SetMenuDefaultItem(HMENU menu, UINT item, UINT byPos) {

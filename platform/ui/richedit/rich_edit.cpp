@@ -3,6 +3,7 @@
 // the notifications the event mask asks for — EN_SELCHANGE, EN_UPDATE and EN_CHANGE after a
 // change, EN_PROTECTED before one that touches protected text, EN_MSGFILTER before keyboard and
 // mouse input (a non-zero answer swallows it).
+#include "base/text_out.h"
 #include "ui/richedit/rich_edit.h"
 
 #include <algorithm>
@@ -641,14 +642,6 @@ LRESULT setText(HWND hwnd, RichEditState& s, const char* text) {
     return TRUE;
 }
 
-LRESULT copyOut(const RichEditState& s, WPARAM size, char* buffer) {
-    if (!buffer || size == 0) return 0;
-    size_t count = std::min(s.doc.text().size(), static_cast<size_t>(size) - 1);
-    memcpy(buffer, s.doc.text().data(), count);
-    buffer[count] = '\0';
-    return static_cast<LRESULT>(count);
-}
-
 LRESULT input(HWND hwnd, RichEditState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!filterInput(hwnd, s, msg, wParam, lParam)) return 0;
     switch (msg) {
@@ -707,7 +700,8 @@ LRESULT CALLBACK richEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     case WM_SETTEXT: return setText(hwnd, *s, reinterpret_cast<const char*>(lParam));
-    case WM_GETTEXT: return copyOut(*s, wParam, reinterpret_cast<char*>(lParam));
+    case WM_GETTEXT:
+        return static_cast<LRESULT>(copyTextOut(s->doc.text(), reinterpret_cast<char*>(lParam), wParam));
     case WM_GETTEXTLENGTH: return s->doc.length();
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;

@@ -3,6 +3,7 @@
 // database, else Windows' own wording for an unknown type ("ZIP File", "File"). Icons come from the
 // desktop's icon theme, else from a small set drawn here (folder, program, document).
 #include "base/path.h"
+#include "base/text_out.h"
 #include "ui/gdi/icon.h"
 #include "ui/qt_app.h"
 
@@ -163,12 +164,6 @@ HICON iconFromImage(const QImage& image) {
     return publishIcon(icon);
 }
 
-void copyText(char* out, size_t size, const std::string& text) {
-    size_t count = std::min(text.size(), size - 1);
-    std::memcpy(out, text.data(), count);
-    out[count] = '\0';
-}
-
 } // namespace
 
 DWORD_PTR WINAPI SHGetFileInfo(LPCSTR path, DWORD fileAttributes, SHFILEINFO* info, UINT infoSize,
@@ -192,8 +187,8 @@ DWORD_PTR WINAPI SHGetFileInfo(LPCSTR path, DWORD fileAttributes, SHFILEINFO* in
     if (!info) return 1;
     std::memset(info, 0, sizeof *info);
     QMimeType mime = mimeTypeOf(subject, useAttributes);
-    if (flags & SHGFI_DISPLAYNAME) copyText(info->szDisplayName, sizeof info->szDisplayName, subject.name);
-    if (flags & SHGFI_TYPENAME) copyText(info->szTypeName, sizeof info->szTypeName, typeName(subject, mime));
+    if (flags & SHGFI_DISPLAYNAME) platform::copyTextOut(subject.name, info->szDisplayName, sizeof info->szDisplayName);
+    if (flags & SHGFI_TYPENAME) platform::copyTextOut(typeName(subject, mime), info->szTypeName, sizeof info->szTypeName);
     if (flags & SHGFI_ATTRIBUTES) info->dwAttributes = 0;
     if (flags & SHGFI_ICON) {
         int size = GetSystemMetrics((flags & SHGFI_SMALLICON) ? SM_CXSMICON : SM_CXICON);

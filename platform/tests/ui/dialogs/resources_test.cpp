@@ -99,6 +99,10 @@ TEST(ResourcesTest, StringsLoadByIdAndAreCutToTheBuffer) {
     ASSERT_TRUE(direct);
     EXPECT_EQ(std::string(direct, 13), "Hello, player");
     EXPECT_EQ(LoadString(nullptr, kEmpty, buffer, sizeof buffer), 0);
+    // A negative size is no buffer at all: nothing is written, not even the terminating zero.
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(LoadString(nullptr, kGreeting, buffer, -1), 0);
+    EXPECT_EQ(buffer[0], 'x');
     SetLastError(0);
     EXPECT_EQ(LoadString(nullptr, 999, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "");
