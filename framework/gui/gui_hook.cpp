@@ -5,13 +5,6 @@
 
 #include "vekutil.h"
 
-#ifndef ES_MULTILINE
-#define ES_MULTILINE 0x0004L
-#endif
-#ifndef ES_WANTRETURN
-#define ES_WANTRETURN 0x1000L
-#endif
-
 namespace {
 
 constexpr DWORD kHidePoll = 100;

@@ -4,9 +4,9 @@
 // TestCtrl_Take.
 #include <vekapi.h>
 
+#include <ctype.h>
 #include <mutex>
 #include <stdio.h>
-#include <strings.h>
 #include <string>
 
 namespace {
@@ -32,6 +32,13 @@ struct Box {
     char text[256];
     char font[64];
 };
+
+// Script keys are matched without regard to case.
+bool sameKey(const char* a, const char* b) {
+    for (; *a && *b; a++, b++)
+        if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return false;
+    return *a == *b;
+}
 
 PVEK_OBJECT objectOf(HWND hWnd) {
     return vekObjGetByID(GetWindowLong(hWnd, GWL_ID), GetParent(hWnd));
@@ -153,7 +160,7 @@ DECLSPEC_EXPORT int CreateTestEdit(HWND hParent, PVEK_SCRIPT pScript, int iLine,
     DWORD style = WS_VISIBLE;
     PVEK_SCRIPT_LINE line = pScript->lines[iLine];
     for (int i = 0; i < line->keyCount; i++)
-        if (strcasecmp(line->keys[i], "MultiLine") == 0) style |= 0x0004L | 0x1000L; // ES_MULTILINE | ES_WANTRETURN
+        if (sameKey(line->keys[i], "MultiLine")) style |= ES_MULTILINE | ES_WANTRETURN;
     return create(hParent, pScript, iLine, nID, "EDIT", style);
 }
 
