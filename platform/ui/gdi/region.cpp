@@ -114,8 +114,7 @@ QRegion transformedRect(const XFORM& x, const RECT& r) {
     QPoint a = transformed(x, static_cast<float>(r.left), static_cast<float>(r.top));
     QPoint b = transformed(x, static_cast<float>(r.right), static_cast<float>(r.bottom));
     if (x.eM12 == 0 && x.eM21 == 0) {
-        return QRegion(qrect(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
-                             std::max(a.y(), b.y())));
+        return QRegion(orderedQrect(a.x(), a.y(), b.x(), b.y()));
     }
     QPolygon polygon;
     polygon << a << transformed(x, static_cast<float>(r.right), static_cast<float>(r.top)) << b
@@ -126,8 +125,7 @@ QRegion transformedRect(const XFORM& x, const RECT& r) {
 } // namespace
 
 HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
-    return publishRegion(QRegion(qrect(std::min(left, right), std::min(top, bottom),
-                                       std::max(left, right), std::max(top, bottom))));
+    return publishRegion(QRegion(orderedQrect(left, top, right, bottom)));
 }
 
 HRGN WINAPI CreateRectRgnIndirect(const RECT* rect) {
@@ -144,8 +142,7 @@ BOOL WINAPI SetRectRgn(HRGN handle, int left, int top, int right, int bottom) {
     if (region == nullptr) {
         return FALSE;
     }
-    region->area = QRegion(qrect(std::min(left, right), std::min(top, bottom),
-                                 std::max(left, right), std::max(top, bottom)));
+    region->area = QRegion(orderedQrect(left, top, right, bottom));
     return TRUE;
 }
 
@@ -260,8 +257,7 @@ BOOL WINAPI RectInRegion(HRGN handle, const RECT* rect) {
     if (region == nullptr || rect == nullptr) {
         return FALSE;
     }
-    QRect r = qrect(std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
-                    std::max(rect->left, rect->right), std::max(rect->top, rect->bottom));
+    QRect r = orderedQrect(*rect);
     return !r.isEmpty() && region->area.intersects(r);
 }
 

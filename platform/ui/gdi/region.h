@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform::gdi {
@@ -30,6 +31,13 @@ inline QRect qrect(int left, int top, int right, int bottom) {
 }
 inline QRect qrect(const RECT& r) {
     return qrect(r.left, r.top, r.right, r.bottom);
+}
+// The same from two opposite corners in either order, as the drawing and region calls take them.
+inline QRect orderedQrect(int x1, int y1, int x2, int y2) {
+    return qrect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+}
+inline QRect orderedQrect(const RECT& r) {
+    return orderedQrect(r.left, r.top, r.right, r.bottom);
 }
 inline RECT winrect(const QRect& r) {
     if (r.isEmpty()) {

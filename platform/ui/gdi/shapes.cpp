@@ -25,11 +25,6 @@ Brush* brushOrSysColor(HBRUSH handle) {
     return brushFrom(handle);
 }
 
-QRect normalised(const RECT& r) {
-    return qrect(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                 std::max(r.top, r.bottom));
-}
-
 QRegion frameOf(const QRect& r, int w, int h) {
     QRegion outer(r);
     return outer.subtracted(QRegion(r.adjusted(w, h, -w, -h)));
@@ -272,7 +267,7 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
         if (rect == nullptr || b == nullptr) {
             return FALSE;
         }
-        fillRegion(dc, QRegion(normalised(*rect)), b, 0xF0);
+        fillRegion(dc, QRegion(orderedQrect(*rect)), b, 0xF0);
         return TRUE;
     });
 }
@@ -297,7 +292,7 @@ BOOL WINAPI InvertRect(HDC hdc, const RECT* rect) {
         if (rect == nullptr) {
             return FALSE;
         }
-        rasterOp(dc, toTarget(dc, normalised(*rect)), 0x55, nullptr, nullptr, nullptr);
+        rasterOp(dc, toTarget(dc, orderedQrect(*rect)), 0x55, nullptr, nullptr, nullptr);
         return TRUE;
     });
 }
@@ -362,8 +357,7 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count) {
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     return withDc(hdc, [&](DeviceContext& dc) {
-        QRect r = qrect(std::min(left, right), std::min(top, bottom), std::max(left, right),
-                        std::max(top, bottom));
+        QRect r = orderedQrect(left, top, right, bottom);
         if (r.isEmpty()) {
             return TRUE;
         }
@@ -386,8 +380,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     return withDc(hdc, [&](DeviceContext& dc) {
-        QRect r = qrect(std::min(left, right), std::min(top, bottom), std::max(left, right),
-                        std::max(top, bottom));
+        QRect r = orderedQrect(left, top, right, bottom);
         if (r.isEmpty()) {
             return TRUE;
         }
