@@ -74,18 +74,25 @@ void MessagingServer::checkPassword(Peer& peer, uint32_t uid, const std::string&
     }
     std::optional<StoredUser> user = store_.user(uid);
     std::string hash = user ? user->passwordHash : "";
+    hashForPeer(peer, [hash, password, done]() -> std::function<void(Peer&)> {
+        bool ok = !hash.empty() && passwordVerify(hash, password);
+        return [ok, done](Peer& p) { done(p, ok); };
+    });
+}
+
+void MessagingServer::hashForPeer(Peer& peer, std::function<std::function<void(Peer&)>()> work) {
     peer.loginBusy = true;
     hashing_++;
     uint64_t key = peer.key;
-    runWorker([this, key, hash, password, done]() {
-        bool ok = !hash.empty() && passwordVerify(hash, password);
-        asio::post(io_, [this, key, ok, done]() {
+    runWorker([this, key, work]() {
+        std::function<void(Peer&)> then = work();
+        asio::post(io_, [this, key, then]() {
             hashing_--;
             Peer* p = transport_.find(key);
             if (!p || stopping_) return;
             p->loginBusy = false;
             try {
-                done(*p, ok);
+                then(*p);
             } catch (const StoreError& e) {
                 counters_.dbErrors++;
                 LOG_ERROR("store: %s", e.what());
@@ -146,30 +153,17 @@ void MessagingServer::onAccountCreate(Peer& peer, uint16_t id, const uint8_t* da
         counters_.rateLimited++;
         return;
     }
-    peer.loginBusy = true;
-    hashing_++;
-    uint64_t key = peer.key;
-    runWorker([this, key, uis, password]() {
+    hashForPeer(peer, [this, uis, password]() -> std::function<void(Peer&)> {
         std::string hash = passwordHash(password);
-        asio::post(io_, [this, key, uis, hash]() {
-            hashing_--;
-            Peer* p = transport_.find(key);
-            if (!p || stopping_) return;
-            p->loginBusy = false;
-            try {
-                if (hash.empty()) throw StoreError("password hashing failed");
-                uint32_t uid = store_.createUser(uis, hash, clock_.unixNow());
-                LOG_INFO("account %u created", uid);
-                reply(*p, P_ACCOUNT_CREATE, &uid, sizeof uid);
-                USER_INFO_STRUCT created = uis;
-                created.uid = uid;
-                tellInviters(created);
-            } catch (const StoreError& e) {
-                counters_.dbErrors++;
-                LOG_ERROR("store: %s", e.what());
-                reply(*p, P_DB_ERROR);
-            }
-        });
+        return [this, uis, hash](Peer& p) {
+            if (hash.empty()) throw StoreError("password hashing failed");
+            uint32_t uid = store_.createUser(uis, hash, clock_.unixNow());
+            LOG_INFO("account %u created", uid);
+            reply(p, P_ACCOUNT_CREATE, &uid, sizeof uid);
+            USER_INFO_STRUCT created = uis;
+            created.uid = uid;
+            tellInviters(created);
+        };
     });
 }
 

@@ -96,6 +96,10 @@ private:
     // Checks a password off the loop and calls done(ok) back on it, unless the peer went away.
     void checkPassword(Peer& peer, uint32_t uid, const std::string& password,
                        std::function<void(Peer&, bool)> done);
+    // Password hashing runs off the loop, one job at a time per peer (loginBusy): `work` runs on a
+    // worker and hands back what to do with the peer on the loop, which runs unless the peer went
+    // away or the server is stopping; a store failure there answers P_DB_ERROR.
+    void hashForPeer(Peer& peer, std::function<std::function<void(Peer&)>()> work);
     bool loginBlocked(const Peer& peer, uint32_t uid);
     void loginFailed(const Peer& peer, uint32_t uid);
     void tellInviters(const USER_INFO_STRUCT& uis);
