@@ -21,10 +21,6 @@ struct ButtonState : ControlState {
     SIZE shaped{}; // the size a group box last cut its window region for
 };
 
-DWORD styleOf(HWND hwnd) {
-    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-}
-
 DWORD typeOf(HWND hwnd) {
     return styleOf(hwnd) & BS_TYPEMASK;
 }

@@ -26,10 +26,6 @@ struct ComboState : ControlState {
     int dropHeight = 100; // the height the program asked for: the dropped list's room
 };
 
-DWORD styleOf(HWND hwnd) {
-    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-}
-
 DWORD kindOf(HWND hwnd) {
     return styleOf(hwnd) & 3;
 }

@@ -131,6 +131,31 @@ std::string windowText(HWND hwnd) {
     return text;
 }
 
+DWORD styleOf(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+}
+
+bool multiLine(HWND hwnd) {
+    return styleOf(hwnd) & ES_MULTILINE;
+}
+
+bool readOnly(HWND hwnd) {
+    return styleOf(hwnd) & ES_READONLY;
+}
+
+void setReadOnly(HWND hwnd, bool on) {
+    DWORD style = styleOf(hwnd);
+    style = on ? (style | ES_READONLY) : (style & ~ES_READONLY);
+    SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(style));
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void setLineScrollBar(HWND hwnd, int lines, int visible, int first) {
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, lines - 1,
+                  static_cast<UINT>(visible), first, 0};
+    SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+}
+
 void fillSolid(HDC dc, const RECT& rect, COLORREF color) {
     HBRUSH brush = CreateSolidBrush(color);
     FillRect(dc, &rect, brush);

@@ -71,6 +71,16 @@ int lineHeight(HWND hwnd, HFONT font);
 
 // Text of a window, as the core keeps it.
 std::string windowText(HWND hwnd);
+// The window's style bits (GWL_STYLE).
+DWORD styleOf(HWND hwnd);
+
+// What the Edit class and the rich edit share: their ES_MULTILINE and ES_READONLY styles,
+// EM_SETREADONLY (which draws the field again), and the vertical bar over `lines` lines of which
+// `visible` are shown from `first`; the bar stays, disabled, while there is nothing to scroll.
+bool multiLine(HWND hwnd);
+bool readOnly(HWND hwnd);
+void setReadOnly(HWND hwnd, bool on);
+void setLineScrollBar(HWND hwnd, int lines, int visible, int first);
 
 // Drawing helpers.
 void fillSolid(HDC dc, const RECT& rect, COLORREF color);

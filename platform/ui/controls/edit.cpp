@@ -45,13 +45,6 @@ struct EditState : ControlState {
     bool scrollBar = false; // made with WS_VSCROLL: the bar comes and goes with the need
 };
 
-DWORD styleOf(HWND hwnd) {
-    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-}
-
-bool multiLine(HWND hwnd) {
-    return styleOf(hwnd) & ES_MULTILINE;
-}
 
 int selStart(const EditState& s) {
     return std::min(s.anchor, s.caret);
@@ -172,11 +165,7 @@ void syncRecordText(HWND hwnd, const EditState& s) {
 void updateScrollBars(HWND hwnd, EditState& s) {
     if (!s.scrollBar) return;
     auto lines = layout(hwnd, s);
-    // An edit's bar stays, disabled, while there is nothing to scroll.
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0,
-                  static_cast<int>(lines.size()) - 1, static_cast<UINT>(visibleLines(hwnd, s)),
-                  s.firstLine, 0};
-    SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+    setLineScrollBar(hwnd, static_cast<int>(lines.size()), visibleLines(hwnd, s), s.firstLine);
 }
 
 // Brings the caret into view: the first visible line of a multi-line field, the horizontal
@@ -310,10 +299,6 @@ void copySelection(const EditState& s) {
     if (s.passwordChar || s.anchor == s.caret) return;
     setClipboardText(s.text.substr(static_cast<size_t>(selStart(s)),
                                    static_cast<size_t>(selEnd(s) - selStart(s))));
-}
-
-bool readOnly(HWND hwnd) {
-    return styleOf(hwnd) & ES_READONLY;
 }
 
 void clearSelection(HWND hwnd, EditState& s) {
@@ -649,14 +634,10 @@ bool editMessage(HWND hwnd, EditState& s, UINT msg, WPARAM wParam, LPARAM lParam
         s.limit = wParam ? static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)) : 0x7FFFFFFE;
         break;
     case EM_GETLIMITTEXT: r = s.limit; break;
-    case EM_SETREADONLY: {
-        DWORD style = styleOf(hwnd);
-        style = wParam ? (style | ES_READONLY) : (style & ~ES_READONLY);
-        SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(style));
-        InvalidateRect(hwnd, nullptr, TRUE);
+    case EM_SETREADONLY:
+        setReadOnly(hwnd, wParam != 0);
         r = TRUE;
         break;
-    }
     case EM_GETMODIFY: r = s.modified; break;
     case EM_SETMODIFY: s.modified = wParam != 0; break;
     case EM_CANUNDO: r = s.canUndo; break;

@@ -39,10 +39,6 @@ struct HeaderState : ControlState {
     int trackFrom = 0; // the x where that item starts
 };
 
-DWORD styleOf(HWND hwnd) {
-    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-}
-
 int count(const HeaderState& s) {
     return static_cast<int>(s.items.size());
 }

@@ -30,10 +30,6 @@ struct ListBoxState : ControlState {
     bool scrollBar = false; // made with WS_VSCROLL: the bar comes and goes with the need
 };
 
-DWORD styleOf(HWND hwnd) {
-    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-}
-
 bool ownerDrawn(DWORD style) {
     return style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
 }

@@ -73,10 +73,6 @@ struct ListViewState : ControlState {
 
 void cancelLabelEdit(HWND hwnd, ListViewState& s);
 
-DWORD styleOf(HWND hwnd) {
-    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-}
-
 int count(const ListViewState& s) {
     return static_cast<int>(s.ownerData ? s.virtualStates.size() : s.rows.size());
 }

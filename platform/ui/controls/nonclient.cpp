@@ -16,10 +16,6 @@
 namespace platform::ui::controls {
 namespace {
 
-DWORD styleOf(HWND hwnd) {
-    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-}
-
 QColor qtColor(int index) {
     COLORREF c = GetSysColor(index);
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));

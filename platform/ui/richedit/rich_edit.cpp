@@ -11,16 +11,6 @@
 
 namespace platform::ui::richedit {
 
-DWORD styleOf(HWND hwnd) {
-    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-}
-bool multiLine(HWND hwnd) {
-    return styleOf(hwnd) & ES_MULTILINE;
-}
-bool readOnly(HWND hwnd) {
-    return styleOf(hwnd) & ES_READONLY;
-}
-
 CharFormat insertionFormat(const RichEditState& s) {
     if (s.insertion) return *s.insertion;
     if (s.doc.length() == 0) return s.doc.defaultFormat();
@@ -473,10 +463,7 @@ LRESULT setOptions(HWND hwnd, RichEditState& s, WPARAM op, LPARAM lParam) {
     case ECOOP_XOR: s.options ^= value; break;
     default: return 0;
     }
-    DWORD style = styleOf(hwnd);
-    style = (s.options & ECO_READONLY) ? (style | ES_READONLY) : (style & ~ES_READONLY);
-    SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(style));
-    InvalidateRect(hwnd, nullptr, TRUE);
+    controls::setReadOnly(hwnd, s.options & ECO_READONLY);
     return s.options;
 }
 
@@ -536,14 +523,10 @@ bool editMessage(HWND hwnd, RichEditState& s, UINT msg, WPARAM wParam, LPARAM lP
         s.limit = lParam > 0 ? static_cast<int>(std::min<LPARAM>(lParam, 0x7FFFFFFE)) : 65536;
         break;
     case EM_GETLIMITTEXT: r = s.limit; break;
-    case EM_SETREADONLY: {
-        DWORD style = styleOf(hwnd);
-        style = wParam ? (style | ES_READONLY) : (style & ~ES_READONLY);
-        SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(style));
-        InvalidateRect(hwnd, nullptr, TRUE);
+    case EM_SETREADONLY:
+        controls::setReadOnly(hwnd, wParam != 0);
         r = TRUE;
         break;
-    }
     case EM_GETMODIFY: r = s.modified; break;
     case EM_SETMODIFY: s.modified = wParam != 0; break;
     case EM_CANUNDO: r = s.undo.has_value() && !readOnly(hwnd); break;

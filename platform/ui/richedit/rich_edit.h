@@ -54,9 +54,9 @@ inline int selStart(const RichEditState& s) {
 inline int selEnd(const RichEditState& s) {
     return std::max(s.anchor, s.caret);
 }
-DWORD styleOf(HWND hwnd);
-bool multiLine(HWND hwnd);
-bool readOnly(HWND hwnd);
+using controls::multiLine;
+using controls::readOnly;
+using controls::styleOf;
 
 // ----- editing (rich_edit.cpp) -----
 CharFormat insertionFormat(const RichEditState& s);

@@ -152,10 +152,8 @@ POINT pointFromPosition(HWND hwnd, RichEditState& s, int index) {
 void updateScrollBar(HWND hwnd, RichEditState& s) {
     if (!s.scrollBar) return;
     const auto& lines = layout(hwnd, s);
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0,
-                  static_cast<int>(lines.size()) - 1, static_cast<UINT>(visibleLines(hwnd, s)),
-                  s.firstLine, 0};
-    SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+    controls::setLineScrollBar(hwnd, static_cast<int>(lines.size()), visibleLines(hwnd, s),
+                               s.firstLine);
 }
 
 void scrollToCaret(HWND hwnd, RichEditState& s) {

@@ -591,6 +591,23 @@ TEST_F(EditTest, LineScrollAndScrollCaretMoveTheFirstVisibleLine) {
     EXPECT_FALSE(SendMessage(single, EM_LINESCROLL, 0, 1)) << "single-line fields do not scroll lines";
 }
 
+TEST_F(EditTest, TheVerticalBarShowsWhichLinesAreInView) {
+    HWND e = edit(ES_MULTILINE | WS_VSCROLL, "", 60);
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\r\n";
+    SetWindowText(e, text.c_str());
+    SendMessage(e, EM_LINESCROLL, 0, 5);
+    SCROLLINFO bar{sizeof bar, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(e, SB_VERT, &bar));
+    EXPECT_EQ(bar.nMin, 0);
+    EXPECT_EQ(bar.nMax, SendMessage(e, EM_GETLINECOUNT, 0, 0) - 1);
+    EXPECT_GE(bar.nPage, 1u);
+    EXPECT_LT(bar.nPage, 30u) << "a page is the lines the field shows";
+    EXPECT_EQ(bar.nPos, 5);
+    SetWindowText(e, "one line");
+    EXPECT_TRUE(GetWindowLong(e, GWL_STYLE) & WS_VSCROLL) << "the bar stays with nothing to scroll";
+}
+
 TEST_F(EditTest, ClickingPlacesTheCaretAndTakesFocus) {
     HWND e = edit(0, "abcdef");
     ctltest::click(e, 1, 5);

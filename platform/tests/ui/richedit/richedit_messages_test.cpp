@@ -486,6 +486,10 @@ TEST_F(RichEditMessages, ScrollingFollowsTheCaretByLines) {
     EXPECT_GT(first, 20);
     SendMessage(edit_, EM_LINESCROLL, 0, -5);
     EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), first - 5);
+    SCROLLINFO bar{sizeof bar, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(edit_, SB_VERT, &bar));
+    EXPECT_EQ(bar.nMax, SendMessage(edit_, EM_GETLINECOUNT, 0, 0) - 1) << "the bar spans every line";
+    EXPECT_EQ(bar.nPos, first - 5) << "and shows the first visible one";
     POINTL top{};
     SendMessage(edit_, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&top),
                 SendMessage(edit_, EM_LINEINDEX, first - 5, 0));
