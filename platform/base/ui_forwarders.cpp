@@ -8,9 +8,9 @@
 namespace {
 
 const char* const kNames[] = {
-#define VEK_UI_FORWARD(index, name) #name,
+#define VEK_FORWARD_C_FUNCTION(index, name) #name,
 #include "ui_forwarders.inc"
-#undef VEK_UI_FORWARD
+#undef VEK_FORWARD_C_FUNCTION
     nullptr};
 
 } // namespace
@@ -18,6 +18,6 @@ const char* const kNames[] = {
 VEK_LAZY_FORWARD_SET(vek_ui_forward, kNames, platform::uiLibrarySymbol,
                      "is not available without the window library");
 
-#define VEK_UI_FORWARD(index, name) VEK_LAZY_FORWARD(vek_ui_forward, index, name)
+#define VEK_FORWARD_C_FUNCTION(index, name) VEK_LAZY_FORWARD(vek_ui_forward, index, name)
 #include "ui_forwarders.inc"
-#undef VEK_UI_FORWARD
+#undef VEK_FORWARD_C_FUNCTION

@@ -12,9 +12,9 @@
 namespace {
 
 const char* const kNames[] = {
-#define VEK_UI_FORWARD(index, name) #name,
+#define VEK_FORWARD_C_FUNCTION(index, name) #name,
 #include "hook_forwarders.inc"
-#undef VEK_UI_FORWARD
+#undef VEK_FORWARD_C_FUNCTION
     nullptr};
 
 constexpr const char* kLibraryName = "libvektest-qt.so";
@@ -37,6 +37,6 @@ void* qtHook(const char* name) {
 VEK_LAZY_FORWARD_SET(vek_hook_forward, kNames, qtHook,
                      "is not available: the window test hooks did not load");
 
-#define VEK_UI_FORWARD(index, name) VEK_LAZY_FORWARD(vek_hook_forward, index, name)
+#define VEK_FORWARD_C_FUNCTION(index, name) VEK_LAZY_FORWARD(vek_hook_forward, index, name)
 #include "hook_forwarders.inc"
-#undef VEK_UI_FORWARD
+#undef VEK_FORWARD_C_FUNCTION

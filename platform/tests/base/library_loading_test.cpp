@@ -1,5 +1,5 @@
 // When the layer loads what it loads on first need (the Qt half, SQLite for the registry, ALSA
-// for sound): a program that links the core alone (vekloadprobe, beside the test programs) runs
+// for sound): a program that links the core and the test hooks (vekloadprobe, beside the test programs) runs
 // one scenario and reports which of them were in its memory before and after.
 #include <gtest/gtest.h>
 
@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Message-only windows, messages, timers and an automatic message box need none of them.
         LoadCase{"headless_program", "message-only", "none"},
+        // The hooks a headless test uses (clock, message-box recorder) need none of them either.
+        LoadCase{"headless_test_hooks", "test-hooks", "none"},
         LoadCase{"first_visible_window", "visible-window", "qt"},
         LoadCase{"first_window_on_a_second_thread", "thread-window", "qt"},
         // The first GDI call loads it through its forwarder, every argument intact.

@@ -1,10 +1,12 @@
-// A program that links the layer's core alone, as the suite's command-line tools do. It runs one
-// scenario and says which of the libraries the layer loads on first need (the Qt half, SQLite,
+// A program that links the layer's core and its test hooks, as the suite's command-line tools do.
+// It runs one scenario and says which of the libraries the layer loads on first need (the Qt half, SQLite,
 // ALSA) were in the process before and after, so a test can watch exactly which calls load them.
 // Usage: vekloadprobe SCENARIO; prints "before: LIBRARIES", "result: ..." and "after: LIBRARIES",
 // LIBRARIES being "none" or some of "qt sqlite alsa".
 #include <windows.h>
 #include <mmsystem.h>
+
+#include <vektest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -173,6 +175,35 @@ std::string sound() {
     return rc == MMSYSERR_NOERROR ? "ok" : "error " + std::to_string(rc);
 }
 
+// What a headless test does through the hooks, which reach the core through its entry table:
+// manual time moved once another thread waits on it, and a message box recorded.
+DWORD WINAPI sleeper(LPVOID) {
+    Sleep(5000);
+    return 0;
+}
+
+std::string testHooks() {
+    VekTestClockManual(TRUE);
+    HANDLE thread = CreateThread(NULL, 0, sleeper, NULL, 0, NULL);
+    if (!thread) return "no thread";
+    bool waiting = VekTestAwaitBlockedThreads(1, 30000);
+    VekTestClockAdvance(5000);
+    bool ended = waiting && WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    VekTestClockManual(FALSE);
+    VekTestMessageBoxRecord(IDCANCEL);
+    int answer = MessageBox(NULL, "Text", "Title", MB_OKCANCEL);
+    char caption[16] = {}, text[16] = {};
+    bool recorded = VekTestMessageBoxCount() == 1 &&
+                    VekTestMessageBoxGet(0, caption, sizeof caption, text, sizeof text, NULL);
+    VekTestSetMessageBoxPolicy(NULL, NULL, NULL);
+    if (!waiting) return "the sleeper never waited";
+    if (!ended) return "the sleeper did not wake";
+    if (answer != IDCANCEL || !recorded || strcmp(caption, "Title") != 0 || strcmp(text, "Text") != 0)
+        return "box not recorded";
+    return "ok";
+}
+
 struct Scenario {
     const char* name;
     std::string (*run)();
@@ -181,7 +212,7 @@ struct Scenario {
 constexpr Scenario kScenarios[] = {
     {"message-only", messageOnly}, {"visible-window", visibleWindow},
     {"thread-window", windowOnSecondThread}, {"drawing", drawing},
-    {"registry", registry}, {"sound", sound},
+    {"registry", registry}, {"sound", sound}, {"test-hooks", testHooks},
 };
 
 const Scenario* findScenario(const char* name) {
