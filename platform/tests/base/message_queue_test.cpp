@@ -287,31 +287,26 @@ TEST_F(TimerTest, TimersDieWithTheirWindow) {
 
 TEST_F(TimerTest, GetMessageWaitsForTheNextTimer) {
     SetTimer(hwnd_, 4, 1000, nullptr);
-    std::atomic<bool> done{false};
-    // GetMessage sleeps until manual time reaches the timer; advance until it returns.
-    std::thread clock([&] {
-        while (!done) VekTestClockAdvance(100);
-    });
+    // GetMessage sleeps until manual time reaches the timer.
+    AdvanceWhenIdle clock({GetCurrentThreadId()}, 1000);
     MSG msg;
     ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
-    done = true;
-    clock.join();
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
     EXPECT_EQ(msg.wParam, 4u);
 }
 
 TEST_F(TimerTest, TimerSetWhileWaitingWakesTheWait) {
     DWORD self = GetCurrentThreadId();
-    std::atomic<bool> done{false};
-    // Another thread puts a timer on this thread's window while it sleeps with no deadline.
+    // Another thread puts a timer on this thread's window while it sleeps with no deadline, then
+    // lets the timer's time pass once the sleeper has taken the new deadline in.
     std::thread helper([&] {
         EXPECT_TRUE(VekTestWaitThreadIdle(self, 60'000)) << "GetMessage never slept";
         SetTimer(hwnd_, 6, 100, nullptr);
-        while (!done) VekTestClockAdvance(50);
+        EXPECT_TRUE(VekTestWaitThreadIdle(self, 60'000)) << "GetMessage never slept again";
+        VekTestClockAdvance(100);
     });
     MSG msg;
     ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
-    done = true;
     helper.join();
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
     EXPECT_EQ(msg.wParam, 6u);
@@ -437,16 +432,17 @@ TEST_F(QueueTest, MsgWaitEndsOnObjectsOrNewInput) {
 }
 
 TEST_F(TimerTest, MsgWaitWakesForATimerAndTimesOutOnTheLayerClock) {
-    std::atomic<bool> done{false};
-    std::thread clock([&] {
-        while (!done) VekTestClockAdvance(20);
-    });
-    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 500, QS_ALLINPUT),
-              static_cast<DWORD>(WAIT_TIMEOUT));
+    DWORD self = GetCurrentThreadId();
+    {
+        AdvanceWhenIdle clock({self}, 500);
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 500, QS_ALLINPUT),
+                  static_cast<DWORD>(WAIT_TIMEOUT));
+    }
     SetTimer(hwnd_, 1, 300, nullptr);
-    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_TIMER), WAIT_OBJECT_0);
-    done = true;
-    clock.join();
+    {
+        AdvanceWhenIdle clock({self}, 300);
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_TIMER), WAIT_OBJECT_0);
+    }
     MSG msg;
     ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));

@@ -44,7 +44,7 @@ public:
                                        nullptr, nullptr, nullptr);
             threadId_ = GetCurrentThreadId();
             created.set_value(hwnd);
-                startFuture_.wait();
+            startFuture_.wait();
             if (!runLoop_) return;
             MSG msg;
             while (GetMessage(&msg, nullptr, 0, 0) > 0) dispatch(msg);
@@ -349,13 +349,10 @@ TEST_F(ThreadTest, TimedOutSendIsWithdrawn) {
     EXPECT_EQ(result, 5u) << "no result on failure";
 
     VekTestClockManual(TRUE);
-    std::atomic<bool> done{false};
-    std::thread clock([&] {
-        while (!done) VekTestClockAdvance(100);
-    });
-    EXPECT_EQ(SendMessageTimeout(receiver.hwnd(), kPing, 2, 0, SMTO_NORMAL, 5000, &result), 0);
-    done = true;
-    clock.join();
+    {
+        AdvanceWhenIdle clock({GetCurrentThreadId()}, 5000);
+        EXPECT_EQ(SendMessageTimeout(receiver.hwnd(), kPing, 2, 0, SMTO_NORMAL, 5000, &result), 0);
+    }
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
 
     receiver.start();
@@ -393,16 +390,16 @@ TEST_F(ThreadTest, BlockingSenderDoesNotRunIncomingSends) {
     VekTestClockManual(TRUE);
     WindowThread other(askBackProc);
     other.start();
-    std::atomic<bool> done{false};
-    std::thread clock([&] {
-        while (!done) VekTestClockAdvance(100);
-    });
     DWORD_PTR asked = 0;
-    EXPECT_TRUE(SendMessageTimeout(other.hwnd(), kPing, 0, reinterpret_cast<LPARAM>(mine_),
-                                   SMTO_BLOCK, INFINITE, &asked));
+    {
+        // This thread sleeps in its send first; the other one then sleeps in its question back,
+        // which the second of clock time ends.
+        AdvanceWhenIdle clock({GetCurrentThreadId(), other.threadId()}, 1000);
+        EXPECT_TRUE(SendMessageTimeout(other.hwnd(), kPing, 0, reinterpret_cast<LPARAM>(mine_),
+                                       SMTO_BLOCK, INFINITE, &asked));
+    }
     EXPECT_EQ(asked, 0u) << "with SMTO_BLOCK the question back is not answered";
-    done = true;
-    clock.join(); // time now stands still: the question back cannot time out
+    // Time now stands still: the question back cannot time out.
     EXPECT_TRUE(SendMessageTimeout(other.hwnd(), kPing, 0, reinterpret_cast<LPARAM>(mine_),
                                    SMTO_NORMAL, INFINITE, &asked));
     EXPECT_EQ(asked, 1u) << "without it, the waiting sender answers";

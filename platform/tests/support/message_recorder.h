@@ -3,6 +3,7 @@
 // with a table of expected messages.
 #pragma once
 
+#include <vektest.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace msgtest {
@@ -214,5 +216,25 @@ inline const char* recordingClass(const char* name = "MsgTestRecorder", int wndE
     RegisterClass(&wc); // a second registration fails harmlessly
     return name;
 }
+
+// Moves the manual clock by `ms`, once, from a thread of its own, as soon as every one of
+// `threads` sleeps in the layer with nothing left to do at the current time. The calls under test
+// are then inside the waits that the new time ends, however late a busy machine let them get
+// there. The object's end waits for the move.
+class AdvanceWhenIdle {
+public:
+    AdvanceWhenIdle(std::vector<DWORD> threads, DWORD ms)
+        : mover_([threads, ms] {
+              for (DWORD id : threads)
+                  EXPECT_TRUE(VekTestWaitThreadIdle(id, 60'000)) << "thread " << id << " never waited";
+              VekTestClockAdvance(ms);
+          }) {}
+    ~AdvanceWhenIdle() { mover_.join(); }
+    AdvanceWhenIdle(const AdvanceWhenIdle&) = delete;
+    AdvanceWhenIdle& operator=(const AdvanceWhenIdle&) = delete;
+
+private:
+    std::thread mover_;
+};
 
 } // namespace msgtest
