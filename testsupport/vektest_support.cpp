@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -71,27 +73,57 @@ int processId() {
     return static_cast<int>(getpid());
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& logPath) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& logPath)
+    : ChildProcess(argv, ChildOptions{logPath}) {}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options) {
     if (argv.empty()) return;
     // Some servers leave helpers that outlive their main process by a moment; as their
     // subreaper this process can collect them too, instead of leaving them to init.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Everything the child needs is made before the fork: between fork and exec only calls that
+    // are safe in a copy of a threaded process may run.
     std::vector<std::string> args = argv;
+    std::vector<char*> pointers;
+    for (std::string& a : args)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    std::vector<std::string> variables = options.environment;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool overridden = false;
+        for (const std::string& given : options.environment)
+            overridden = overridden || given.compare(0, name.size() + 1, name + "=") == 0;
+        if (!overridden) variables.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string output = options.output.empty() ? "/dev/null" : options.output;
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0); // the child and its helpers form a group of their own
-        int out = open(logPath.empty() ? "/dev/null" : logPath.c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        if (in >= 0) {
+            dup2(in, 0);
+            close(in);
+        }
+        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
             dup2(out, 1);
-            dup2(out, 2);
+            if (!options.errorsApart) dup2(out, 2);
             close(out);
         }
-        std::vector<char*> pointers;
-        for (std::string& a : args)
-            pointers.push_back(a.data());
-        pointers.push_back(nullptr);
-        execv(pointers[0], pointers.data());
+        if (options.errorsApart) {
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 2);
+                close(null);
+            }
+        }
+        execvpe(pointers[0], pointers.data(), envp.data());
         _exit(127);
     }
     if (pid > 0) setpgid(pid, pid);
@@ -128,6 +160,11 @@ void ChildProcess::stop() {
 
 bool isExecutable(const std::string& path) {
     return access(path.c_str(), X_OK) == 0;
+}
+
+int runCommand(const std::string& command) {
+    int status = system(command.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool networkNamespacesAllowed(bool withMounts) {

@@ -45,12 +45,21 @@ void clearEnvironment(const char* name);
 // This process's id, for names that must not clash with another test program's.
 int processId();
 
+// How a child process starts: where its output goes and what it finds in its environment. Its
+// standard input is always /dev/null.
+struct ChildOptions {
+    std::string output;                   // standard output (and error); /dev/null when empty
+    bool errorsApart = false;             // standard error to /dev/null, keeping `output` clean
+    std::vector<std::string> environment; // "NAME=value" entries that win over this process's own
+};
+
 // A child process in a process group of its own; the group is ended and collected with the object.
 class ChildProcess {
 public:
-    // Starts `argv[0]` with its output (standard output and error) into `logPath` (or /dev/null
-    // when empty). Check running() afterwards.
+    // Starts `argv[0]` (looked up in PATH when it names no folder) with its output (standard
+    // output and error) into `logPath` (or /dev/null when empty). Check running() afterwards.
     ChildProcess(const std::vector<std::string>& argv, const std::string& logPath = "");
+    ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -65,6 +74,10 @@ private:
 
 // True when `path` names a program this process may run.
 bool isExecutable(const std::string& path);
+
+// Runs `command` with /bin/sh and waits for it: its exit code, or -1 when it could not run or
+// ended by a signal.
+int runCommand(const std::string& command);
 
 // Whether this process may create network namespaces (and mount namespaces, for `withMounts`).
 bool networkNamespacesAllowed(bool withMounts = false);

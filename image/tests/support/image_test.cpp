@@ -10,21 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
-#include <sys/wait.h>
 
 namespace imagetest {
-
-TempDir::TempDir() {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() / ("vekimage-test-" + std::to_string(random()));
-    std::filesystem::create_directories(dir_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-}
 
 std::string TempDir::path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -177,8 +164,7 @@ bool imageMagick(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments)
         command += " '" + argument + "'";
     command += " 2>/dev/null";
-    const int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return vektest::runCommand(command) == 0;
 }
 
 std::vector<Rgb> libjpegDecode(const std::string& path, int* width, int* height) {
@@ -215,8 +201,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
     for (const std::string& argument : arguments)
         command += " '" + argument + "'";
     command += " >'" + outPath + "' 2>'" + errPath + "'";
-    const int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return vektest::runCommand(command);
 }
 
 std::vector<Rgb> readBmp24(const std::string& path, int* widthOut, int* heightOut) {

@@ -5,6 +5,7 @@
 
 #include "gif_builder.h"
 
+#include <vektest_support.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -16,8 +17,7 @@ namespace imagetest {
 // A folder of its own for one test, removed with everything in it.
 class TempDir {
 public:
-    TempDir();
-    ~TempDir();
+    TempDir() = default;
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string path(const std::string& name) const;
@@ -25,7 +25,8 @@ public:
     std::vector<std::string> names() const;
 
 private:
-    std::filesystem::path dir_;
+    vektest::TempFolder folder_{"vekimage-test"};
+    std::filesystem::path dir_ = folder_.path();
 };
 
 Bytes readBytes(const std::string& path);

@@ -3,10 +3,9 @@
 #include "mailer.h"
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
-#include <cstdio>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -60,10 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadArgs>& info) { return std::string(info.param.what); });
 
 TEST(ServerConfigTest, FileUnderTheCommandLine) {
-    char path[] = "/tmp/vekconf.XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    vektest::TempFolder folder("vekconf");
+    ASSERT_FALSE(folder.path().empty());
+    std::string path = folder.file("vekserverd.conf");
     std::ofstream(path) << "# test\nlisten = 127.0.0.1:3000\ndb=file.db\nlog-level = warn\n";
     ServerConfig c;
     std::string error;
@@ -74,7 +72,6 @@ TEST(ServerConfigTest, FileUnderTheCommandLine) {
     std::ofstream(path) << "listen 127.0.0.1:3000\n";
     EXPECT_FALSE(configLoadFile(c, path, &error));
     EXPECT_NE(error.find(":1:"), std::string::npos);
-    remove(path);
 }
 
 struct AddressCase {

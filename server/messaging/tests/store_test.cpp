@@ -4,23 +4,23 @@
 #include "sqlite_store.h"
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
-#include <cstdlib>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
 class SqliteStoreTest : public testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/vekstore.XXXXXX";
-        ASSERT_TRUE(mkdtemp(name));
-        dir = name;
+        folder.emplace("vekstore");
+        ASSERT_FALSE(folder->path().empty());
+        dir = folder->path().string();
         store = openSqliteStore(dir + "/s.db");
     }
     void TearDown() override {
         store.reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        folder.reset();
     }
     uint32_t add(const char* nick, const char* email = "") {
         USER_INFO_STRUCT u = {};
@@ -29,6 +29,7 @@ protected:
         vekproto::fieldSet(u.pw, "plain");
         return store->createUser(u, "hash-of-" + std::string(nick), 1000);
     }
+    std::optional<vektest::TempFolder> folder;
     std::string dir;
     std::unique_ptr<Store> store;
 };

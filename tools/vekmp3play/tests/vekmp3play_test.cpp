@@ -2,27 +2,17 @@
 // decodes it, for files and play-lists, to ALSA's file device and, as on a desktop, through ALSA's
 // default device to a sound server; failures end with the documented exit codes.
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
-#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <memory>
-#include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -38,22 +28,13 @@ std::string Stream(const char* name) { return std::string(MP3_TESTDATA_DIR) + "/
 
 class VekMp3Play : public ::testing::Test {
 protected:
-    VekMp3Play() {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("vekmp3play-test-" + std::to_string(random()));
-        fs::create_directories(dir_);
-    }
-    ~VekMp3Play() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    VekMp3Play() : folder_("vekmp3play-test"), dir_(folder_.path()) {}
 
     // Runs the tool without a terminal on its input; its exit code.
     int Play(const std::string& arguments, const std::string& environment = "") {
         std::string command = environment + " \"" + VEKMP3PLAY_PATH + "\" " + arguments +
                               " </dev/null 2>\"" + (dir_ / "stderr.txt").string() + "\"";
-        int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return vektest::runCommand(command);
     }
     std::string Stderr() {
         Bytes bytes = ReadBytes(dir_ / "stderr.txt");
@@ -64,7 +45,7 @@ protected:
         fs::path out = dir_ / "decoded.pcm";
         std::string command = std::string("\"") + VEKMP3DEC_PATH + "\" -o \"" + out.string() + "\" \"" + file +
                               "\" 2>/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << file;
+        EXPECT_EQ(vektest::runCommand(command), 0) << file;
         return ReadBytes(out);
     }
     std::string FileDevice() { return "\"file:'" + (dir_ / "played.raw").string() + "',raw\""; }
@@ -73,40 +54,8 @@ protected:
         return (dir_ / name).string();
     }
 
+    vektest::TempFolder folder_;
     fs::path dir_;
-};
-
-// A program the test started, ended (SIGTERM) and waited for on destruction.
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-          const std::string& output = "/dev/null") {
-        std::vector<char*> args, env;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::vector<std::string> all = environment;
-        for (char** e = environ; *e; ++e) all.push_back(*e); // the test's own come after: the given ones win
-        for (const std::string& e : all) env.push_back(const_cast<char*>(e.c_str()));
-        env.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    bool Started() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
 };
 
 // Waits in real time for something another process does; false when it does not within `seconds`.
@@ -129,25 +78,25 @@ public:
         environment_ = {"HOME=" + (dir / "home").string(), "XDG_RUNTIME_DIR=" + (dir / "run").string(),
                         "PULSE_RUNTIME_PATH=" + (dir / "run").string(),
                         "PULSE_STATE_PATH=" + (dir / "state").string(), "PULSE_SERVER=unix:" + socket};
-        server_ = std::make_unique<Child>(
+        server_ = std::make_unique<vektest::ChildProcess>(
             std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                                      "--use-pid-file=no", "--disable-shm=yes",
                                      "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
                                      "--load=module-null-sink sink_name=vektest format=s16le channels=2 rate=" + rate_},
-            environment_);
+            vektest::ChildOptions{"", false, environment_});
     }
     // The server answers.
     bool Ready() {
         std::string ask = "env " + Environment() + " pactl info >/dev/null 2>&1";
-        return server_->Started() && WaitFor([&] { return std::system(ask.c_str()) == 0; }, 20);
+        return server_->running() && WaitFor([&] { return vektest::runCommand(ask) == 0; }, 20);
     }
     // Records the sink's monitor into the file; true once recording runs.
     bool Record(const fs::path& file) {
-        recorder_ = std::make_unique<Child>(
+        recorder_ = std::make_unique<vektest::ChildProcess>(
             std::vector<std::string>{"parec", "-d", "vektest.monitor", "--format=s16le", "--channels=2",
                                      "--rate=" + rate_, "--raw"},
-            environment_, file.string());
-        return recorder_->Started() && WaitFor([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20);
+            vektest::ChildOptions{file.string(), true, environment_});
+        return recorder_->running() && WaitFor([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20);
     }
     void StopRecording() { recorder_.reset(); }
     // The variables that lead a client to this server, for a shell command line.
@@ -161,8 +110,8 @@ private:
     fs::path dir_;
     std::string rate_;
     std::vector<std::string> environment_;
-    std::unique_ptr<Child> server_;
-    std::unique_ptr<Child> recorder_;
+    std::unique_ptr<vektest::ChildProcess> server_;
+    std::unique_ptr<vektest::ChildProcess> recorder_;
 };
 
 // 16-bit stereo frames without the silent ones.
@@ -199,7 +148,7 @@ TEST_F(VekMp3Play, PlaysAPlayListToItsEnd) {
 }
 
 TEST_F(VekMp3Play, PlaysAPlayListThroughTheDefaultDeviceToASoundServerAsOnADesktop) {
-    if (std::system("command -v pulseaudio >/dev/null && command -v parec >/dev/null") != 0)
+    if (vektest::runCommand("command -v pulseaudio >/dev/null && command -v parec >/dev/null") != 0)
         GTEST_SKIP() << "pulseaudio and parec are not installed (scripts/setup installs them)";
     // Both at 44100 Hz stereo, the sink's own rate, so that the server resamples nothing.
     Copy("l3-hecommon.bit", "first.mp3");
