@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -72,8 +73,8 @@ size_t countOf(const std::string& text, const std::string& what) {
 } // namespace
 
 TempDir::TempDir() {
-    char name[] = "/tmp/vekmsgtest.XXXXXX";
-    path_ = mkdtemp(name) ? name : "";
+    std::string name = (std::filesystem::temp_directory_path() / "vekmsgtest.XXXXXX").string();
+    path_ = mkdtemp(name.data()) ? name : "";
 }
 
 TempDir::~TempDir() {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,8 +18,8 @@ namespace {
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vek-files-XXXXXX";
-        root_ = mkdtemp(tmpl);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "vek-files-XXXXXX").string();
+        root_ = mkdtemp(tmpl.data());
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldCwd_ = cwd;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -18,8 +19,8 @@ namespace {
 class PathResolution : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vek-path-XXXXXX";
-        root_ = mkdtemp(tmpl);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "vek-path-XXXXXX").string();
+        root_ = mkdtemp(tmpl.data());
         ASSERT_FALSE(root_.empty());
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,8 +22,8 @@ namespace {
 class Processes : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vek-proc-XXXXXX";
-        root_ = mkdtemp(tmpl);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "vek-proc-XXXXXX").string();
+        root_ = mkdtemp(tmpl.data());
     }
     void TearDown() override {
         unsetenv("VEK2_OPEN");

@@ -21,11 +21,11 @@ public:
             folder_ = folder;
             return;
         }
-        char folder[] = "/tmp/vektest-session-XXXXXX";
-        if (!mkdtemp(folder)) return;
-        setenv("VEKTEST_SESSION_FOLDER", folder, 1);
-        setenv("XDG_RUNTIME_DIR", folder, 1);
-        setenv("VEK2_SESSION", folder, 1);
+        std::string folder = (std::filesystem::temp_directory_path() / "vektest-session-XXXXXX").string();
+        if (!mkdtemp(folder.data())) return;
+        setenv("VEKTEST_SESSION_FOLDER", folder.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        setenv("VEK2_SESSION", folder.c_str(), 1);
         std::ifstream in("/proc/self/cmdline", std::ios::binary);
         std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<std::string> args;
@@ -39,7 +39,7 @@ public:
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         execv("/proc/self/exe", argv.data());
-        rmdir(folder); // exec failed: ready() says so
+        rmdir(folder.c_str()); // exec failed: ready() says so
     }
     ~PrivateSession() {
         std::error_code ignored;

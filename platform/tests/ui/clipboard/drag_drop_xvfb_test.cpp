@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -189,8 +190,8 @@ TEST_F(DragDropXvfb, ARealDragCarriesDataFromOneWindowToAnother) {
 }
 
 TEST_F(DragDropXvfb, AFileListDraggedFromAnotherProcessArrivesAsDropFiles) {
-    char folder[] = "/tmp/vekdragXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string folder = (std::filesystem::temp_directory_path() / "vekdragXXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     std::string out = std::string(folder) + "/child";
     HWND files = shown(filesProc, "VekDropFiles", 300, 0);
     DragAcceptFiles(files, TRUE);

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 class CommonDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vek-commdlg-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
+        std::string pattern = (std::filesystem::temp_directory_path() / "vek-commdlg-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
         folder = pattern;
         fs::create_directory(folder + "/Music");
         std::ofstream(folder + "/song.mp3") << "x";

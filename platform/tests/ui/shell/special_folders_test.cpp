@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 class SpecialFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vek-folders-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
+        std::string pattern = (std::filesystem::temp_directory_path() / "vek-folders-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
         root = pattern;
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);

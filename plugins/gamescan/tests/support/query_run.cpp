@@ -92,8 +92,8 @@ std::unique_ptr<CGameQuery> runQuery(int type, int port, const char* output) {
 }
 
 TempFolder::TempFolder() {
-    char pattern[] = "/tmp/gamescan_test_XXXXXX";
-    const char* made = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "gamescan_test_XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
     dir_ = made ? made : "";
 }
 
