@@ -113,7 +113,7 @@ struct FrameCountCase {
 };
 
 const FrameCountCase kFrameCounts[] = {
-    {"whole stream, first two frames reach back before its start", "l3-sin1k0db.bit", 0, 0,
+    {"whole stream whose first two frames reach back before its start", "l3-sin1k0db.bit", 0, 0,
      317, 2},
     {"three whole frames", "l3-sin1k0db.bit", 215, 215 + 3 * 418, 3, 2},
     {"three whole frames and part of a fourth", "l3-sin1k0db.bit", 215, 215 + 1600, 3, 2},

@@ -76,6 +76,7 @@ TEST_F(WindowText, TitleIsCutAtAThousandCharacters) {
 }
 
 struct EditCase {
+    const char* what;
     const char* text;
     BOOL trim;
     BOOL valid;
@@ -91,13 +92,16 @@ TEST_P(ValidateEdit, RejectsBlankTextsAndTrimsOnRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, ValidateEdit, ::testing::Values(
-    EditCase{"", FALSE, FALSE, ""}, EditCase{"", TRUE, FALSE, ""},
-    EditCase{"    ", TRUE, FALSE, "    "}, EditCase{"abc", FALSE, TRUE, "abc"},
-    EditCase{"abc", TRUE, TRUE, "abc"}, EditCase{"  abc ", FALSE, TRUE, "  abc "},
-    EditCase{"  abc ", TRUE, TRUE, "abc "}, EditCase{" \tx", TRUE, TRUE, "\tx"}),
+    EditCase{"empty", "", FALSE, FALSE, ""},
+    EditCase{"empty", "", TRUE, FALSE, ""},
+    EditCase{"blanks only", "    ", TRUE, FALSE, "    "},
+    EditCase{"word", "abc", FALSE, TRUE, "abc"},
+    EditCase{"word", "abc", TRUE, TRUE, "abc"},
+    EditCase{"word between blanks", "  abc ", FALSE, TRUE, "  abc "},
+    EditCase{"word between blanks", "  abc ", TRUE, TRUE, "abc "},
+    EditCase{"blank then tab", " \tx", TRUE, TRUE, "\tx"}),
     [](const ::testing::TestParamInfo<EditCase>& info) {
-        return "text_" + vektest::testName(info.param.text) +
-               (info.param.trim ? "_trimmed" : "_as_typed");
+        return vektest::testName(info.param.what) + (info.param.trim ? "_trimmed" : "_as_typed");
     });
 
 TEST_F(WindowText, EditTextIsReadUpToTwoThousandCharacters) {

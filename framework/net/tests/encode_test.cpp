@@ -46,14 +46,14 @@ TEST_P(Encoders, MatchTheKnownVector) {
 INSTANTIATE_TEST_SUITE_P(
     Vectors, Encoders,
     ::testing::Values(
-        Vector{"empty", "", "", "`\n"}, Vector{"f", "f", "Zg==\n", "!9@``\n`\n"},
-        Vector{"fo", "fo", "Zm8=\n", "\"9F\\`\n`\n"}, Vector{"foo", "foo", "Zm9v\n", "#9F]O\n`\n"},
-        Vector{"foob", "foob", "Zm9vYg==\n", "$9F]O8@``\n`\n"},
-        Vector{"fooba", "fooba", "Zm9vYmE=\n", "%9F]O8F$`\n`\n"},
-        Vector{"foobar", "foobar", "Zm9vYmFy\n", "&9F]O8F%R\n`\n"},
-        Vector{"Cat", "Cat", "Q2F0\n", "#0V%T\n`\n"},
-        Vector{"zero bytes", std::string(3, '\0'), "AAAA\n", "#````\n`\n"},
-        Vector{"61 bytes", std::string(61, 'a'),
+        Vector{"empty", "", "", "`\n"}, Vector{"one byte", "f", "Zg==\n", "!9@``\n`\n"},
+        Vector{"two bytes", "fo", "Zm8=\n", "\"9F\\`\n`\n"}, Vector{"three bytes", "foo", "Zm9v\n", "#9F]O\n`\n"},
+        Vector{"four bytes", "foob", "Zm9vYg==\n", "$9F]O8@``\n`\n"},
+        Vector{"five bytes", "fooba", "Zm9vYmE=\n", "%9F]O8F$`\n`\n"},
+        Vector{"six bytes", "foobar", "Zm9vYmFy\n", "&9F]O8F%R\n`\n"},
+        Vector{"capital and small letters", "Cat", "Q2F0\n", "#0V%T\n`\n"},
+        Vector{"three zero bytes", std::string(3, '\0'), "AAAA\n", "#````\n`\n"},
+        Vector{"61 bytes over two lines", std::string(61, 'a'),
                "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh\nYWFhYWFhYWFhYWFhYWFhYQ==\n",
                "M86%A86%A86%A86%A86%A86%A86%A86%A86%A86%A86%A86%A86%A86%A86%A\n"
                "086%A86%A86%A86%A86%A80``\n`\n"}),
