@@ -1,3 +1,5 @@
+# How modules declare their tests and seal their libraries: vek_add_tests and vek_export_c_only.
+#
 # vek_add_tests(<module-name> <tests-dir> LIBS <libs...> [INCLUDES <dirs...>]
 #               [INTERNAL_TESTS <stems...> INTERNAL_LIBS <libs...>])
 #
