@@ -1,4 +1,9 @@
-// The proxy client against real SOCKS servers (Dante, microsocks) the test starts on 127.0.0.1.
+// The proxy client against real SOCKS servers (Dante, microsocks) that the test starts on free
+// 127.0.0.1 ports: conversations through CONNECT, reliable datagrams through a UDP association,
+// listening through BIND, the commands a server or a protocol version refuses, and the login (user
+// name and password, RFC 1929). Dante checks logins against the system's accounts, so its login
+// cases run again inside network and mount namespaces of their own, where the account files hold a
+// user for the test.
 #include "support/owner_window.h"
 #include "support/peer.h"
 #include "support/proxy_daemon.h"
@@ -7,228 +12,32 @@
 #include "vekproxy.h"
 #include "vektest.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
-// The proxy client against real SOCKS servers started by the test on 127.0.0.1: Dante (CONNECT,
-// BIND, UDP ASSOCIATE, version 4) and microsocks (version 5 CONNECT, optional login).
-namespace conversations {
-
 namespace {
 
-// Why a server could not be had; "not installed" skips the test, anything else fails it.
-bool started(std::unique_ptr<ProxyDaemon> server, const std::string& why,
-             std::unique_ptr<ProxyDaemon>* into) {
-    if (!server) {
-        if (why.find("is not installed") == std::string::npos) ADD_FAILURE() << why;
-        return false;
-    }
-    *into = std::move(server);
-    return true;
-}
+constexpr char kUser[] = "player";
+constexpr char kPassword[] = "secret";
+// Set in the inner run, inside the namespaces.
+constexpr char kInsideVariable[] = "VEK2_DANTE_LOGIN_INSIDE";
+// The account Dante checks inside the namespaces: kUser with the SHA-512 crypt of kPassword.
+constexpr char kShadowLine[] =
+    "player:$6$vek2test$1MTuMwnz6P.kBKxeZjaE1fnOsLbcTiPlnGPK3Nsq685VisvhmphQbi0X3bt9Re2F0oMy5pDHi4."
+    "xipeecNoTB0:19000:0:99999:7:::\n";
+constexpr char kPasswdLine[] = "player:x:64999:64999::/nonexistent:/usr/sbin/nologin\n";
 
-class RealProxy : public SockTest {
-protected:
-    void TearDown() override {
-        vekSockSetProxy(FALSE, NULL, 0);
-        SockTest::TearDown();
-        daemon.reset();
-    }
-    // False (the test is then skipped) where the server is not installed.
-    bool startDante() {
-        std::string why;
-        if (!started(ProxyDaemon::dante(&why), why, &daemon)) return false;
-        vekSockSetProxy(TRUE, "127.0.0.1", (WORD)daemon->port());
-        return true;
-    }
-    bool startMicrosocks(const std::string& user = "", const std::string& password = "") {
-        std::string why;
-        if (!started(ProxyDaemon::microsocks(&why, user, password), why, &daemon)) return false;
-        vekSockSetProxy(TRUE, "127.0.0.1", (WORD)daemon->port());
-        return true;
-    }
-    PVEK_SOCKET owner(int nType, int nMode, DWORD dwVersion = 5) {
-        PVEK_SOCKET sock = vekSockCreate(nType, nMode, 0);
-        EXPECT_NE(sock, nullptr);
-        if (sock) {
-            recordAll(sock);
-            vekProxySetExt(NULL, NULL, dwVersion, record(sock));
-            vekSockNotify(sock, VEK_SOCK_READ | VEK_SOCK_CONNECT);
-        }
-        return sock;
-    }
-    static PVEK_PROXY record(PVEK_SOCKET sock) { return (PVEK_PROXY)sock->pProxy; }
-
-    // A framed conversation through an outgoing stream: one connect, then packets both ways, and
-    // every notification on the owner's own socket.
-    void converse(DWORD dwVersion) {
-        PeerListener dest;
-        PVEK_SOCKET sock = owner(VEK_SOCK_TCP, VEK_SOCK_PACKET, dwVersion);
-        SOCKADDR_IN addr = loopbackAddr(dest.port());
-        ASSERT_TRUE(vekSockConnect(sock, &addr));
-        PeerStream far(dest.accept());
-        ASSERT_TRUE(far.ok());
-        ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
-        ASSERT_TRUE(vekSockSendPacket(sock, 501, "hello", 5, FALSE));
-        EXPECT_EQ(far.receive(9), peerFrame(501, {'h', 'e', 'l', 'l', 'o'}));
-        ASSERT_TRUE(far.send(peerFrame(502, {1, 2})));
-        ASSERT_TRUE(far.send(peerFrame(503, {})));
-        ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 2));
-        far.close();
-        ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 2));
-        auto heard = Recorder::the().all();
-        ASSERT_EQ(heard.size(), 4u);
-        EXPECT_EQ(heard[0].kind, Heard::Event);
-        EXPECT_EQ(heard[0].id, (DWORD)VEK_SOCK_CONNECT);
-        EXPECT_EQ(heard[1].id, 502u);
-        EXPECT_EQ(heard[1].data, (Bytes{1, 2}));
-        EXPECT_EQ(heard[2].id, 503u);
-        EXPECT_EQ(heard[3].kind, Heard::Event);
-        EXPECT_EQ(heard[3].id, (DWORD)VEK_SOCK_CLOSE);
-        for (const Heard& h : heard)
-            EXPECT_EQ(h.sock, sock);
-    }
-
-    // An exchange that the server ends with an error reply of this code.
-    void expectCommandError(PVEK_SOCKET sock, DWORD dwCode) {
-        ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
-        auto errors = Recorder::the().of(Heard::Error);
-        EXPECT_EQ(errors[0].sock, sock);
-        EXPECT_EQ(errors[0].id, dwCode);
-        EXPECT_EQ(errors[0].name, vekProxyReplyText((int)dwCode));
-        EXPECT_EQ(errors[0].info, VEK_PROXY_REPLY_ERROR);
-        EXPECT_EQ(record(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
-    }
-
-    std::unique_ptr<ProxyDaemon> daemon;
-};
-
-TEST_F(RealProxy, DanteConnectCarriesAFramedConversation) {
-    if (!startDante()) GTEST_SKIP() << "danted is not installed";
-    converse(5);
-}
-
-TEST_F(RealProxy, DanteVersion4Connect) {
-    if (!startDante()) GTEST_SKIP() << "danted is not installed";
-    converse(4);
-}
-
-TEST_F(RealProxy, MicrosocksConnectCarriesAFramedConversation) {
-    if (!startMicrosocks()) GTEST_SKIP() << "microsocks is not installed";
-    converse(5);
-}
-
-TEST_F(RealProxy, DanteRelaysReliableDatagramsBothWays) {
-    if (!startDante()) GTEST_SKIP() << "danted is not installed";
-    PeerDatagram dest;
-    PVEK_SOCKET sock = owner(VEK_SOCK_UDP, VEK_SOCK_PACKET);
-    ASSERT_TRUE(vekSockListen(sock, 0));
-    SOCKADDR_IN addr = loopbackAddr(dest.port());
-    ASSERT_TRUE(vekSockConnect(sock, &addr));
-    ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
-    EXPECT_EQ(Recorder::the().of(Heard::Event)[0].id, (DWORD)VEK_SOCK_CONNECT);
-
-    ASSERT_TRUE(vekSockSendPacket(sock, 601, "ping", 4, TRUE));
-    int relayPort = 0;
-    Bytes got = dest.receive(5000, &relayPort);
-    ASSERT_EQ(got.size(), 10u);
-    uint16_t sequence = peerGet16(got, 4);
-    EXPECT_EQ(got, peerSeqFrame(601, sequence, {'p', 'i', 'n', 'g'}));
-    EXPECT_NE(relayPort, (int)sock->dwLocalPort); // it came from the relay, not from the owner
-    // The far end acknowledges and answers through the relay; the owner acknowledges in turn.
-    ASSERT_TRUE(
-        dest.sendTo(relayPort, peerFrame(VEK_PACKET_ACK, {(BYTE)sequence, (BYTE)(sequence >> 8)})));
-    ASSERT_TRUE(dest.sendTo(relayPort, peerSeqFrame(602, 4242, {'p', 'o', 'n', 'g'})));
-    ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 1));
-    auto packets = Recorder::the().of(Heard::Packet);
-    EXPECT_EQ(packets[0].sock, sock);
-    EXPECT_EQ(packets[0].id, 602u);
-    EXPECT_EQ(packets[0].data, (Bytes{'p', 'o', 'n', 'g'}));
-    EXPECT_EQ(dest.receive(5000), peerFrame(VEK_PACKET_ACK, {0x92, 0x10}));
-    EXPECT_TRUE(Recorder::the().of(Heard::Error).empty());
-}
-
-TEST_F(RealProxy, DanteBindHandsTheIncomingPeerToTheServer) {
-    if (!startDante()) GTEST_SKIP() << "danted is not installed";
-    PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, recordAcceptAndServe);
-    ASSERT_NE(server, nullptr);
-    recordAll(server);
-    ASSERT_TRUE(waitUntil([&] {
-        return record(server)->dwState != VEK_PROXY_COMMAND_SENT &&
-               record(server)->dwState != VEK_PROXY_START &&
-               record(server)->dwState != VEK_PROXY_METHOD_SENT;
-    }));
-    ASSERT_EQ(record(server)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
-    EXPECT_NE(server->dwLocalPort, 0u);
-    EXPECT_EQ(ntohs(record(server)->addrProxy.sin_port), server->dwLocalPort);
-    EXPECT_EQ(record(server)->addrProxy.sin_addr.s_addr, inet_addr("127.0.0.1"));
-    // A plain peer connects to where the proxy listens and speaks first.
-    PeerStream peer = PeerStream::connectTo((int)server->dwLocalPort);
-    ASSERT_TRUE(peer.ok());
-    ASSERT_TRUE(peer.send(peerFrame(701, {'h', 'i'})));
-    ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 1));
-    auto accepts = Recorder::the().of(Heard::Accept);
-    ASSERT_EQ(accepts.size(), 1u);
-    PVEK_SOCKET accepted = accepts[0].accepted;
-    EXPECT_EQ(accepts[0].sock, server);
-    EXPECT_EQ(accepted->addrPeer.sin_addr.s_addr, inet_addr("127.0.0.1"));
-    EXPECT_EQ(ntohs(accepted->addrPeer.sin_port), peer.localPort());
-    auto packets = Recorder::the().of(Heard::Packet);
-    EXPECT_EQ(packets[0].sock, accepted);
-    EXPECT_EQ(packets[0].id, 701u);
-    EXPECT_EQ(packets[0].data, (Bytes{'h', 'i'}));
-    ASSERT_TRUE(vekSockSendPacket(accepted, 702, "there", 5, FALSE));
-    EXPECT_EQ(peer.receive(9), peerFrame(702, {'t', 'h', 'e', 'r', 'e'}));
-    ASSERT_TRUE(peer.send(peerFrame(703, {})));
-    ASSERT_TRUE(Recorder::the().waitCount(Heard::Packet, 2));
-    EXPECT_EQ(Recorder::the().of(Heard::Packet)[1].id, 703u);
-    peer.close();
-    ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
-    auto events = Recorder::the().of(Heard::Event);
-    EXPECT_EQ(events[0].sock, accepted);
-    EXPECT_EQ(events[0].id, (DWORD)VEK_SOCK_CLOSE);
-    EXPECT_TRUE(Recorder::the().of(Heard::Error).empty());
-}
-
-TEST_F(RealProxy, MicrosocksRefusesBindAndDatagrams) {
-    if (!startMicrosocks()) GTEST_SKIP() << "microsocks is not installed";
-    PVEK_SOCKET listener = owner(VEK_SOCK_TCP, VEK_SOCK_NORMAL);
-    ASSERT_TRUE(vekSockListen(listener, 0));
-    expectCommandError(listener, 7);
-    Recorder::the().clear();
-    PVEK_SOCKET datagrams = owner(VEK_SOCK_UDP, VEK_SOCK_NORMAL);
-    ASSERT_TRUE(vekSockListen(datagrams, 0));
-    SOCKADDR_IN addr = loopbackAddr(9);
-    ASSERT_TRUE(vekSockConnect(datagrams, &addr));
-    expectCommandError(datagrams, 7);
-}
-
-// microsocks answers a version 4 request with two bytes of its own version and hangs up.
-TEST_F(RealProxy, MicrosocksAnswerToVersion4IsReported) {
-    if (!startMicrosocks()) GTEST_SKIP() << "microsocks is not installed";
-    PVEK_SOCKET sock = owner(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 4);
-    SOCKADDR_IN addr = loopbackAddr(9);
-    ASSERT_TRUE(vekSockConnect(sock, &addr));
-    ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
-    auto errors = Recorder::the().of(Heard::Error);
-    EXPECT_EQ(errors[0].sock, sock);
-    EXPECT_EQ(errors[0].id, (DWORD)WSAECONNABORTED);
-    EXPECT_EQ(errors[0].info, "Proxy server reply too short (2 bytes)");
-    EXPECT_EQ(errors.size(), 1u);
-    EXPECT_EQ(record(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
-    EXPECT_TRUE(Recorder::the().of(Heard::Event).empty());
-}
-
-} // namespace
-
-} // namespace conversations
-
-// The proxy client against real SOCKS servers (Dante, microsocks) that the test starts on free
-// 127.0.0.1 ports: conversations through CONNECT, reliable datagrams through a UDP association,
-// listening through BIND, and the commands a server or a protocol version refuses.
-namespace commands {
-
-namespace {
+// Goes on only with the server running: skips where it is not installed, fails where it would not
+// start.
+#define NEED(daemon, why)                                                                          \
+    do {                                                                                           \
+        if (!(daemon)) {                                                                           \
+            if ((why).find("not installed") != std::string::npos) GTEST_SKIP() << (why);           \
+            FAIL() << (why);                                                                       \
+        }                                                                                          \
+    } while (0)
 
 class SocksServer : public ProxyApiTest {
 protected:
@@ -261,16 +70,6 @@ std::unique_ptr<ProxyDaemon> SocksServer::dante_;
 std::unique_ptr<ProxyDaemon> SocksServer::microsocks_;
 std::string SocksServer::danteWhy_;
 std::string SocksServer::microsocksWhy_;
-
-// Goes on only with the server running: skips where it is not installed, fails where it would not
-// start.
-#define NEED(daemon, why)                                                                          \
-    do {                                                                                           \
-        if (!(daemon)) {                                                                           \
-            if ((why).find("not installed") != std::string::npos) GTEST_SKIP() << (why);           \
-            FAIL() << (why);                                                                       \
-        }                                                                                          \
-    } while (0)
 
 struct ConnectCase {
     const char* what;
@@ -323,27 +122,34 @@ TEST_F(SocksServer, ConnectCarriesAFramedConversation) {
         }));
         EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
 
-        Bytes two = peerFrame(100, textBytes("from the far end"));
-        Bytes second = peerFrame(101, Bytes(VEK_PACKET_MAX, 0x33));
-        two.insert(two.end(), second.begin(), second.end());
-        ASSERT_TRUE(peer.send(two));
+        // Three frames in one write: a short one, the largest there is and an empty one.
+        Bytes three = peerFrame(100, textBytes("from the far end"));
+        for (const Bytes& more : {peerFrame(101, Bytes(VEK_PACKET_MAX, 0x33)), peerFrame(103, {})})
+            three.insert(three.end(), more.begin(), more.end());
+        ASSERT_TRUE(peer.send(three));
         ASSERT_TRUE(
-            owner.pumpUntil([](const std::vector<Heard>& all) { return packetCount(all) >= 2; }));
+            owner.pumpUntil([](const std::vector<Heard>& all) { return packetCount(all) >= 3; }));
         auto packets = Recorder::the().of(Heard::Packet);
-        ASSERT_EQ(packets.size(), 2u);
-        EXPECT_EQ(packets[0].sock, sock);
+        ASSERT_EQ(packets.size(), 3u);
+        for (const Heard& packet : packets)
+            EXPECT_EQ(packet.sock, sock);
         EXPECT_EQ(packets[0].id, 100u);
         EXPECT_EQ(packets[0].data, textBytes("from the far end"));
         EXPECT_EQ(packets[1].id, 101u);
         EXPECT_EQ(packets[1].data, Bytes(VEK_PACKET_MAX, 0x33));
+        EXPECT_EQ(packets[2].id, 103u);
+        EXPECT_TRUE(packets[2].data.empty());
 
         ASSERT_TRUE(vekSockSendPacket(sock, 102, "answer", 6, TRUE));
         EXPECT_EQ(peer.receive(10), peerFrame(102, textBytes("answer")));
+        ASSERT_TRUE(vekSockSendPacket(sock, 104, "hello", 5, FALSE));
+        EXPECT_EQ(peer.receive(9), peerFrame(104, textBytes("hello")));
 
         peer.close();
         ASSERT_TRUE(owner.pumpUntil(
             [&](const std::vector<Heard>& all) { return heardEvent(all, sock, VEK_SOCK_CLOSE); }));
         EXPECT_EQ(eventsOn(sock, VEK_SOCK_CONNECT), 1u);
+        EXPECT_EQ(eventsOn(sock, VEK_SOCK_CLOSE), 1u);
         EXPECT_EQ(Recorder::the().count(Heard::Error), 0u);
         EXPECT_TRUE(heardOn(control).empty());
         for (WPARAM kind : OwnerWindow::kinds)
@@ -400,6 +206,7 @@ TEST_F(SocksServer, UdpAssociationCarriesReliableDatagramsBothWays) {
     VekTestClockAdvance(6000);
     syncSocketThread();
     EXPECT_EQ(destination.receive(), first) << "the unacknowledged datagram should come again";
+    EXPECT_EQ(Recorder::the().count(Heard::Error), 0u);
     vekSockClose(sock);
 }
 
@@ -424,6 +231,7 @@ TEST_F(SocksServer, BindListensAndAcceptsAPeer) {
     PVEK_SOCKET conn = accept.accepted;
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(hostPort(conn->addrPeer), peer.localPort());
+    EXPECT_EQ(addressBytes(conn->addrPeer)[0], 127);
     recordAll(conn);
     ASSERT_TRUE(vekSockNotify(conn, VEK_SOCK_READ | VEK_SOCK_CLOSE));
 
@@ -432,6 +240,9 @@ TEST_F(SocksServer, BindListensAndAcceptsAPeer) {
     EXPECT_EQ(packetsOn(conn)[0].data, textBytes("knock"));
     ASSERT_TRUE(vekSockSendPacket(conn, 301, "enter", 5, TRUE));
     EXPECT_EQ(peer.receive(9), peerFrame(301, textBytes("enter")));
+    ASSERT_TRUE(peer.send(peerFrame(302, {})));
+    ASSERT_TRUE(waitPacket(conn, 302));
+    EXPECT_TRUE(packetsOn(conn)[1].data.empty());
     peer.close();
     EXPECT_TRUE(waitEvent(conn, VEK_SOCK_CLOSE));
     EXPECT_EQ(Recorder::the().count(Heard::Error), 0u);
@@ -475,6 +286,7 @@ TEST_F(SocksServer, RefusedCommandsEndInAnErrorForTheOwner) {
             EXPECT_EQ(error.id, rc.code);
             EXPECT_EQ(error.name, vekProxyReplyText((int)rc.code));
             EXPECT_EQ(error.info, VEK_PROXY_REPLY_ERROR);
+            EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
         }
         EXPECT_FALSE(error.name.empty());
         EXPECT_EQ(eventsOn(sock, VEK_SOCK_CONNECT), 0u);
@@ -515,6 +327,162 @@ TEST_F(SocksServer, ConnectToAClosedPortEndsInTheProxysErrorReply) {
     VekTestSetMessageBoxPolicy(NULL, NULL, NULL);
 }
 
-} // namespace
+// microsocks answers a version 4 request with two bytes of its own version and hangs up.
+TEST_F(SocksServer, MicrosocksAnswerToVersion4IsReported) {
+    NEED(microsocks_, microsocksWhy_);
+    PVEK_SOCKET sock = proxied(microsocks_.get(), VEK_SOCK_TCP, VEK_SOCK_NORMAL, 4);
+    ASSERT_NE(sock, nullptr);
+    vekSockNotify(sock, VEK_SOCK_READ | VEK_SOCK_CONNECT);
+    SOCKADDR_IN to = loopbackAddr(9);
+    ASSERT_TRUE(vekSockConnect(sock, &to));
+    ASSERT_TRUE(waitError(sock));
+    auto errors = Recorder::the().of(Heard::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].sock, sock);
+    EXPECT_EQ(errors[0].id, (DWORD)WSAECONNABORTED);
+    EXPECT_EQ(errors[0].info, "Proxy server reply too short (2 bytes)");
+    EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
+    EXPECT_TRUE(Recorder::the().of(Heard::Event).empty());
+    vekSockClose(sock);
+}
 
-} // namespace commands
+// A server that needs no login picks method 0 even when one is offered.
+TEST_F(SocksServer, AServerWithoutLoginIgnoresTheStoredOne) {
+    NEED(microsocks_, microsocksWhy_);
+    PeerListener destination;
+    PVEK_SOCKET sock = proxied(microsocks_.get(), VEK_SOCK_TCP, VEK_SOCK_NORMAL, 5);
+    ASSERT_NE(sock, nullptr);
+    vekProxySetExt(kUser, kPassword, 5, proxyOf(sock));
+    vekSockNotify(sock, VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE);
+    SOCKADDR_IN to = loopbackAddr(destination.port());
+    ASSERT_TRUE(vekSockConnect(sock, &to));
+    ASSERT_TRUE(waitEvent(sock, VEK_SOCK_CONNECT));
+    vekSockClose(sock);
+}
+
+// ---- Logins --------------------------------------------------------------------------------------
+
+struct LoginServer {
+    const char* what;
+    std::unique_ptr<ProxyDaemon> (*start)(std::string* why);
+    bool insideNamespace; // runs only in the inner run
+};
+
+void PrintTo(const LoginServer& server, std::ostream* out) {
+    *out << server.what;
+}
+
+const LoginServer kServers[] = {
+    {"Microsocks",
+     [](std::string* why) { return ProxyDaemon::microsocks(why, kUser, kPassword); }, false},
+    {"Dante", [](std::string* why) { return ProxyDaemon::dante(why, true); }, true},
+};
+
+class SocksLogin : public ProxyApiTest, public ::testing::WithParamInterface<LoginServer> {
+protected:
+    void SetUp() override {
+        ProxyApiTest::SetUp();
+        if (GetParam().insideNamespace && !vektest::hasEnvironment(kInsideVariable))
+            GTEST_SKIP() << "runs inside its own namespaces only (DanteLogin starts that run)";
+        guarded_ = GetParam().start(&why_);
+    }
+    void TearDown() override {
+        guarded_.reset();
+        ProxyApiTest::TearDown();
+    }
+
+    // A proxied stream socket through the guarded server with the given login stored.
+    PVEK_SOCKET proxied(LPCSTR szUser, LPCSTR szPassword) {
+        vekSockSetProxy(TRUE, "127.0.0.1", (WORD)guarded_->port());
+        PVEK_SOCKET sock = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
+        if (!sock) return NULL;
+        recordAll(sock);
+        vekProxySetExt(szUser, szPassword, 5, proxyOf(sock));
+        vekSockNotify(sock, VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE);
+        return sock;
+    }
+
+    std::unique_ptr<ProxyDaemon> guarded_;
+    std::string why_;
+};
+
+TEST_P(SocksLogin, TheStoredLoginLetsTheUserThrough) {
+    NEED(guarded_, why_);
+    PeerListener destination;
+    PVEK_SOCKET sock = proxied(kUser, kPassword);
+    ASSERT_NE(sock, nullptr);
+    SOCKADDR_IN to = loopbackAddr(destination.port());
+    ASSERT_TRUE(vekSockConnect(sock, &to));
+    ASSERT_TRUE(waitEvent(sock, VEK_SOCK_CONNECT));
+    EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_NE(destination.accept(5000), -1) << "the proxy did not reach the destination";
+    vekSockClose(sock);
+}
+
+struct RefusedLoginCase {
+    const char* what;
+    LPCSTR szUser;
+    LPCSTR szPassword;
+    bool ownerTold; // a refused login is reported; a refused method (nothing offered) is not
+};
+
+TEST_P(SocksLogin, AWrongOrMissingLoginEndsTheExchange) {
+    NEED(guarded_, why_);
+    const RefusedLoginCase cases[] = {
+        {"wrong password", kUser, "guess", true},
+        {"unknown user", "someone", kPassword, true},
+        {"no login stored", NULL, NULL, false},
+        {"a user name without a password", kUser, NULL, false},
+    };
+    for (const RefusedLoginCase& rc : cases) {
+        SCOPED_TRACE(rc.what);
+        Recorder::the().clear();
+        PeerListener destination;
+        PVEK_SOCKET sock = proxied(rc.szUser, rc.szPassword);
+        ASSERT_NE(sock, nullptr);
+        SOCKADDR_IN to = loopbackAddr(destination.port());
+        ASSERT_TRUE(vekSockConnect(sock, &to));
+        ASSERT_TRUE(waitProxyState(sock, VEK_PROXY_REFUSED));
+        EXPECT_EQ(sock->pProxyControl, nullptr) << "the control socket was kept";
+        if (rc.ownerTold) {
+            ASSERT_TRUE(waitError(sock)) << "the owner was left waiting";
+            Heard error = heardOn(sock)[0];
+            EXPECT_EQ(error.kind, Heard::Error);
+            EXPECT_EQ(error.id, 2u);
+            EXPECT_EQ(error.name, vekProxyReplyText(2));
+            EXPECT_EQ(error.info, VEK_PROXY_LOGIN_ERROR);
+        } else {
+            syncSocketThread();
+            EXPECT_TRUE(heardOn(sock).empty());
+        }
+        EXPECT_EQ(eventsOn(sock, VEK_SOCK_CONNECT), 0u);
+        EXPECT_EQ(destination.accept(0), -1) << "the proxy went on to the destination";
+        vekSockClose(sock);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SocksLogin, ::testing::ValuesIn(kServers),
+                         [](const ::testing::TestParamInfo<LoginServer>& info) {
+                             return std::string(info.param.what);
+                         });
+
+std::string fileText(const char* path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Starts the inner run of Dante's cases with the test's account added to the account files.
+TEST(DanteLogin, RunsItsCasesInNamespacesOfTheirOwn) {
+    if (vektest::hasEnvironment(kInsideVariable)) GTEST_SKIP() << "this is the inner run";
+    if (!vektest::isExecutable("/usr/sbin/danted")) GTEST_SKIP() << "/usr/sbin/danted is not installed";
+    if (!vektest::networkNamespacesAllowed(true))
+        GTEST_SKIP() << "no permission to create network and mount namespaces";
+    vektest::NamespaceRun run = vektest::rerunInNetworkNamespace(
+        kInsideVariable, "1", "Servers/SocksLogin.*/Dante",
+        {{"/etc/passwd", fileText("/etc/passwd") + kPasswdLine},
+         {"/etc/shadow", fileText("/etc/shadow") + kShadowLine}});
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_NE(run.log.find("[  PASSED  ] 2 tests"), std::string::npos) << run.log;
+}
+
+} // namespace
