@@ -2,7 +2,10 @@
 # defines table, a window saved as a picture, and a bad theme folder refused with a clear line.
 #   cmake -DTOOL=... -DTHEME=... -DWORK=... -P check_vekskin.cmake
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
+file(MAKE_DIRECTORY ${WORK}/runtime)
+# A runtime folder of the check's own: without one Qt makes its own in the system's temporary folder.
+file(CHMOD ${WORK}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(ENV{XDG_RUNTIME_DIR} ${WORK}/runtime)
 set(ENV{VEK2_HOME} ${WORK})
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{VEK2_MSGBOX} auto)
