@@ -8,7 +8,7 @@
 #include "ui/qt_app.h"
 #include "ui/window/input.h"
 #include "ui/window/message_box_dialog.h"
-#include "ui/window/session.h"
+#include "ui/window/session_end.h"
 #include "ui/window/widget.h"
 #include "ui/window/window_state.h"
 

@@ -2,7 +2,7 @@
 #include "ui/controls/nonclient.h"
 #include "ui/window/input.h"
 #include "ui/qt_app.h"
-#include "ui/window/session.h"
+#include "ui/window/session_end.h"
 #include "ui/window/window_state.h"
 #include "ui/window/widget.h"
 

@@ -5,7 +5,7 @@
 #include "base/wait.h"
 #include "ui/window/paint.h"
 #include "ui/qt_app.h"
-#include "ui/window/session.h"
+#include "ui/window/session_end.h"
 #include "ui/window/window_state.h"
 
 #include <QAbstractEventDispatcher>

@@ -1,5 +1,6 @@
-// Regions: combining, hit testing, region data both ways, scaling, equality, filling, bitmap
-// shapes.
+// Regions: combining, hit testing at the edges, the RGNDATA layout both ways (GetRegionData and
+// ExtCreateRegion with a transform), equality, filling and framing, checked point by point, and a
+// region built from a bitmap's opaque runs as skinned windows are shaped.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,10 +20,6 @@ inline bool operator==(const RECT& a, const RECT& b) {
 inline std::ostream& operator<<(std::ostream& out, const RECT& r) {
     return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
 }
-
-// Regions: combining, hit testing at the edges, the RGNDATA layout both ways (GetRegionData and
-// ExtCreateRegion with a scaling transform), equality and filling, checked point by point.
-namespace rules {
 
 namespace {
 
@@ -48,33 +45,92 @@ void expectShape(HRGN region, const std::function<bool(int, int)>& inside, int s
             ASSERT_EQ(PtInRegion(region, x, y) != FALSE, inside(x, y)) << "point " << x << "," << y;
 }
 
-std::vector<RECT> rectsOf(HRGN region) {
+// The rectangles GetRegionData gives, and its header when asked.
+std::vector<RECT> rectsOf(HRGN region, RGNDATAHEADER* header = nullptr) {
     DWORD size = GetRegionData(region, 0, nullptr);
     std::vector<BYTE> buffer(size);
     RGNDATA* data = reinterpret_cast<RGNDATA*>(buffer.data());
     if (GetRegionData(region, size, data) != size) return {};
+    if (header) *header = data->rdh;
     const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
     return std::vector<RECT>(rects, rects + data->rdh.nCount);
 }
+
+// Windows' banding rules: rows of rectangles sharing top and bottom, sorted by x, not touching,
+// bands sorted by y and not overlapping, and no two touching bands with the same runs.
+void expectBanded(const std::vector<RECT>& rects) {
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const RECT& r = rects[i];
+        ASSERT_LT(r.left, r.right);
+        ASSERT_LT(r.top, r.bottom);
+        if (i == 0) continue;
+        const RECT& p = rects[i - 1];
+        if (p.top == r.top) {
+            ASSERT_EQ(p.bottom, r.bottom) << "band heights differ at " << i;
+            ASSERT_LT(p.right, r.left) << "runs touch or overlap at " << i;
+        } else {
+            ASSERT_LE(p.bottom, r.top) << "bands overlap at " << i;
+        }
+    }
+    std::vector<std::vector<RECT>> bands;
+    for (const RECT& r : rects) {
+        if (bands.empty() || bands.back()[0].top != r.top) bands.emplace_back();
+        bands.back().push_back(r);
+    }
+    for (size_t i = 1; i < bands.size(); ++i) {
+        const std::vector<RECT>&above = bands[i - 1], &below = bands[i];
+        if (above[0].bottom != below[0].top || above.size() != below.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < above.size(); ++k)
+            same = same && above[k].left == below[k].left && above[k].right == below[k].right;
+        ASSERT_FALSE(same) << "bands " << i - 1 << " and " << i << " should be one";
+    }
+}
+
+// A 32-bit DIB section selected into a memory DC, black at first, for drawing checks.
+class Canvas {
+public:
+    Canvas(int width, int height) : dc_(CreateCompatibleDC(nullptr)) {
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits;
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old_ = SelectObject(dc_, bitmap_);
+    }
+    ~Canvas() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    operator HDC() const { return dc_; }
+
+private:
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+};
 
 const RECT kA = {0, 0, 10, 10};
 const RECT kB = {5, 5, 15, 15};
 
 // ---- Combining ---------------------------------------------------------------------------------
 
-TEST(ApiGdiRegion, CombineRgnModesGiveTheSetOperationAndItsKind) {
+TEST(GdiRegion, CombineRgnModesGiveTheSetOperationAndItsKind) {
     struct Case {
         const char* name;
         int mode;
         int kind;
+        RECT box;
         bool (*inside)(bool a, bool b);
     };
     const Case cases[] = {
-        {"AND", RGN_AND, SIMPLEREGION, [](bool a, bool b) { return a && b; }},
-        {"OR", RGN_OR, COMPLEXREGION, [](bool a, bool b) { return a || b; }},
-        {"XOR", RGN_XOR, COMPLEXREGION, [](bool a, bool b) { return a != b; }},
-        {"DIFF", RGN_DIFF, COMPLEXREGION, [](bool a, bool b) { return a && !b; }},
-        {"COPY", RGN_COPY, SIMPLEREGION, [](bool a, bool) { return a; }},
+        {"AND", RGN_AND, SIMPLEREGION, {5, 5, 10, 10}, [](bool a, bool b) { return a && b; }},
+        {"OR", RGN_OR, COMPLEXREGION, {0, 0, 15, 15}, [](bool a, bool b) { return a || b; }},
+        {"XOR", RGN_XOR, COMPLEXREGION, {0, 0, 15, 15}, [](bool a, bool b) { return a != b; }},
+        {"DIFF", RGN_DIFF, COMPLEXREGION, {0, 0, 10, 10}, [](bool a, bool b) { return a && !b; }},
+        {"COPY", RGN_COPY, SIMPLEREGION, {0, 0, 10, 10}, [](bool a, bool) { return a; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,20 +138,31 @@ TEST(ApiGdiRegion, CombineRgnModesGiveTheSetOperationAndItsKind) {
         EXPECT_EQ(CombineRgn(dest, a, c.mode == RGN_COPY ? nullptr : b.h, c.mode), c.kind);
         expectShape(dest,
                     [&](int x, int y) { return c.inside(inRect(x, y, kA), inRect(x, y, kB)); });
+        RECT box{};
+        EXPECT_EQ(GetRgnBox(dest, &box), c.kind);
+        EXPECT_EQ(box, c.box);
+        expectBanded(rectsOf(dest));
         // The sources are left as they were.
         expectShape(a, [](int x, int y) { return inRect(x, y, kA); });
     }
 }
 
-TEST(ApiGdiRegion, CombineRgnIntoOneOfItsSources) {
+TEST(GdiRegion, CombineRgnIntoOneOfItsSources) {
     Rgn a(CreateRectRgnIndirect(&kA)), b(CreateRectRgnIndirect(&kB));
     EXPECT_EQ(CombineRgn(a, a, b, RGN_DIFF), COMPLEXREGION);
     expectShape(a, [](int x, int y) { return inRect(x, y, kA) && !inRect(x, y, kB); });
     EXPECT_EQ(CombineRgn(b, a, b, RGN_OR), COMPLEXREGION);
     expectShape(b, [](int x, int y) { return inRect(x, y, kA) || inRect(x, y, kB); });
+    // Two overlapping rectangles of the same rows become one simple region.
+    Rgn left(0, 0, 4, 4), right(2, 0, 6, 4);
+    EXPECT_EQ(CombineRgn(left, left, right, RGN_OR), SIMPLEREGION);
+    RECT box{};
+    GetRgnBox(left, &box);
+    EXPECT_EQ(box, (RECT{0, 0, 6, 4}));
+    EXPECT_EQ(CombineRgn(left, left, left, RGN_XOR), NULLREGION);
 }
 
-TEST(ApiGdiRegion, EmptyResultsAreNullRegions) {
+TEST(GdiRegion, EmptyResultsAreNullRegions) {
     Rgn a(0, 0, 5, 5), b(5, 0, 10, 5), dest(1, 1, 2, 2);
     EXPECT_EQ(CombineRgn(dest, a, b, RGN_AND), NULLREGION);
     RECT box = {1, 1, 1, 1};
@@ -105,9 +172,12 @@ TEST(ApiGdiRegion, EmptyResultsAreNullRegions) {
     EXPECT_EQ(CombineRgn(dest, a, a, RGN_DIFF), NULLREGION);
     Rgn empty(3, 3, 3, 9);
     EXPECT_EQ(GetRgnBox(empty, &box), NULLREGION);
+    Rgn emptied(0, 0, 4, 4);
+    ASSERT_TRUE(SetRectRgn(emptied, 5, 5, 5, 9));
+    EXPECT_EQ(GetRgnBox(emptied, &box), NULLREGION);
 }
 
-TEST(ApiGdiRegion, CombineRgnWithABadHandleFails) {
+TEST(GdiRegion, CombineRgnWithABadHandleFails) {
     Rgn a(0, 0, 5, 5), dest(0, 0, 0, 0);
     HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
     EXPECT_EQ(CombineRgn(dest, a, reinterpret_cast<HRGN>(brush), RGN_OR), ERROR);
@@ -118,7 +188,7 @@ TEST(ApiGdiRegion, CombineRgnWithABadHandleFails) {
 
 // ---- Hit testing -------------------------------------------------------------------------------
 
-TEST(ApiGdiRegion, PtInRegionExcludesTheRightAndBottomEdges) {
+TEST(GdiRegion, PtInRegionExcludesTheRightAndBottomEdges) {
     Rgn r(10, 20, 30, 40);
     struct Case {
         int x, y;
@@ -128,9 +198,12 @@ TEST(ApiGdiRegion, PtInRegionExcludesTheRightAndBottomEdges) {
                           {9, 20, false}, {10, 19, false}, {29, 20, true},  {30, 40, false}};
     for (Case c : cases)
         EXPECT_EQ(PtInRegion(r, c.x, c.y) != FALSE, c.inside) << c.x << "," << c.y;
+    Rgn inverted(8, 8, 2, 2);
+    EXPECT_TRUE(PtInRegion(inverted, 2, 2)) << "corners are normalised";
+    EXPECT_FALSE(PtInRegion(inverted, 8, 8));
 }
 
-TEST(ApiGdiRegion, RectInRegionIsTrueForAnyOverlap) {
+TEST(GdiRegion, RectInRegionIsTrueForAnyOverlap) {
     Rgn r(10, 20, 30, 40);
     struct Case {
         RECT rect;
@@ -145,7 +218,7 @@ TEST(ApiGdiRegion, RectInRegionIsTrueForAnyOverlap) {
         EXPECT_EQ(RectInRegion(r, &c.rect) != FALSE, c.overlaps) << c.rect;
 }
 
-TEST(ApiGdiRegion, HitTestingFollowsTheHoleOfAComplexRegion) {
+TEST(GdiRegion, HitTestingFollowsTheHoleOfAComplexRegion) {
     Rgn ring(0, 0, 9, 9), hole(3, 3, 6, 6);
     CombineRgn(ring, ring, hole, RGN_DIFF);
     EXPECT_TRUE(PtInRegion(ring, 2, 4));
@@ -160,7 +233,7 @@ TEST(ApiGdiRegion, HitTestingFollowsTheHoleOfAComplexRegion) {
 
 // ---- Moving, boxes, equality -------------------------------------------------------------------
 
-TEST(ApiGdiRegion, OffsetRgnMovesAndReportsTheKind) {
+TEST(GdiRegion, OffsetRgnMovesAndReportsTheKind) {
     Rgn r(0, 0, 4, 4), other(2, 2, 6, 6);
     EXPECT_EQ(OffsetRgn(r, 3, -1), SIMPLEREGION);
     RECT box;
@@ -175,7 +248,7 @@ TEST(ApiGdiRegion, OffsetRgnMovesAndReportsTheKind) {
     EXPECT_EQ(box, (RECT{1, 2, 3, 4}));
 }
 
-TEST(ApiGdiRegion, EqualRgnComparesShapesNotHistories) {
+TEST(GdiRegion, EqualRgnComparesShapesNotHistories) {
     // The same L shape built two ways.
     Rgn l1(0, 0, 4, 2), foot(0, 2, 2, 6);
     CombineRgn(l1, l1, foot, RGN_OR);
@@ -189,10 +262,9 @@ TEST(ApiGdiRegion, EqualRgnComparesShapesNotHistories) {
     EXPECT_FALSE(EqualRgn(e1, l1));
 }
 
-TEST(ApiGdiRegion, RandomCombinationsMatchAPixelModelAndStayBanded) {
+TEST(GdiRegion, RandomCombinationsMatchAPixelModelAndStayBanded) {
     // Regions built by random rectangles and modes (a fixed seed) against a grid of booleans; the
-    // rectangles GetRegionData gives must be the usual y-x bands: sorted, not overlapping, runs in
-    // a band not touching, and the bands not overlapping.
+    // rectangles GetRegionData gives must keep Windows' banding rules.
     const int n = 24;
     std::mt19937 random(4242);
     for (int round = 0; round < 200; ++round) {
@@ -219,40 +291,14 @@ TEST(ApiGdiRegion, RandomCombinationsMatchAPixelModelAndStayBanded) {
             region,
             [&](int x, int y) { return x >= 0 && y >= 0 && x < n && y < n && model[y * n + x]; },
             n + 1);
-        std::vector<RECT> rects = rectsOf(region);
-        for (size_t i = 0; i < rects.size(); ++i) {
-            const RECT& r = rects[i];
-            ASSERT_LT(r.left, r.right);
-            ASSERT_LT(r.top, r.bottom);
-            if (i == 0) continue;
-            const RECT& p = rects[i - 1];
-            if (p.top == r.top) {
-                ASSERT_EQ(p.bottom, r.bottom) << "band heights differ at " << i;
-                ASSERT_LT(p.right, r.left) << "runs touch or overlap at " << i;
-            } else {
-                ASSERT_LE(p.bottom, r.top) << "bands overlap at " << i;
-            }
-        }
-        // Touching bands with the same runs are one band.
-        std::vector<std::vector<RECT>> bands;
-        for (const RECT& r : rects) {
-            if (bands.empty() || bands.back()[0].top != r.top) bands.emplace_back();
-            bands.back().push_back(r);
-        }
-        for (size_t i = 1; i < bands.size(); ++i) {
-            const std::vector<RECT>&above = bands[i - 1], &below = bands[i];
-            if (above[0].bottom != below[0].top || above.size() != below.size()) continue;
-            bool same = true;
-            for (size_t k = 0; k < above.size(); ++k)
-                same = same && above[k].left == below[k].left && above[k].right == below[k].right;
-            ASSERT_FALSE(same) << "bands " << i - 1 << " and " << i << " should be one";
-        }
+        expectBanded(rectsOf(region));
+        if (HasFatalFailure()) return;
     }
 }
 
 // ---- Region data -------------------------------------------------------------------------------
 
-TEST(ApiGdiRegion, GetRegionDataGivesBandedRectanglesTopToBottomLeftToRight) {
+TEST(GdiRegion, GetRegionDataGivesBandedRectanglesTopToBottomLeftToRight) {
     Rgn a(CreateRectRgnIndirect(&kA)), b(CreateRectRgnIndirect(&kB));
     CombineRgn(a, a, b, RGN_XOR);
     DWORD size = GetRegionData(a, 0, nullptr);
@@ -272,7 +318,7 @@ TEST(ApiGdiRegion, GetRegionDataGivesBandedRectanglesTopToBottomLeftToRight) {
         EXPECT_EQ(r[i], want[i]) << i;
 }
 
-TEST(ApiGdiRegion, RowsWithTheSameRunsMergeIntoOneBand) {
+TEST(GdiRegion, RowsWithTheSameRunsMergeIntoOneBand) {
     // A region built row by row from the opaque runs of a picture, as skinned windows are shaped.
     const char* picture[] = {
         "..####..", "..####..", "########", "#..##..#", "#..##..#",
@@ -321,7 +367,7 @@ std::vector<BYTE> regionData(const std::vector<RECT>& rects) {
     return buffer;
 }
 
-TEST(ApiGdiRegion, ExtCreateRegionRebuildsWhatGetRegionDataGave) {
+TEST(GdiRegion, ExtCreateRegionRebuildsWhatGetRegionDataGave) {
     Rgn a(CreateRectRgnIndirect(&kA)), b(CreateRectRgnIndirect(&kB));
     CombineRgn(a, a, b, RGN_XOR);
     DWORD size = GetRegionData(a, 0, nullptr);
@@ -330,9 +376,26 @@ TEST(ApiGdiRegion, ExtCreateRegionRebuildsWhatGetRegionDataGave) {
     Rgn copy(ExtCreateRegion(nullptr, size, reinterpret_cast<RGNDATA*>(buffer.data())));
     ASSERT_NE(copy.h, nullptr);
     EXPECT_TRUE(EqualRgn(copy, a));
+
+    // A T shape, twice the size and 10 to the right.
+    Rgn t(0, 0, 4, 2), stem(1, 2, 3, 5);
+    CombineRgn(t, t, stem, RGN_OR);
+    size = GetRegionData(t, 0, nullptr);
+    buffer.assign(size, 0);
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    ASSERT_EQ(GetRegionData(t, size, data), size);
+    XFORM twice{2, 0, 0, 2, 10, 0};
+    Rgn scaled(ExtCreateRegion(&twice, size, data));
+    ASSERT_NE(scaled.h, nullptr);
+    Rgn expected(10, 0, 18, 4), lower(12, 4, 16, 10);
+    CombineRgn(expected, expected, lower, RGN_OR);
+    EXPECT_TRUE(EqualRgn(scaled, expected));
+    // The same data claiming five rectangles more than it holds is refused.
+    data->rdh.nCount += 5;
+    EXPECT_EQ(ExtCreateRegion(nullptr, size, data), nullptr);
 }
 
-TEST(ApiGdiRegion, ExtCreateRegionScalesAndMovesWithATransform) {
+TEST(GdiRegion, ExtCreateRegionScalesAndMovesWithATransform) {
     std::vector<BYTE> data = regionData({{1, 1, 3, 2}, {0, 2, 4, 3}});
     struct Case {
         const char* name;
@@ -364,7 +427,7 @@ TEST(ApiGdiRegion, ExtCreateRegionScalesAndMovesWithATransform) {
     }
 }
 
-TEST(ApiGdiRegion, ExtCreateRegionOfNoRectanglesIsEmpty) {
+TEST(GdiRegion, ExtCreateRegionOfNoRectanglesIsEmpty) {
     std::vector<BYTE> data = regionData({});
     Rgn made(ExtCreateRegion(nullptr, (DWORD)data.size(),
                              reinterpret_cast<const RGNDATA*>(data.data())));
@@ -373,7 +436,7 @@ TEST(ApiGdiRegion, ExtCreateRegionOfNoRectanglesIsEmpty) {
     EXPECT_EQ(GetRgnBox(made, &box), NULLREGION);
 }
 
-TEST(ApiGdiRegion, ExtCreateRegionBuildsTheRectanglesNotTheBoundsItIsTold) {
+TEST(GdiRegion, ExtCreateRegionBuildsTheRectanglesNotTheBoundsItIsTold) {
     std::vector<BYTE> data = regionData({{1, 1, 3, 2}, {0, 2, 4, 3}});
     reinterpret_cast<RGNDATA*>(data.data())->rdh.rcBound = {0, 0, 1, 1};
     Rgn made(ExtCreateRegion(nullptr, (DWORD)data.size(),
@@ -387,7 +450,7 @@ TEST(ApiGdiRegion, ExtCreateRegionBuildsTheRectanglesNotTheBoundsItIsTold) {
     EXPECT_EQ(box, (RECT{0, 1, 4, 3}));
 }
 
-TEST(ApiGdiRegion, ExtCreateRegionRejectsDataThatLies) {
+TEST(GdiRegion, ExtCreateRegionRejectsDataThatLies) {
     struct Case {
         const char* name;
         std::function<void(RGNDATA*)> spoil;
@@ -413,13 +476,8 @@ TEST(ApiGdiRegion, ExtCreateRegionRejectsDataThatLies) {
 
 // ---- Filling -----------------------------------------------------------------------------------
 
-TEST(ApiGdiRegion, FillRgnAndInvertRgnPaintExactlyTheRegion) {
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 20, -20, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+TEST(GdiRegion, FillRgnAndInvertRgnPaintExactlyTheRegion) {
+    Canvas dc(20, 20);
     Rgn a(CreateRectRgnIndirect(&kA)), b(CreateRectRgnIndirect(&kB));
     CombineRgn(a, a, b, RGN_XOR);
     HBRUSH brush = CreateSolidBrush(RGB(0, 128, 255));
@@ -438,140 +496,32 @@ TEST(ApiGdiRegion, FillRgnAndInvertRgnPaintExactlyTheRegion) {
             ASSERT_EQ(GetPixel(dc, x, y), c) << x << "," << y;
         }
     DeleteObject(brush);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
-TEST(ApiGdiRegion, FrameRgnDrawsTheRegionsInnerEdgeOfTheGivenThickness) {
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 12, -12, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    Rgn r(1, 2, 11, 10);
-    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
-    EXPECT_TRUE(FrameRgn(dc, r, brush, 2, 1));
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 12; ++x) {
-            bool in = inRect(x, y, RECT{1, 2, 11, 10});
-            bool hollow = inRect(x, y, RECT{3, 3, 9, 9});
-            ASSERT_EQ(GetPixel(dc, x, y), in && !hollow ? RGB(255, 0, 0) : RGB(0, 0, 0))
-                << x << "," << y;
-        }
-    DeleteObject(brush);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-}
-
-} // namespace
-
-} // namespace rules
-
-// Regions: combining, banded region data, scaling, and a region built from a bitmap's opaque runs.
-namespace uses {
-
-namespace {
-
-std::vector<RECT> rectsOf(HRGN region, RGNDATAHEADER* header = nullptr) {
-    DWORD size = GetRegionData(region, 0, nullptr);
-    std::vector<char> buffer(size);
-    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
-    EXPECT_EQ(GetRegionData(region, size, data), size);
-    if (header != nullptr) {
-        *header = data->rdh;
-    }
-    const RECT* r = reinterpret_cast<const RECT*>(data->Buffer);
-    return std::vector<RECT>(r, r + data->rdh.nCount);
-}
-
-// Windows' banding rules: rows of rectangles sharing top and bottom, sorted by x, not touching,
-// bands sorted by y and not overlapping, and no two touching bands with the same spans.
-void expectBanded(const std::vector<RECT>& rects) {
-    for (size_t i = 0; i < rects.size(); ++i) {
-        const RECT& r = rects[i];
-        ASSERT_LT(r.left, r.right);
-        ASSERT_LT(r.top, r.bottom);
-        if (i == 0) {
-            continue;
-        }
-        const RECT& p = rects[i - 1];
-        if (p.top == r.top) {
-            ASSERT_EQ(p.bottom, r.bottom);
-            ASSERT_LT(p.right, r.left) << "touching rectangles of a band are merged";
-        } else {
-            ASSERT_GE(r.top, p.bottom);
-        }
-    }
-    // Compare the spans of touching bands.
-    std::vector<std::vector<std::pair<LONG, LONG>>> spans;
-    std::vector<std::pair<LONG, LONG>> extents;
-    for (const RECT& r : rects) {
-        if (extents.empty() || extents.back().first != r.top) {
-            extents.emplace_back(r.top, r.bottom);
-            spans.emplace_back();
-        }
-        spans.back().emplace_back(r.left, r.right);
-    }
-    for (size_t i = 1; i < spans.size(); ++i) {
-        if (extents[i - 1].second == extents[i].first) {
-            ASSERT_NE(spans[i - 1], spans[i]) << "identical touching bands are one band";
-        }
-    }
-}
-
-TEST(GdiRegion, CombineModesGiveTheirAreasAndComplexity) {
+TEST(GdiRegion, FrameRgnDrawsTheRegionsInnerEdgeOfTheGivenThickness) {
     struct Case {
-        int mode;
-        int result;
-        RECT box;
-        int inside; // pixels of the 10x10 grid covered
+        const char* what;
+        RECT region;
+        int width, height;
+        RECT hollow; // what stays unpainted inside the region
     };
-    // A = (0,0)-(6,6), B = (3,3)-(9,9), overlap (3,3)-(6,6).
     const Case cases[] = {
-        {RGN_AND, SIMPLEREGION, {3, 3, 6, 6}, 9},   {RGN_OR, COMPLEXREGION, {0, 0, 9, 9}, 63},
-        {RGN_XOR, COMPLEXREGION, {0, 0, 9, 9}, 54}, {RGN_DIFF, COMPLEXREGION, {0, 0, 6, 6}, 27},
-        {RGN_COPY, SIMPLEREGION, {0, 0, 6, 6}, 36},
+        {"two across, one down", {1, 2, 11, 10}, 2, 1, {3, 3, 9, 9}},
+        {"one each way", {1, 1, 7, 7}, 1, 1, {2, 2, 6, 6}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
-        HRGN a = CreateRectRgn(0, 0, 6, 6);
-        HRGN b = CreateRectRgn(3, 3, 9, 9);
-        HRGN d = CreateRectRgn(0, 0, 0, 0);
-        EXPECT_EQ(CombineRgn(d, a, b, c.mode), c.result);
-        RECT box{};
-        EXPECT_EQ(GetRgnBox(d, &box), c.result);
-        EXPECT_EQ(box.left, c.box.left);
-        EXPECT_EQ(box.top, c.box.top);
-        EXPECT_EQ(box.right, c.box.right);
-        EXPECT_EQ(box.bottom, c.box.bottom);
-        int inside = 0;
-        for (int y = 0; y < 10; ++y) {
-            for (int x = 0; x < 10; ++x) {
-                inside += PtInRegion(d, x, y) ? 1 : 0;
+        SCOPED_TRACE(c.what);
+        Canvas dc(12, 12);
+        Rgn r(CreateRectRgnIndirect(&c.region));
+        EXPECT_TRUE(FrameRgn(dc, r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), c.width,
+                             c.height));
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                bool edge = inRect(x, y, c.region) && !inRect(x, y, c.hollow);
+                ASSERT_EQ(GetPixel(dc, x, y), edge ? RGB(255, 255, 255) : RGB(0, 0, 0))
+                    << x << "," << y;
             }
-        }
-        EXPECT_EQ(inside, c.inside);
-        expectBanded(rectsOf(d));
-        DeleteObject(a);
-        DeleteObject(b);
-        DeleteObject(d);
     }
-}
-
-TEST(GdiRegion, CombiningIntoOneOfTheSourcesWorks) {
-    HRGN a = CreateRectRgn(0, 0, 4, 4);
-    HRGN b = CreateRectRgn(2, 0, 6, 4);
-    EXPECT_EQ(CombineRgn(a, a, b, RGN_OR), SIMPLEREGION);
-    RECT box{};
-    GetRgnBox(a, &box);
-    EXPECT_EQ(box.right, 6);
-    EXPECT_EQ(CombineRgn(a, a, a, RGN_XOR), NULLREGION);
-    EXPECT_EQ(CombineRgn(a, a, nullptr, RGN_AND), ERROR);
-    DeleteObject(a);
-    DeleteObject(b);
 }
 
 // A region built the way skinned windows get their shape: one rectangle per run of opaque pixels
@@ -642,70 +592,4 @@ TEST(GdiRegion, ARegionBuiltFromABitmapsOpaqueRunsCoversExactlyThoseRuns) {
     DeleteObject(shape);
 }
 
-TEST(GdiRegion, RegionDataRoundTripsAndScalesThroughATransform) {
-    HRGN a = CreateRectRgn(0, 0, 4, 2);
-    HRGN b = CreateRectRgn(1, 2, 3, 5);
-    CombineRgn(a, a, b, RGN_OR);
-    DWORD size = GetRegionData(a, 0, nullptr);
-    std::vector<char> buffer(size);
-    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
-    EXPECT_EQ(GetRegionData(a, size - 1, data), 0u) << "too small a buffer";
-    ASSERT_EQ(GetRegionData(a, size, data), size);
-
-    HRGN same = ExtCreateRegion(nullptr, size, data);
-    ASSERT_NE(same, nullptr);
-    EXPECT_TRUE(EqualRgn(a, same));
-
-    XFORM twice{2, 0, 0, 2, 10, 0};
-    HRGN scaled = ExtCreateRegion(&twice, size, data);
-    ASSERT_NE(scaled, nullptr);
-    HRGN expected = CreateRectRgn(10, 0, 18, 4);
-    HRGN lower = CreateRectRgn(12, 4, 16, 10);
-    CombineRgn(expected, expected, lower, RGN_OR);
-    EXPECT_TRUE(EqualRgn(scaled, expected));
-
-    // A count that claims more rectangles than the buffer holds is refused.
-    data->rdh.nCount += 5;
-    EXPECT_EQ(ExtCreateRegion(nullptr, size, data), nullptr);
-    for (HRGN r : {a, b, same, scaled, expected, lower}) {
-        DeleteObject(r);
-    }
-}
-
-TEST(GdiRegion, QueriesAndMoves) {
-    HRGN r = CreateRectRgn(10, 10, 20, 20);
-    RECT probe{0, 0, 11, 11};
-    EXPECT_TRUE(RectInRegion(r, &probe));
-    RECT outside{0, 0, 10, 10};
-    EXPECT_FALSE(RectInRegion(r, &outside)) << "right and bottom edges are exclusive";
-    EXPECT_FALSE(PtInRegion(r, 20, 15));
-    EXPECT_EQ(OffsetRgn(r, -10, 5), SIMPLEREGION);
-    EXPECT_TRUE(PtInRegion(r, 0, 15));
-    ASSERT_TRUE(SetRectRgn(r, 5, 5, 5, 9));
-    RECT box{};
-    EXPECT_EQ(GetRgnBox(r, &box), NULLREGION);
-    HRGN inverted = CreateRectRgn(8, 8, 2, 2);
-    EXPECT_TRUE(PtInRegion(inverted, 2, 2)) << "corners are normalised";
-    DeleteObject(r);
-    DeleteObject(inverted);
-}
-
-TEST(GdiRegion, FrameRgnPaintsTheInsideEdgeOfTheRegion) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateBitmap(8, 8, 1, 32, nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    HRGN r = CreateRectRgn(1, 1, 7, 7);
-    ASSERT_TRUE(FrameRgn(dc, r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), 1, 1));
-    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));
-    EXPECT_EQ(GetPixel(dc, 6, 3), RGB(255, 255, 255));
-    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteObject(r);
-    DeleteDC(dc);
-}
-
 } // namespace
-
-} // namespace uses

@@ -1,7 +1,7 @@
 // Logging off: the session manager's request to save state becomes WM_QUERYENDSESSION and
 // WM_ENDSESSION for the GUI thread's top-level windows, and a window that refuses cancels the
 // log-off where the session manager lets us.
-#include "ui/window/session.h"
+#include "ui/window/session_end.h"
 
 #include "ui/window/window_state.h"
 
