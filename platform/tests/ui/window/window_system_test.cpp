@@ -21,10 +21,6 @@
 
 using namespace msgtest;
 
-// The desktop as windows see it: metrics and parameters, system colours, standard cursors and
-// how WM_SETCURSOR chooses one, window text and styles, the end of the session.
-namespace rules {
-
 namespace {
 
 using msgtest::Expected;
@@ -371,83 +367,11 @@ TEST_F(ApiWindowText, FlashWindowWorksOnWindowsOnly) {
     EXPECT_FALSE(FlashWindow(reinterpret_cast<HWND>(0x7777), TRUE));
 }
 
-} // namespace
-
 // ---- End of the desktop session ---------------------------------------------------------------
 
-namespace {
-
-// Every top-level window is asked first; only then are they told the outcome. Children hear
-// nothing. A refusal keeps a cancelable session and nobody is told it ends; a session that cannot
-// be cancelled ends regardless.
-TEST(ApiEndSession, QueryThenEndOnTopLevelWindowsOnly) {
-    struct Case {
-        const char* name;
-        BOOL cancelable;
-        bool refuse;
-        BOOL ends;
-    };
-    const Case cases[] = {
-        {"nobody refuses", TRUE, false, TRUE},
-        {"a refusal keeps the session", TRUE, true, FALSE},
-        {"a refusal cannot keep a forced end", FALSE, true, TRUE},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        HWND shown = CreateWindowEx(0, arrowClass(), "shown", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50,
-                                    nullptr, nullptr, nullptr, nullptr);
-        HWND hidden = CreateWindowEx(0, arrowClass(), "hidden", WS_POPUP, 70, 10, 50, 50, nullptr,
-                                     nullptr, nullptr, nullptr);
-        HWND child = CreateWindowEx(0, arrowClass(), "child", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
-                                    shown, nullptr, nullptr, nullptr);
-        ASSERT_NE(child, nullptr);
-        msgtest::pumpMessages();
-        msgtest::log().take();
-        gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-            if (c.refuse && hwnd == hidden && message == WM_QUERYENDSESSION) return FALSE;
-            return std::nullopt;
-        };
-        EXPECT_EQ(VekTestEndSession(c.cancelable), c.ends);
-        gReply = nullptr;
-        msgtest::pumpMessages();
-        int queries = 0, ends = 0, endsTrue = 0;
-        bool queryAfterEnd = false;
-        for (const msgtest::Seen& s : msgtest::log().take()) {
-            if (s.message != WM_QUERYENDSESSION && s.message != WM_ENDSESSION) continue;
-            EXPECT_NE(s.hwnd, child);
-            if (s.message == WM_QUERYENDSESSION) {
-                ++queries;
-                queryAfterEnd |= ends > 0;
-            } else {
-                ++ends;
-                endsTrue += s.wParam != FALSE;
-            }
-        }
-        EXPECT_FALSE(queryAfterEnd);
-        EXPECT_GE(queries, 1);
-        if (!c.refuse) {
-            EXPECT_EQ(queries, 2);
-        }
-        EXPECT_EQ(endsTrue, c.ends ? 2 : 0);
-        EXPECT_TRUE(IsWindow(shown));
-        EXPECT_TRUE(IsWindow(hidden));
-        DestroyWindow(shown);
-        DestroyWindow(hidden);
-        msgtest::pumpMessages();
-    }
-}
-
-} // namespace
-
-} // namespace rules
-
-// The end of the desktop session: every top-level window of the GUI thread is asked with
-// WM_QUERYENDSESSION and told the outcome with WM_ENDSESSION; one refusal keeps a session that
-// may be kept.
-namespace session {
-
-namespace {
-
+// Every top-level window of the GUI thread is asked with WM_QUERYENDSESSION, in z-order, and told
+// the outcome with WM_ENDSESSION; children, message-only windows and other threads' windows hear
+// nothing, and one refusal keeps a session that may be kept.
 std::set<HWND>& refusers() {
     static std::set<HWND> windows;
     return windows;
@@ -576,5 +500,3 @@ TEST_F(WindowSessionTest, WindowsOfOtherThreadsAreNotAsked) {
 }
 
 } // namespace
-
-} // namespace session
