@@ -14,10 +14,6 @@
 #include <string>
 #include <vector>
 
-// Creating and destroying visible windows, checked against the documented message order, and the
-// window tree those calls build: parents, owners, sibling order, ancestors.
-namespace rules {
-
 namespace {
 
 using msgtest::Expected;
@@ -407,30 +403,6 @@ TEST_F(ApiSiblingOrder, DestroyedChildLeavesTheChain) {
     EXPECT_EQ(reverseOrder(), (std::vector<HWND>{c[0], c[2]}));
 }
 
-// Top-level windows: each new one goes on top, topmost ones stay ahead of the rest.
-TEST_F(ApiWindowTree, TopLevelOrder) {
-    HWND w[3];
-    for (int i = 0; i < 3; ++i)
-        w[i] = make(WS_POPUP | WS_VISIBLE, 10 + 20 * i, 10, 50, 50);
-    auto order = [&] {
-        std::vector<HWND> out;
-        for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
-            for (HWND mine : w) {
-                if (h == mine) out.push_back(h);
-            }
-        }
-        return out;
-    };
-    EXPECT_EQ(order(), (std::vector<HWND>{w[2], w[1], w[0]}));
-    SetWindowPos(w[0], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_EQ(order(), (std::vector<HWND>{w[0], w[2], w[1]}));
-    SetWindowPos(w[1], HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SetWindowPos(w[2], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_EQ(order(), (std::vector<HWND>{w[1], w[2], w[0]}));
-    SetWindowPos(w[0], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_EQ(order().back(), w[0]);
-}
-
 // An owned window always stays above its owner, and hides while the owner is minimised.
 TEST_F(ApiWindowTree, OwnedWindowsStayAboveAndFollowTheOwner) {
     HWND owner = make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 100, 100, 200, 200);
@@ -510,15 +482,11 @@ TEST_F(ApiWindowTree, SetParentMovesAChildBetweenParents) {
     EXPECT_TRUE(IsWindow(first));
 }
 
-} // namespace
+// ---- Z-order of top-level windows ---------------------------------------------------------------
 
-} // namespace rules
-
-// Z-order of top-level windows: the topmost band stays above every ordinary window whatever
-// SetWindowPos, creation or activation asks, and GetWindow walks the order as it stands.
-namespace zorder {
-
-namespace {
+// Each new window opens on top of the ordinary ones and below the topmost band, which stays above
+// every ordinary window whatever SetWindowPos, creation or activation asks; GetWindow walks the
+// order as it stands.
 
 class WindowZOrderTest : public ::testing::Test {
 protected:
@@ -639,5 +607,3 @@ TEST_F(WindowZOrderTest, OwnedWindowsStayAboveTheirOwnerAndHideWithIt) {
 }
 
 } // namespace
-
-} // namespace zorder
