@@ -16,11 +16,6 @@
 
 using namespace msgtest;
 
-// Showing, moving and sizing visible windows, the messages each change sends, client areas and
-// absurd sizes, the coordinate calls over nested children and hit testing with WindowFromPoint
-// and ChildWindowFromPoint.
-namespace rules {
-
 namespace {
 
 using msgtest::Expected;
@@ -196,7 +191,8 @@ TEST_F(ApiPlacement, VisibilityFollowsTheParent) {
 }
 
 // Minimising and maximising report their state in WM_SIZE; restoring brings back the old place.
-// Only the commands that activate take the activation from the window that had it.
+// Only the commands that activate take the activation from the window that had it: SW_SHOWMINIMIZED,
+// unlike SW_MINIMIZE, activates the window it minimises.
 TEST_F(ApiPlacement, MinimiseMaximiseAndRestore) {
     struct Case {
         const char* name;
@@ -208,6 +204,7 @@ TEST_F(ApiPlacement, MinimiseMaximiseAndRestore) {
     const Case cases[] = {
         {"SW_MINIMIZE", SW_MINIMIZE, true, false, SIZE_MINIMIZED, false},
         {"SW_SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE, true, false, SIZE_MINIMIZED, false},
+        {"SW_SHOWMINIMIZED", SW_SHOWMINIMIZED, true, false, SIZE_MINIMIZED, true},
         {"SW_MAXIMIZE", SW_MAXIMIZE, false, true, SIZE_MAXIMIZED, true},
     };
     HWND other = make(WS_POPUP | WS_VISIBLE, 400, 400, 50, 50);
@@ -237,17 +234,6 @@ TEST_F(ApiPlacement, MinimiseMaximiseAndRestore) {
         EXPECT_TRUE(sameRect(windowRect(hwnd), before)) << show(windowRect(hwnd));
         DestroyWindow(hwnd);
     }
-}
-
-// SW_SHOWMINIMIZED, unlike SW_MINIMIZE, activates the window it minimises.
-TEST_F(ApiPlacement, ShowMinimizedActivates) {
-    HWND other = make(WS_POPUP | WS_VISIBLE, 400, 400, 50, 50);
-    HWND hwnd = make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 60, 70, 200, 150);
-    SetActiveWindow(other);
-    ShowWindow(hwnd, SW_SHOWMINIMIZED);
-    msgtest::pumpMessages();
-    EXPECT_TRUE(IsIconic(hwnd));
-    EXPECT_EQ(GetActiveWindow(), hwnd);
 }
 
 // ---- SetWindowPos and MoveWindow ---------------------------------------------------------------
@@ -753,15 +739,10 @@ TEST_F(ApiPlacement, AnsweredCloseKeepsTheWindow) {
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
-} // namespace
+// ---- States: minimised, maximised, restored ----------------------------------------------------
 
-} // namespace rules
-
-// Minimised, maximised and restored windows: IsIconic and IsZoomed, the style bits, the work area a
-// maximised window fills, the placement a restore returns to, and WM_SIZE naming each state.
-namespace states {
-
-namespace {
+// IsIconic and IsZoomed, the style bits, the work area a maximised window fills, the placement a
+// restore returns to, and WM_SIZE naming each state, step by step through the show commands.
 
 enum class Place { Normal, WorkArea, Any };
 
@@ -893,5 +874,3 @@ TEST_F(WindowShapeTest, MaximisedChildFillsItsParent) {
 }
 
 } // namespace
-
-} // namespace states
