@@ -1,4 +1,5 @@
-// DIB sections of every depth and orientation and the calls that move DIB pixels.
+// DIB sections of every depth and orientation, their direct bits and colour tables, and the
+// GetDIBits / SetDIBits / StretchDIBits / SetDIBitsToDevice conversions, checked byte by byte.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,10 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-// DIB sections of every depth and orientation, their direct bits and colour tables, and the
-// GetDIBits / SetDIBits / StretchDIBits / SetDIBitsToDevice conversions, checked byte by byte.
-namespace rules {
 
 namespace {
 
@@ -160,7 +157,7 @@ struct DibSurface {
 
 // ---- DIB sections ------------------------------------------------------------------------------
 
-TEST(ApiGdiDib, DibSectionBitsAreLaidOutByDepthStrideAndOrientation) {
+TEST(GdiDib, DibSectionBitsAreLaidOutByDepthStrideAndOrientation) {
     const int w = 5, h = 3;
     for (const DibCase& c : kDibCases) {
         SCOPED_TRACE(caseName(c));
@@ -186,10 +183,65 @@ TEST(ApiGdiDib, DibSectionBitsAreLaidOutByDepthStrideAndOrientation) {
         BITMAP bm = {};
         ASSERT_EQ(GetObject(dib.bitmap, sizeof bm, &bm), (int)sizeof bm);
         EXPECT_EQ(bm.bmBits, dib.bits);
+
+        // A blit copies the picture as GetPixel sees it.
+        Canvas copy(w, h, kDibBlack);
+        ASSERT_TRUE(BitBlt(copy.dc, 0, 0, w, h, dib.dc, 0, 0, SRCCOPY));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                EXPECT_EQ(copy.pixel(x, y), pictureColour(x, y, c.bpp)) << x << "," << y;
+
+        // Drawing lands in the memory row the orientation gives: row 0 is the top of a top-down
+        // section and the bottom of a bottom-up one.
+        DWORD value = pictureValue(4, 2, c.bpp);
+        SetPixelV(dib.dc, 2, 1, pictureColour(4, 2, c.bpp));
+        const BYTE* row = dib.bits + (c.topDown ? 1 : h - 2) * strideOf(w, c.bpp);
+        EXPECT_EQ(getPixel(row, 2, c.bpp), value);
     }
 }
 
-TEST(ApiGdiDib, DrawingIsVisibleInTheBitsAtOnceAndLeavesThePaddingAlone) {
+TEST(GdiDib, SixteenBitSectionsHoldFiveBitsAChannelUnlessBitFieldsSayOtherwise) {
+    for (bool topDown : {true, false}) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        const int w = 9, h = 3;
+        DibSurface dib(w, h, 16, topDown);
+        ASSERT_NE(dib.bits, nullptr);
+        DIBSECTION ds = {};
+        ASSERT_EQ(GetObject(dib.bitmap, sizeof ds, &ds), (int)sizeof ds);
+        EXPECT_EQ(ds.dsBm.bmWidthBytes, strideOf(w, 16));
+        uint16_t red = 0x7C00; // 5-5-5
+        std::memcpy(dib.bits + 2 * 5, &red, 2);
+        int top = topDown ? 0 : h - 1;
+        EXPECT_EQ(GetPixel(dib.dc, 5, top), RGB(255, 0, 0));
+        EXPECT_EQ(GetPixel(dib.dc, 4, top), kDibBlack);
+    }
+    // BI_BITFIELDS with 5-6-5 masks.
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } info{};
+    info.header = Info(2, -1, 16).header;
+    info.header.biCompression = BI_BITFIELDS;
+    info.masks[0] = 0xF800;
+    info.masks[1] = 0x07E0;
+    info.masks[2] = 0x001F;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                   &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    uint16_t* px = static_cast<uint16_t*>(bits);
+    px[0] = 0x07E0;
+    px[1] = 0xF81F;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, dib);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 0, 255));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(dib);
+}
+
+TEST(GdiDib, DrawingIsVisibleInTheBitsAtOnceAndLeavesThePaddingAlone) {
     const int w = 5, h = 3;
     for (const DibCase& c : kDibCases) {
         if (c.bpp < 24) continue;
@@ -217,7 +269,7 @@ TEST(ApiGdiDib, DrawingIsVisibleInTheBitsAtOnceAndLeavesThePaddingAlone) {
     }
 }
 
-TEST(ApiGdiDib, IndexedDibSectionsMapDrawnColoursToTheirTable) {
+TEST(GdiDib, IndexedDibSectionsMapDrawnColoursToTheirTable) {
     // Drawing an exact table colour stores that index.
     for (int bpp : {1, 4, 8}) {
         SCOPED_TRACE(bpp);
@@ -229,7 +281,7 @@ TEST(ApiGdiDib, IndexedDibSectionsMapDrawnColoursToTheirTable) {
     }
 }
 
-TEST(ApiGdiDib, ColourTableOfASelectedDibSectionCanBeReadAndChanged) {
+TEST(GdiDib, ColourTableOfASelectedDibSectionCanBeReadAndChanged) {
     DibSurface dib(4, 1, 8, true);
     RGBQUAD got[4] = {};
     EXPECT_EQ(GetDIBColorTable(dib.dc, 2, 4, got), 4u);
@@ -241,6 +293,11 @@ TEST(ApiGdiDib, ColourTableOfASelectedDibSectionCanBeReadAndChanged) {
     RGBQUAD replacement = {10, 20, 30, 0};
     EXPECT_EQ(SetDIBColorTable(dib.dc, 5, 1, &replacement), 1u);
     EXPECT_EQ(GetPixel(dib.dc, 1, 0), RGB(30, 20, 10));
+    // A colour that is in no entry takes the nearest one.
+    COLORREF nine = tableColour(9);
+    COLORREF near = RGB(GetRValue(nine) + 2, GetGValue(nine) - 1, GetBValue(nine) + 1);
+    EXPECT_EQ(SetPixel(dib.dc, 0, 0, near), nine);
+    EXPECT_EQ(dib.bits[0], 9);
     // Entries past the end of the table are not there to read or write.
     DibSurface mono(4, 1, 1, true);
     RGBQUAD many[4] = {};
@@ -248,7 +305,7 @@ TEST(ApiGdiDib, ColourTableOfASelectedDibSectionCanBeReadAndChanged) {
     EXPECT_EQ(SetDIBColorTable(mono.dc, 2, 1, &replacement), 0u);
 }
 
-TEST(ApiGdiDib, MalformedDibSectionRequestsFail) {
+TEST(GdiDib, MalformedDibSectionRequestsFail) {
     struct Case {
         const char* name;
         LONG width, height;
@@ -258,6 +315,9 @@ TEST(ApiGdiDib, MalformedDibSectionRequestsFail) {
     };
     const Case cases[] = {
         {"7 bits per pixel", 4, 4, 7, sizeof(BITMAPINFOHEADER), BI_RGB},
+        {"zero width", 0, 4, 24, sizeof(BITMAPINFOHEADER), BI_RGB},
+        {"compressed", 4, 4, 8, sizeof(BITMAPINFOHEADER), BI_RLE8},
+        {"a million pixels square", 1 << 20, 1 << 20, 32, sizeof(BITMAPINFOHEADER), BI_RGB},
         {"negative width", -4, 4, 32, sizeof(BITMAPINFOHEADER), BI_RGB},
         {"header size too small", 4, 4, 32, 12 - 1, BI_RGB},
         {"unknown compression", 4, 4, 32, sizeof(BITMAPINFOHEADER), 77},
@@ -276,7 +336,7 @@ TEST(ApiGdiDib, MalformedDibSectionRequestsFail) {
     }
 }
 
-TEST(ApiGdiDib, IndexesPastAShortColourTableDrawWithoutHarm) {
+TEST(GdiDib, IndexesPastAShortColourTableDrawWithoutHarm) {
     // A table of four colours, pixels that point far past it.
     Info info(4, -1, 8);
     info.header.biClrUsed = 4;
@@ -305,7 +365,7 @@ TEST(ApiGdiDib, IndexesPastAShortColourTableDrawWithoutHarm) {
     DeleteDC(dc);
 }
 
-TEST(ApiGdiDib, HeadersThatLieAboutTheirTableAreNotReadPastItsEnd) {
+TEST(GdiDib, HeadersThatLieAboutTheirTableAreNotReadPastItsEnd) {
     // A colour count far beyond what a depth can index, in a header that holds exactly that
     // depth's full table: at most the full table may be read.
     for (int bpp : {1, 4, 8}) {
@@ -327,7 +387,7 @@ TEST(ApiGdiDib, HeadersThatLieAboutTheirTableAreNotReadPastItsEnd) {
 
 // ---- GetDIBits and SetDIBits -------------------------------------------------------------------
 
-TEST(ApiGdiDib, SetDIBitsThenGetDIBitsRoundTripsEveryDepthAndOrientation) {
+TEST(GdiDib, SetDIBitsThenGetDIBitsRoundTripsEveryDepthAndOrientation) {
     const int w = 7, h = 3;
     for (const DibCase& c : kDibCases) {
         SCOPED_TRACE(caseName(c));
@@ -361,7 +421,7 @@ TEST(ApiGdiDib, SetDIBitsThenGetDIBitsRoundTripsEveryDepthAndOrientation) {
     }
 }
 
-TEST(ApiGdiDib, GetDIBitsOfAnIndexedDibSectionAtItsOwnDepthGivesItsIndexesAndTable) {
+TEST(GdiDib, GetDIBitsOfAnIndexedDibSectionAtItsOwnDepthGivesItsIndexesAndTable) {
     const int w = 5, h = 3;
     for (const DibCase& c : kDibCases) {
         if (c.bpp > 8) continue;
@@ -387,7 +447,7 @@ TEST(ApiGdiDib, GetDIBitsOfAnIndexedDibSectionAtItsOwnDepthGivesItsIndexesAndTab
     }
 }
 
-TEST(ApiGdiDib, ColourDeviceBitmapsTakeAndGiveTheirBitsWhole) {
+TEST(GdiDib, ColourDeviceBitmapsTakeAndGiveTheirBitsWhole) {
     // A 32-bit CreateBitmap: rows of four-byte pixels, blue first.
     const DWORD pixels[6] = {0x00102030, 0x00405060, 0x00708090,
                              0x00A0B0C0, 0x00D0E0F0, 0x00010203};
@@ -420,7 +480,7 @@ TEST(ApiGdiDib, ColourDeviceBitmapsTakeAndGiveTheirBitsWhole) {
     DeleteObject(bitmap);
 }
 
-TEST(ApiGdiDib, DeviceBitmapsConvertBetweenDibFormatsBothWays) {
+TEST(GdiDib, DeviceBitmapsConvertBetweenDibFormatsBothWays) {
     // A screen-compatible bitmap written from 24-bit bottom-up rows, read back as 32-bit top-down.
     const int w = 7, h = 3;
     HDC screen = GetDC(nullptr);
@@ -444,7 +504,7 @@ TEST(ApiGdiDib, DeviceBitmapsConvertBetweenDibFormatsBothWays) {
     DeleteObject(bitmap);
 }
 
-TEST(ApiGdiDib, GetDIBitsOfAMonochromeBitmapGivesABlackAndWhiteTable) {
+TEST(GdiDib, GetDIBitsOfAMonochromeBitmapGivesABlackAndWhiteTable) {
     const BYTE rows[] = {0xA0, 0, 0x50, 0};
     HBITMAP mono = CreateBitmap(4, 2, 1, 1, rows);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -465,7 +525,7 @@ TEST(ApiGdiDib, GetDIBitsOfAMonochromeBitmapGivesABlackAndWhiteTable) {
     DeleteObject(mono);
 }
 
-TEST(ApiGdiDib, GetDIBitsWithoutABufferFillsInTheHeader) {
+TEST(GdiDib, GetDIBitsWithoutABufferFillsInTheHeader) {
     Canvas canvas(6, 3, kDibBlack);
     SelectObject(canvas.dc, canvas.old);
     BITMAPINFO info = {};
@@ -478,7 +538,7 @@ TEST(ApiGdiDib, GetDIBitsWithoutABufferFillsInTheHeader) {
     SelectObject(canvas.dc, canvas.bitmap);
 }
 
-TEST(ApiGdiDib, PartialScanRangesCountFromTheBottomOfABottomUpBuffer) {
+TEST(GdiDib, PartialScanRangesCountFromTheBottomOfABottomUpBuffer) {
     const int w = 2, h = 4;
     Canvas canvas(w, h, kDibBlack);
     for (int y = 0; y < h; ++y)
@@ -501,7 +561,7 @@ TEST(ApiGdiDib, PartialScanRangesCountFromTheBottomOfABottomUpBuffer) {
     EXPECT_EQ(GetPixel(canvas.dc, 0, 2), RGB(20, 0, 1));
 }
 
-TEST(ApiGdiDib, TwentyFourBitRowsArePaddedToFourBytes) {
+TEST(GdiDib, TwentyFourBitRowsArePaddedToFourBytes) {
     // Three pixels take nine bytes; a row is twelve, and the rows do not run together.
     Canvas canvas(3, 2, kDibBlack);
     for (int y = 0; y < 2; ++y)
@@ -524,7 +584,7 @@ TEST(ApiGdiDib, TwentyFourBitRowsArePaddedToFourBytes) {
 
 // ---- Drawing DIBs onto a device ----------------------------------------------------------------
 
-TEST(ApiGdiDib, StretchDIBitsDrawsAnyDepthScaledAndWithARop) {
+TEST(GdiDib, StretchDIBitsDrawsAnyDepthScaledAndWithARop) {
     const int w = 4, h = 2;
     for (const DibCase& c : kDibCases) {
         SCOPED_TRACE(caseName(c));
@@ -548,9 +608,16 @@ TEST(ApiGdiDib, StretchDIBitsDrawsAnyDepthScaledAndWithARop) {
     SetPixelV(canvas.dc, 0, 0, RGB(0x0F, 0xFF, 0x00));
     StretchDIBits(canvas.dc, 0, 0, 1, 1, 0, 0, 1, 1, &pixel, info.get(), DIB_RGB_COLORS, SRCINVERT);
     EXPECT_EQ(GetPixel(canvas.dc, 0, 0), RGB(0xFF, 0x0F, 0xF0));
+    // The source rectangle of a bottom-up picture is measured from its lower-left corner.
+    Info bottomUp(w, h, 32);
+    std::vector<BYTE> picture = pictureBits(w, h, 32, false);
+    EXPECT_NE(StretchDIBits(canvas.dc, 0, 0, 1, 1, 1, 0, 1, 1, picture.data(), bottomUp.get(),
+                            DIB_RGB_COLORS, SRCCOPY),
+              0);
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 0), pictureColour(1, h - 1, 32));
 }
 
-TEST(ApiGdiDib, SetDIBitsToDeviceCopiesPixelsOneToOneAtAnOffset) {
+TEST(GdiDib, SetDIBitsToDeviceCopiesPixelsOneToOneAtAnOffset) {
     const int w = 5, h = 3;
     for (const DibCase& c : kDibCases) {
         SCOPED_TRACE(caseName(c));
@@ -571,7 +638,7 @@ TEST(ApiGdiDib, SetDIBitsToDeviceCopiesPixelsOneToOneAtAnOffset) {
     }
 }
 
-TEST(ApiGdiDib, SetDIBitsToDeviceTakesASourceRectangleFromTheLowerLeftCorner) {
+TEST(GdiDib, SetDIBitsToDeviceTakesASourceRectangleFromTheLowerLeftCorner) {
     // In a bottom-up DIB the source origin is its lower-left corner, rows counting upwards.
     const int w = 5, h = 3;
     Info info(w, h, 32);
@@ -596,7 +663,7 @@ TEST(ApiGdiDib, SetDIBitsToDeviceTakesASourceRectangleFromTheLowerLeftCorner) {
     }
 }
 
-TEST(ApiGdiDib, SetDIBitsToDeviceDrawsABottomUpPictureInBands) {
+TEST(GdiDib, SetDIBitsToDeviceDrawsABottomUpPictureInBands) {
     // The buffer of each call holds only scan lines start..start+count-1, counted from the bottom.
     const int w = 5, h = 3;
     Info info(w, h, 32);
@@ -614,7 +681,7 @@ TEST(ApiGdiDib, SetDIBitsToDeviceDrawsABottomUpPictureInBands) {
             EXPECT_EQ(GetPixel(canvas.dc, x, y), pictureColour(x, y, 32)) << x << "," << y;
 }
 
-TEST(ApiGdiDib, CompatibleBitmapsOfAColourDcAreColour) {
+TEST(GdiDib, CompatibleBitmapsOfAColourDcAreColour) {
     Canvas canvas(2, 2, kDibBlack);
     HBITMAP compatible = CreateCompatibleBitmap(canvas.dc, 3, 2);
     BITMAP bm = {};
@@ -631,159 +698,7 @@ TEST(ApiGdiDib, CompatibleBitmapsOfAColourDcAreColour) {
     DeleteObject(compatible);
 }
 
-} // namespace
-
-} // namespace rules
-
-// DIB sections of every depth and the calls that move DIB pixels.
-namespace uses {
-
-namespace {
-
-struct Info {
-    BITMAPINFOHEADER header;
-    RGBQUAD colors[256];
-};
-
-// Index 0 black, 1 red, 2 green, 3 blue, the rest grey.
-Info describe(int width, int height, int bpp) {
-    Info info{};
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = width;
-    info.header.biHeight = height;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = static_cast<WORD>(bpp);
-    info.header.biCompression = BI_RGB;
-    const RGBQUAD table[4] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}};
-    for (int i = 0; i < 256; ++i) {
-        info.colors[i] = i < 4 ? table[i] : RGBQUAD{128, 128, 128, 0};
-    }
-    if (bpp == 1) {
-        info.colors[1] = RGBQUAD{255, 255, 255, 0};
-    }
-    return info;
-}
-
-// Writes the pixel value for "red" (green for 1 bit: white) at (x, row) of a DIB in memory.
-void poke(uint8_t* bits, int stride, int bpp, int x, int row) {
-    uint8_t* line = bits + row * stride;
-    switch (bpp) {
-    case 1:
-        line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        break;
-    case 4:
-        line[x / 2] =
-            static_cast<uint8_t>((x & 1) ? (line[x / 2] & 0xF0) | 1 : (line[x / 2] & 0x0F) | 0x10);
-        break;
-    case 8:
-        line[x] = 1;
-        break;
-    case 16: {
-        uint16_t v = 0x7C00; // 5-5-5 red
-        std::memcpy(line + 2 * x, &v, 2);
-        break;
-    }
-    case 24:
-        line[3 * x + 2] = 255;
-        break;
-    case 32:
-        line[4 * x + 2] = 255;
-        break;
-    }
-}
-
-struct DepthCase {
-    int bpp;
-    bool topDown;
-};
-
-const DepthCase kDepths[] = {{1, false},  {1, true},  {4, false},  {4, true},
-                             {8, false},  {8, true},  {16, false}, {16, true},
-                             {24, false}, {24, true}, {32, false}, {32, true}};
-
-TEST(GdiDib, WritesThroughTheBitsPointerAreSeenByGetPixelAndBitBlt) {
-    for (const DepthCase& c : kDepths) {
-        SCOPED_TRACE(testing::Message()
-                     << c.bpp << " bpp, " << (c.topDown ? "top-down" : "bottom-up"));
-        const int w = 9;
-        const int h = 3;
-        Info info = describe(w, c.topDown ? -h : h, c.bpp);
-        void* bits = nullptr;
-        HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info),
-                                       DIB_RGB_COLORS, &bits, nullptr, 0);
-        ASSERT_NE(dib, nullptr);
-        ASSERT_NE(bits, nullptr);
-        DIBSECTION ds{};
-        ASSERT_EQ(GetObject(dib, sizeof(ds), &ds), static_cast<int>(sizeof(ds)));
-        EXPECT_EQ(ds.dsBm.bmBits, bits);
-        EXPECT_EQ(ds.dsBm.bmBitsPixel, c.bpp);
-        const int stride = ds.dsBm.bmWidthBytes;
-        EXPECT_EQ(stride % 4, 0);
-
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, dib);
-        // Row 0 in memory is the top row of a top-down DIB and the bottom row of a bottom-up one.
-        poke(static_cast<uint8_t*>(bits), stride, c.bpp, 5, 0);
-        const int screenRow = c.topDown ? 0 : h - 1;
-        const COLORREF expected = c.bpp == 1 ? RGB(255, 255, 255) : RGB(255, 0, 0);
-        EXPECT_EQ(GetPixel(dc, 5, screenRow), expected);
-        EXPECT_EQ(GetPixel(dc, 4, screenRow), RGB(0, 0, 0));
-
-        BITMAPINFO out{};
-        out.bmiHeader = describe(w, -h, 32).header;
-        void* outBits = nullptr;
-        HBITMAP target = CreateDIBSection(nullptr, &out, DIB_RGB_COLORS, &outBits, nullptr, 0);
-        HDC tdc = CreateCompatibleDC(nullptr);
-        HGDIOBJ oldTarget = SelectObject(tdc, target);
-        ASSERT_TRUE(BitBlt(tdc, 0, 0, w, h, dc, 0, 0, SRCCOPY));
-        const uint32_t* px = static_cast<const uint32_t*>(outBits);
-        EXPECT_EQ(px[screenRow * w + 5] & 0xFFFFFF, c.bpp == 1 ? 0xFFFFFFu : 0xFF0000u);
-
-        // And the other way: SetPixel lands in the right memory row.
-        SetPixel(dc, 2, 1, expected);
-        const int memoryRow = c.topDown ? 1 : h - 2;
-        std::vector<uint8_t> probe(static_cast<size_t>(stride * h), 0);
-        poke(probe.data(), stride, c.bpp, 2, memoryRow);
-        const uint8_t* mem = static_cast<const uint8_t*>(bits);
-        int bytesPerPixel = std::max(1, c.bpp / 8);
-        int at = c.bpp >= 8 ? 2 * bytesPerPixel : (c.bpp == 4 ? 1 : 0);
-        EXPECT_EQ(mem[memoryRow * stride + at] & probe[memoryRow * stride + at],
-                  probe[memoryRow * stride + at]);
-
-        SelectObject(tdc, oldTarget);
-        DeleteDC(tdc);
-        DeleteObject(target);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(dib);
-    }
-}
-
-TEST(GdiDib, BitFieldsDescribeSixteenBitPixels) {
-    struct {
-        BITMAPINFOHEADER header;
-        DWORD masks[3];
-    } info{};
-    info.header = describe(2, -1, 16).header;
-    info.header.biCompression = BI_BITFIELDS;
-    info.masks[0] = 0xF800; // 5-6-5
-    info.masks[1] = 0x07E0;
-    info.masks[2] = 0x001F;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                   &bits, nullptr, 0);
-    ASSERT_NE(dib, nullptr);
-    uint16_t* px = static_cast<uint16_t*>(bits);
-    px[0] = 0x07E0;
-    px[1] = 0xF81F;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, dib);
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0));
-    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 0, 255));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(dib);
-}
+// ---- Device bitmaps ----------------------------------------------------------------------------
 
 TEST(GdiDib, GetDIBitsReportsTheHeaderThenCopiesBottomUpRows) {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -814,86 +729,6 @@ TEST(GdiDib, GetDIBitsReportsTheHeaderThenCopiesBottomUpRows) {
     DeleteObject(b);
 }
 
-TEST(GdiDib, SetDIBitsAndStretchDIBitsReadBottomUpImages) {
-    // A 2x2 bottom-up 8-bit image: bottom row red, green; top row blue, black.
-    Info info = describe(2, 2, 8);
-    const uint8_t pixels[8] = {1, 2, 0, 0, 3, 0, 0, 0};
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP b = CreateBitmap(2, 2, 1, 32, nullptr);
-    EXPECT_EQ(SetDIBits(dc, b, 0, 2, pixels, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
-              2);
-    HGDIOBJ old = SelectObject(dc, b);
-    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 255, 0));
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 255));
-
-    // The source rectangle of a bottom-up DIB is measured from its lower-left corner.
-    PatBlt(dc, 0, 0, 2, 2, BLACKNESS);
-    EXPECT_NE(StretchDIBits(dc, 0, 0, 1, 1, 1, 0, 1, 1, pixels,
-                            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
-              0);
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0));
-
-    PatBlt(dc, 0, 0, 2, 2, BLACKNESS);
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 2, 2, 0, 0, 0, 2, pixels,
-                                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
-              2);
-    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 255));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(b);
-}
-
-TEST(GdiDib, ColourTablesCanBeReadAndChangedThroughTheDc) {
-    Info info = describe(1, 1, 8);
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                   &bits, nullptr, 0);
-    static_cast<uint8_t*>(bits)[0] = 1;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, dib);
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
-    RGBQUAD yellow{0, 255, 255, 0};
-    EXPECT_EQ(SetDIBColorTable(dc, 1, 1, &yellow), 1u);
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 0));
-    RGBQUAD read[2]{};
-    EXPECT_EQ(GetDIBColorTable(dc, 0, 2, read), 2u);
-    EXPECT_EQ(read[1].rgbGreen, 255);
-    // A colour written to a paletted DIB takes the nearest entry.
-    EXPECT_EQ(SetPixel(dc, 0, 0, RGB(0, 250, 5)), RGB(0, 255, 0));
-    EXPECT_EQ(static_cast<uint8_t*>(bits)[0], 2);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(dib);
-}
-
-TEST(GdiDib, UnusableDescriptionsAreRefused) {
-    struct Bad {
-        const char* what;
-        int width;
-        int height;
-        int bpp;
-        DWORD compression;
-    };
-    const Bad cases[] = {
-        {"zero width", 0, 4, 24, BI_RGB},
-        {"depth 7", 4, 4, 7, BI_RGB},
-        {"compressed DIB section", 4, 4, 8, BI_RLE8},
-        {"absurd size", 1 << 20, 1 << 20, 32, BI_RGB},
-    };
-    for (const Bad& c : cases) {
-        SCOPED_TRACE(c.what);
-        Info info = describe(c.width, c.height, c.bpp);
-        info.header.biCompression = c.compression;
-        void* bits = reinterpret_cast<void*>(1);
-        EXPECT_EQ(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                   &bits, nullptr, 0),
-                  nullptr);
-        EXPECT_EQ(bits, nullptr);
-    }
-}
-
 TEST(GdiDib, DeviceBitmapBitsUseSixteenBitAlignedRows) {
     const BYTE rows[4] = {0xA0, 0x00, 0x50, 0x00}; // 3x2 monochrome, rows padded to 2 bytes
     HBITMAP mono = CreateBitmap(3, 2, 1, 1, rows);
@@ -915,5 +750,3 @@ TEST(GdiDib, DeviceBitmapBitsUseSixteenBitAlignedRows) {
 }
 
 } // namespace
-
-} // namespace uses
