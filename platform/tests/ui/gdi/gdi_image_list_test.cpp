@@ -1,4 +1,5 @@
-// Image lists: adding with masks, masked, blended and opaque drawing, overlays, icons in and out.
+// Image lists: adding strips with masks or a mask colour, masked, blended and opaque drawing with
+// the background colour rules, overlays, icons in and out, and the bookkeeping calls.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -8,10 +9,6 @@
 #include "support/gdi_canvas.h"
 
 #include <functional>
-
-// Image lists: adding strips with masks or a mask colour, masked and opaque drawing with the
-// background colour rules, overlays, icons in and out, and the bookkeeping calls.
-namespace rules {
 
 namespace {
 
@@ -86,9 +83,17 @@ struct List {
     int added;
 };
 
+// Blending mixes each opaque pixel channel by channel: (image * (4 - q) + with * q + 2) / 4, q = 1
+// for 25 percent and 2 for 50.
+COLORREF blended(COLORREF image, COLORREF with, int q) {
+    auto channel = [&](int a, int b) { return (a * (4 - q) + b * q + 2) / 4; };
+    return RGB(channel(GetRValue(image), GetRValue(with)), channel(GetGValue(image), GetGValue(with)),
+               channel(GetBValue(image), GetBValue(with)));
+}
+
 // ---- Adding ------------------------------------------------------------------------------------
 
-TEST(ApiGdiImageList, StripsAddOneImagePerWidthAndReturnTheFirstIndex) {
+TEST(GdiImageList, StripsAddOneImagePerWidthAndReturnTheFirstIndex) {
     HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR24 | ILC_MASK, 0, 4);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(ImageList_GetImageCount(list), 0);
@@ -106,13 +111,20 @@ TEST(ApiGdiImageList, StripsAddOneImagePerWidthAndReturnTheFirstIndex) {
     EXPECT_EQ(ImageList_GetImageCount(list), 5);
     EXPECT_EQ(ImageList_AddMasked(list, strip, kKey), 5);
     EXPECT_EQ(ImageList_GetImageCount(list), 8);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ImageList_AddMasked(list, strip, kKey), 8 + 3 * i);
+    EXPECT_EQ(ImageList_GetImageCount(list), 20);
+    // Growing kept what was there.
+    Screen canvas;
+    EXPECT_TRUE(ImageList_Draw(list, 1, canvas.dc, 4, 2, ILD_TRANSPARENT));
+    canvas.expectBlock(4, 2, [](int x, int y) { return cornerAt(x, y) ? kScreen : imageColour(1); });
     DeleteObject(strip);
     DeleteObject(mask);
     DeleteObject(odd);
     EXPECT_TRUE(ImageList_Destroy(list));
 }
 
-TEST(ApiGdiImageList, ImageInfoGivesEachImageItsOwnPlaceInTheListBitmaps) {
+TEST(GdiImageList, ImageInfoGivesEachImageItsOwnPlaceInTheListBitmaps) {
     List list;
     ASSERT_EQ(list.added, 0);
     RECT seen[3];
@@ -135,6 +147,11 @@ TEST(ApiGdiImageList, ImageInfoGivesEachImageItsOwnPlaceInTheListBitmaps) {
         SelectObject(dc, old);
         DeleteDC(dc);
     }
+    BITMAP mask = {};
+    IMAGEINFO first = {};
+    ASSERT_TRUE(ImageList_GetImageInfo(list.h, 0, &first));
+    GetObject(first.hbmMask, sizeof mask, &mask);
+    EXPECT_EQ(mask.bmBitsPixel, 1);
     EXPECT_FALSE(seen[0].left == seen[1].left && seen[0].top == seen[1].top);
     EXPECT_FALSE(seen[1].left == seen[2].left && seen[1].top == seen[2].top);
     IMAGEINFO info;
@@ -144,7 +161,7 @@ TEST(ApiGdiImageList, ImageInfoGivesEachImageItsOwnPlaceInTheListBitmaps) {
 
 // ---- Drawing -----------------------------------------------------------------------------------
 
-TEST(ApiGdiImageList, DrawStylesAndBackgroundColours) {
+TEST(GdiImageList, DrawStylesAndBackgroundColours) {
     const COLORREF blue = RGB(0, 0, 220);
     const COLORREF listBk = RGB(90, 90, 10);
     struct Case {
@@ -170,13 +187,19 @@ TEST(ApiGdiImageList, DrawStylesAndBackgroundColours) {
          [&](int, int) { return listBk; }, false},
         {"DrawEx with no background", listBk, true, CLR_NONE, ILD_NORMAL, screen, false},
         {"mask", CLR_NONE, false, 0, ILD_MASK, [](int, int) { return kWhite; }, true},
+        {"image alone, masked pixels stored black", CLR_NONE, false, 0, ILD_IMAGE,
+         [](int, int) { return kBlack; }, false},
+        {"mask ignores a blend", CLR_NONE, false, 0, ILD_MASK | ILD_BLEND50,
+         [](int, int) { return kWhite; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         List list;
-        ImageList_SetBkColor(list.h, c.listBackground);
+        EXPECT_EQ(ImageList_SetBkColor(list.h, c.listBackground), (COLORREF)CLR_NONE) << "before";
         EXPECT_EQ(ImageList_GetBkColor(list.h), c.listBackground);
         Screen canvas;
+        SetTextColor(canvas.dc, RGB(9, 9, 9)); // drawing must not depend on these
+        SetBkColor(canvas.dc, RGB(8, 8, 8));
         BOOL ok = c.drawEx ? ImageList_DrawEx(list.h, 1, canvas.dc, 4, 2, 0, 0, c.drawBackground,
                                               CLR_NONE, c.style)
                            : ImageList_Draw(list.h, 1, canvas.dc, 4, 2, c.style);
@@ -188,30 +211,41 @@ TEST(ApiGdiImageList, DrawStylesAndBackgroundColours) {
     }
 }
 
-TEST(ApiGdiImageList, BlendStylesMixTheImageWithTheForegroundColour) {
-    // Image 0's colour against a blend colour, 25 or 50 percent of the way; the masked corner is
-    // left alone.
+// A masked pixel keeps whatever was drawn there before, another image included.
+TEST(GdiImageList, MaskedPixelsKeepWhatWasDrawnBefore) {
+    List list;
+    Screen canvas;
+    ASSERT_TRUE(ImageList_Draw(list.h, 0, canvas.dc, 4, 2, ILD_TRANSPARENT));
+    ASSERT_TRUE(ImageList_Draw(list.h, 1, canvas.dc, 5, 3, ILD_TRANSPARENT));
+    EXPECT_EQ(GetPixel(canvas.dc, 7, 5), imageColour(0)) << "image 1's corner over image 0";
+    EXPECT_EQ(GetPixel(canvas.dc, 8, 6), imageColour(1));
+    EXPECT_EQ(GetPixel(canvas.dc, 5, 3), kScreen) << "masked in both";
+}
+
+TEST(GdiImageList, BlendStylesMixTheImageWithTheForegroundColour) {
+    // Image 0 drawn transparently at (0,0) on the screen colour; its masked corner is left alone.
     const COLORREF image = imageColour(0);
-    auto mix = [&](COLORREF blend, int percent) {
-        auto channel = [&](int a, int b) { return a + (b - a) * percent / 100; };
-        return RGB(channel(GetRValue(image), GetRValue(blend)),
-                   channel(GetGValue(image), GetGValue(blend)),
-                   channel(GetBValue(image), GetBValue(blend)));
-    };
-    const COLORREF white = kWhite;
+    const COLORREF blue = RGB(0, 0, 255);
     struct Case {
         const char* name;
         UINT style;
         COLORREF foreground;
         COLORREF want;
     };
+    // The highlight colour of the classic scheme is (0, 0, 128).
+    ASSERT_EQ(GetSysColor(COLOR_HIGHLIGHT), RGB(0, 0, 128));
     const Case cases[] = {
-        {"50 percent", ILD_BLEND50, white, mix(white, 50)},
-        {"25 percent", ILD_BLEND25, white, mix(white, 25)},
-        {"selected is 50 percent", ILD_SELECTED, white, mix(white, 50)},
+        {"50 percent", ILD_BLEND50, blue, blended(image, blue, 2)},
+        {"25 percent", ILD_BLEND25, blue, blended(image, blue, 1)},
+        {"ILD_BLEND is 50 percent", ILD_BLEND, blue, blended(image, blue, 2)},
+        {"selected is 50 percent", ILD_SELECTED, kWhite, blended(image, kWhite, 2)},
+        {"focus is 25 percent", ILD_FOCUS, blue, blended(image, blue, 1)},
         {"default is the highlight colour", ILD_BLEND50, CLR_DEFAULT,
-         mix(GetSysColor(COLOR_HIGHLIGHT) & 0xFFFFFF, 50)},
-        {"no colour blends with what is underneath", ILD_BLEND50, CLR_NONE, mix(kScreen, 50)},
+         blended(image, RGB(0, 0, 128), 2)},
+        {"no colour blends with what is underneath", ILD_BLEND50, CLR_NONE,
+         blended(image, kScreen, 2)},
+        {"no colour at 25 percent", ILD_BLEND25, CLR_NONE, blended(image, kScreen, 1)},
+        {"no blend style ignores the colour", ILD_NORMAL, blue, image},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,15 +253,42 @@ TEST(ApiGdiImageList, BlendStylesMixTheImageWithTheForegroundColour) {
         Screen canvas;
         EXPECT_TRUE(ImageList_DrawEx(list.h, 0, canvas.dc, 0, 0, 0, 0, CLR_NONE, c.foreground,
                                      ILD_TRANSPARENT | c.style));
-        COLORREF got = GetPixel(canvas.dc, 5, 5);
-        EXPECT_NEAR(GetRValue(got), GetRValue(c.want), 8) << std::hex << got;
-        EXPECT_NEAR(GetGValue(got), GetGValue(c.want), 8) << std::hex << got;
-        EXPECT_NEAR(GetBValue(got), GetBValue(c.want), 8) << std::hex << got;
-        EXPECT_EQ(GetPixel(canvas.dc, 1, 1), kScreen);
+        canvas.expectBlock(0, 0, [&](int x, int y) { return cornerAt(x, y) ? kScreen : c.want; });
     }
 }
 
-TEST(ApiGdiImageList, ListsWithoutAMaskDrawTheWholeImage) {
+// Over the list's background colour the masked pixels show that colour unblended, and blending
+// with what is underneath meets the background, not the screen.
+TEST(GdiImageList, BlendingOverABackgroundColourLeavesTheBackgroundUnblended) {
+    const COLORREF background = RGB(0, 0, 80);
+    List list;
+    ImageList_SetBkColor(list.h, background);
+    Screen canvas;
+    ASSERT_TRUE(ImageList_Draw(list.h, 0, canvas.dc, 0, 0, ILD_SELECTED));
+    EXPECT_EQ(GetPixel(canvas.dc, 1, 1), background);
+    EXPECT_EQ(GetPixel(canvas.dc, 5, 5), blended(imageColour(0), RGB(0, 0, 128), 2))
+        << "ImageList_Draw blends with the highlight colour";
+    ASSERT_TRUE(
+        ImageList_DrawEx(list.h, 0, canvas.dc, 0, 0, 0, 0, CLR_DEFAULT, CLR_NONE, ILD_BLEND50));
+    EXPECT_EQ(GetPixel(canvas.dc, 1, 1), background);
+    EXPECT_EQ(GetPixel(canvas.dc, 5, 5), blended(imageColour(0), background, 2));
+}
+
+// Half the image hangs off the left edge; the visible half blends with its own destination.
+TEST(GdiImageList, BlendingOffTheEdgeStaysInPlace) {
+    List list;
+    Screen canvas;
+    const COLORREF marked = RGB(0, 0, 200);
+    SetPixelV(canvas.dc, 0, 5, marked);
+    ASSERT_TRUE(ImageList_DrawEx(list.h, 0, canvas.dc, -4, 0, 0, 0, CLR_NONE, CLR_NONE,
+                                 ILD_BLEND50 | ILD_TRANSPARENT));
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 0), blended(imageColour(0), kScreen, 2));
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 5), blended(imageColour(0), marked, 2));
+    EXPECT_EQ(GetPixel(canvas.dc, 3, 7), blended(imageColour(0), kScreen, 2));
+    EXPECT_EQ(GetPixel(canvas.dc, 4, 0), kScreen) << "past the image";
+}
+
+TEST(GdiImageList, ListsWithoutAMaskDrawTheWholeImage) {
     HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR32, 1, 1);
     HBITMAP strip = makeBitmap(8, 8, stripPixel);
     EXPECT_EQ(ImageList_Add(list, strip, nullptr), 0);
@@ -235,10 +296,15 @@ TEST(ApiGdiImageList, ListsWithoutAMaskDrawTheWholeImage) {
     Screen canvas;
     EXPECT_TRUE(ImageList_Draw(list, 0, canvas.dc, 0, 0, ILD_TRANSPARENT));
     canvas.expectBlock(0, 0, stripPixel);
-    ImageList_Destroy(list);
+    ASSERT_TRUE(ImageList_DrawEx(list, 0, canvas.dc, 0, 0, 0, 0, CLR_NONE, kBlack, ILD_BLEND50));
+    canvas.expectBlock(0, 0, stripPixel); // lists without a mask are not blended
+    EXPECT_TRUE(ImageList_Destroy(list));
+    EXPECT_FALSE(ImageList_Destroy(list)) << "destroyed already";
+    EXPECT_EQ(ImageList_GetImageCount(list), 0);
+    EXPECT_EQ(ImageList_Create(0, 16, ILC_COLOR24, 1, 1), nullptr);
 }
 
-TEST(ApiGdiImageList, DrawExDrawsOnlyThePartAsked) {
+TEST(GdiImageList, DrawExDrawsOnlyThePartAsked) {
     List list;
     Screen canvas;
     EXPECT_TRUE(ImageList_DrawEx(list.h, 2, canvas.dc, 1, 1, 5, 4, CLR_NONE, CLR_NONE, ILD_NORMAL));
@@ -246,12 +312,12 @@ TEST(ApiGdiImageList, DrawExDrawsOnlyThePartAsked) {
         1, 1, [](int x, int y) { return cornerAt(x, y) ? kScreen : imageColour(2); }, 5, 4);
 }
 
-TEST(ApiGdiImageList, OverlaysDrawTransparentlyOverTheImage) {
+TEST(GdiImageList, OverlaysDrawTransparentlyOverTheImage) {
     // Image 3 is an overlay: a 2x2 dot at (5,5), transparent elsewhere.
     const COLORREF dot = RGB(250, 250, 0);
     List list;
-    HBITMAP overlay = makeBitmap(
-        8, 8, [&](int x, int y) { return x >= 5 && x < 7 && y >= 5 && y < 7 ? dot : kKey; });
+    auto inDot = [](int x, int y) { return (x >= 5 && x < 7 && y >= 5 && y < 7) || (x == 1 && y == 1); };
+    HBITMAP overlay = makeBitmap(8, 8, [&](int x, int y) { return inDot(x, y) ? dot : kKey; });
     ASSERT_EQ(ImageList_AddMasked(list.h, overlay, kKey), 3);
     DeleteObject(overlay);
     EXPECT_TRUE(ImageList_SetOverlayImage(list.h, 3, 1));
@@ -261,12 +327,18 @@ TEST(ApiGdiImageList, OverlaysDrawTransparentlyOverTheImage) {
     EXPECT_TRUE(
         ImageList_Draw(list.h, 0, canvas.dc, 2, 2, ILD_TRANSPARENT | INDEXTOOVERLAYMASK(1)));
     canvas.expectBlock(2, 2, [&](int x, int y) {
-        if (x >= 5 && x < 7 && y >= 5 && y < 7) return dot;
+        if (inDot(x, y)) return dot; // over the base's masked corner too
         return cornerAt(x, y) ? kScreen : imageColour(0);
     });
+    // A blended image is blended with its overlay.
+    Screen blendedCanvas;
+    ASSERT_TRUE(ImageList_DrawEx(list.h, 0, blendedCanvas.dc, 2, 2, 0, 0, CLR_NONE, kBlack,
+                                 ILD_TRANSPARENT | ILD_BLEND50 | INDEXTOOVERLAYMASK(1)));
+    EXPECT_EQ(GetPixel(blendedCanvas.dc, 2 + 5, 2 + 5), blended(dot, kBlack, 2));
+    EXPECT_EQ(GetPixel(blendedCanvas.dc, 2 + 4, 2 + 4), blended(imageColour(0), kBlack, 2));
 }
 
-TEST(ApiGdiImageList, BadIndexesAndHandlesFail) {
+TEST(GdiImageList, BadIndexesAndHandlesFail) {
     List list;
     Screen canvas;
     EXPECT_FALSE(ImageList_Draw(list.h, 3, canvas.dc, 0, 0, ILD_NORMAL));
@@ -278,7 +350,7 @@ TEST(ApiGdiImageList, BadIndexesAndHandlesFail) {
         0, 0, [](int, int) { return kScreen; }, 0, 0);
 }
 
-TEST(ApiGdiImageList, RemoveOneOrAll) {
+TEST(GdiImageList, RemoveOneOrAll) {
     List list;
     EXPECT_TRUE(ImageList_Remove(list.h, 0));
     EXPECT_EQ(ImageList_GetImageCount(list.h), 2);
@@ -289,6 +361,10 @@ TEST(ApiGdiImageList, RemoveOneOrAll) {
     EXPECT_FALSE(ImageList_Remove(list.h, 5));
     EXPECT_TRUE(ImageList_RemoveAll(list.h));
     EXPECT_EQ(ImageList_GetImageCount(list.h), 0);
+    EXPECT_FALSE(ImageList_Draw(list.h, 0, canvas.dc, 0, 0, ILD_NORMAL)) << "nothing left";
+    List other;
+    EXPECT_TRUE(ImageList_Remove(other.h, -1)) << "-1 removes every image";
+    EXPECT_EQ(ImageList_GetImageCount(other.h), 0);
 }
 
 // ---- Icons -------------------------------------------------------------------------------------
@@ -304,7 +380,7 @@ HICON iconOf(COLORREF colour) {
     return icon;
 }
 
-TEST(ApiGdiImageList, ReplaceIconAddsOrReplacesAndGetIconGivesItBack) {
+TEST(GdiImageList, ReplaceIconAddsOrReplacesAndGetIconGivesItBack) {
     List list;
     const COLORREF teal = RGB(0, 128, 128), olive = RGB(128, 128, 0);
     HICON a = iconOf(teal), b = iconOf(olive);
@@ -335,258 +411,29 @@ TEST(ApiGdiImageList, ReplaceIconAddsOrReplacesAndGetIconGivesItBack) {
     }
 }
 
-} // namespace
-
-} // namespace rules
-
-// Image lists: masked adding, transparent and background drawing, overlays, icons in and out.
-namespace uses {
-
-namespace {
-
-constexpr COLORREF kKey = RGB(255, 0, 255);
-constexpr COLORREF kGreen = RGB(0, 160, 0);
-
-// Two 4x4 images side by side: image 0 red with a key-coloured left column, image 1 blue with a
-// key-coloured top row.
-HBITMAP strip(Canvas& c) {
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            SetPixel(c.dc, x, y, x == 0 ? kKey : RGB(255, 0, 0));
-            SetPixel(c.dc, 4 + x, y, y == 0 ? kKey : RGB(0, 0, 255));
-        }
-    }
-    return c.release();
-}
-
-class GdiImageList : public testing::Test {
-protected:
-    void SetUp() override {
-        list_ = ImageList_Create(4, 4, ILC_COLOR24 | ILC_MASK, 1, 1);
-        ASSERT_NE(list_, nullptr);
-        Canvas images(8, 4, 0);
-        ASSERT_EQ(ImageList_AddMasked(list_, strip(images), kKey), 0);
-        ASSERT_EQ(ImageList_GetImageCount(list_), 2);
-    }
-    void TearDown() override { EXPECT_TRUE(ImageList_Destroy(list_)); }
-    HIMAGELIST list_ = nullptr;
-};
-
-TEST_F(GdiImageList, TransparentDrawingShowsTheBackgroundThroughTheMask) {
-    for (UINT style : {UINT{ILD_TRANSPARENT}, UINT{ILD_NORMAL}}) {
-        SCOPED_TRACE(style);
-        Canvas dst(6, 6, kGreen);
-        SetTextColor(dst.dc, RGB(9, 9, 9)); // drawing must not depend on these
-        SetBkColor(dst.dc, RGB(8, 8, 8));
-        // With no background colour set, normal drawing is transparent too.
-        ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 1, 1, style));
-        EXPECT_EQ(dst.at(1, 1), kGreen);
-        EXPECT_EQ(dst.at(2, 1), RGB(255, 0, 0));
-        EXPECT_EQ(dst.at(4, 4), RGB(255, 0, 0));
-        EXPECT_EQ(dst.at(5, 5), kGreen) << "outside the image";
-        ASSERT_TRUE(ImageList_Draw(list_, 1, dst.dc, 1, 1, style));
-        EXPECT_EQ(dst.at(2, 1), RGB(255, 0, 0)) << "masked row keeps what was there";
-        EXPECT_EQ(dst.at(2, 2), RGB(0, 0, 255));
-    }
-}
-
-TEST_F(GdiImageList, BackgroundColourFillsMaskedPixelsInNormalDrawing) {
-    EXPECT_EQ(ImageList_SetBkColor(list_, RGB(0, 0, 80)), static_cast<COLORREF>(CLR_NONE));
-    Canvas dst(4, 4, kGreen);
-    ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_NORMAL));
-    EXPECT_EQ(dst.at(0, 0), RGB(0, 0, 80));
-    EXPECT_EQ(dst.at(1, 0), RGB(255, 0, 0));
-    ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_TRANSPARENT));
-    EXPECT_EQ(dst.at(0, 0), RGB(0, 0, 80)) << "transparent drawing ignores the list's colour";
-    ASSERT_TRUE(
-        ImageList_DrawEx(list_, 0, dst.dc, 0, 0, 0, 0, RGB(1, 1, 1), CLR_DEFAULT, ILD_NORMAL));
-    EXPECT_EQ(dst.at(0, 0), RGB(1, 1, 1)) << "an explicit colour wins";
-}
-
-TEST_F(GdiImageList, MaskDrawingShowsTheMaskInBlackAndWhite) {
-    Canvas dst(4, 4, kGreen);
-    ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_MASK));
-    EXPECT_EQ(dst.at(0, 0), RGB(255, 255, 255));
-    EXPECT_EQ(dst.at(1, 0), RGB(0, 0, 0));
-}
-
-TEST_F(GdiImageList, ImageDrawingIgnoresTheMask) {
-    Canvas dst(4, 4, kGreen);
-    ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_IMAGE));
-    EXPECT_EQ(dst.at(0, 0), RGB(0, 0, 0)) << "masked pixels are stored black";
-    EXPECT_EQ(dst.at(1, 0), RGB(255, 0, 0));
-}
-
-TEST_F(GdiImageList, OverlaysAreDrawnTransparentlyOnTop) {
-    ASSERT_TRUE(ImageList_SetOverlayImage(list_, 1, 1));
-    EXPECT_FALSE(ImageList_SetOverlayImage(list_, 1, 16));
-    Canvas dst(4, 4, kGreen);
-    ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_TRANSPARENT | INDEXTOOVERLAYMASK(1)));
-    EXPECT_EQ(dst.at(0, 0), kGreen) << "masked in both";
-    EXPECT_EQ(dst.at(1, 0), RGB(255, 0, 0)) << "overlay masked, base shows";
-    EXPECT_EQ(dst.at(0, 1), RGB(0, 0, 255)) << "base masked, overlay shows";
-    EXPECT_EQ(dst.at(2, 2), RGB(0, 0, 255)) << "overlay on top";
-    // A selected image looks selected with its overlay: both are blended.
-    ASSERT_TRUE(ImageList_DrawEx(list_, 0, dst.dc, 0, 0, 0, 0, CLR_NONE, RGB(0, 0, 0),
-                                 ILD_TRANSPARENT | ILD_BLEND50 | INDEXTOOVERLAYMASK(1)));
-    EXPECT_EQ(dst.at(1, 0), RGB(128, 0, 0));
-    EXPECT_EQ(dst.at(2, 2), RGB(0, 0, 128));
-}
-
-// Blending mixes each opaque pixel channel by channel: out = (image * (4 - q) + blend * q + 2) / 4,
-// q = 1 for a 25% blend and 2 for 50%, with the blend colour or (CLR_NONE) the pixel beneath.
-// Image 0 is red with its masked left column; it is drawn transparently on green.
-TEST_F(GdiImageList, BlendedDrawingMixesOpaquePixelsWithTheBlendColour) {
-    struct BlendCase {
-        const char* name;
-        UINT style;
-        COLORREF foreground;
-        COLORREF expected;
-    };
-    constexpr COLORREF kBlue = RGB(0, 0, 255);
-    const BlendCase cases[] = {
-        {"50% blue", ILD_BLEND50, kBlue, RGB(128, 0, 128)},
-        {"25% blue", ILD_BLEND25, kBlue, RGB(191, 0, 64)},
-        {"ILD_BLEND is 50%", ILD_BLEND, kBlue, RGB(128, 0, 128)},
-        {"ILD_SELECTED is 50%", ILD_SELECTED, kBlue, RGB(128, 0, 128)},
-        {"ILD_FOCUS is 25%", ILD_FOCUS, kBlue, RGB(191, 0, 64)},
-        // The highlight colour of the classic scheme is (0, 0, 128).
-        {"default is the highlight colour", ILD_BLEND50, CLR_DEFAULT, RGB(128, 0, 64)},
-        {"none mixes with the destination", ILD_BLEND50, CLR_NONE, RGB(128, 80, 0)},
-        {"none at 25%", ILD_BLEND25, CLR_NONE, RGB(191, 40, 0)},
-        {"no blend style ignores the colour", ILD_NORMAL, kBlue, RGB(255, 0, 0)},
-    };
-    ASSERT_EQ(GetSysColor(COLOR_HIGHLIGHT), RGB(0, 0, 128));
-    for (const BlendCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Canvas dst(6, 6, kGreen);
-        ASSERT_TRUE(ImageList_DrawEx(list_, 0, dst.dc, 1, 1, 0, 0, CLR_NONE, c.foreground,
-                                     c.style | ILD_TRANSPARENT));
-        EXPECT_EQ(dst.at(1, 1), kGreen) << "masked pixels are untouched";
-        EXPECT_EQ(dst.at(1, 4), kGreen);
-        EXPECT_EQ(dst.at(2, 1), c.expected);
-        EXPECT_EQ(dst.at(4, 4), c.expected);
-        EXPECT_EQ(dst.at(5, 5), kGreen) << "outside the image";
-    }
-}
-
-TEST_F(GdiImageList, BlendedDrawingOverABackgroundColourLeavesTheBackgroundUnblended) {
-    ASSERT_EQ(ImageList_SetBkColor(list_, RGB(0, 0, 80)), static_cast<COLORREF>(CLR_NONE));
-    Canvas dst(4, 4, kGreen);
-    // ImageList_Draw blends with the highlight colour.
-    ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_SELECTED));
-    EXPECT_EQ(dst.at(0, 0), RGB(0, 0, 80));
-    EXPECT_EQ(dst.at(1, 0), RGB(128, 0, 64));
-    // Blending with the destination meets the background the image is drawn on, not the green.
-    ASSERT_TRUE(ImageList_DrawEx(list_, 0, dst.dc, 0, 0, 0, 0, CLR_DEFAULT, CLR_NONE, ILD_BLEND50));
-    EXPECT_EQ(dst.at(0, 0), RGB(0, 0, 80));
-    EXPECT_EQ(dst.at(1, 0), RGB(128, 0, 40));
-    // Drawing the mask ignores the blend.
-    ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_MASK | ILD_BLEND50));
-    EXPECT_EQ(dst.at(0, 0), RGB(255, 255, 255));
-    EXPECT_EQ(dst.at(1, 0), RGB(0, 0, 0));
-}
-
-TEST_F(GdiImageList, BlendedDrawingClippedOrOffTheEdgeStaysInPlace) {
-    // Half the image hangs off the left edge; the visible half blends with its own destination.
-    Canvas dst(4, 4, kGreen);
-    SetPixel(dst.dc, 0, 2, RGB(0, 0, 200));
-    ASSERT_TRUE(ImageList_DrawEx(list_, 0, dst.dc, -2, 0, 0, 0, CLR_NONE, CLR_NONE,
-                                 ILD_BLEND50 | ILD_TRANSPARENT));
-    EXPECT_EQ(dst.at(0, 0), RGB(128, 80, 0));
-    EXPECT_EQ(dst.at(0, 2), RGB(128, 0, 100));
-    EXPECT_EQ(dst.at(1, 1), RGB(128, 80, 0));
-    EXPECT_EQ(dst.at(2, 1), kGreen);
-}
-
-TEST_F(GdiImageList, ImageInfoPointsIntoTheListsBitmaps) {
-    IMAGEINFO info{};
-    ASSERT_TRUE(ImageList_GetImageInfo(list_, 1, &info));
-    EXPECT_EQ(info.rcImage.left, 4);
-    EXPECT_EQ(info.rcImage.right, 8);
-    EXPECT_EQ(info.rcImage.bottom, 4);
-    BITMAP mask{};
-    GetObject(info.hbmMask, sizeof(mask), &mask);
-    EXPECT_EQ(mask.bmBitsPixel, 1);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, info.hbmImage);
-    EXPECT_EQ(GetPixel(dc, 5, 1), RGB(0, 0, 255));
-    EXPECT_EQ(GetPixel(dc, 5, 0), RGB(0, 0, 0)) << "masked pixels are blacked out";
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    EXPECT_FALSE(ImageList_GetImageInfo(list_, 2, &info));
-    int cx = 0;
-    int cy = 0;
-    ASSERT_TRUE(ImageList_GetIconSize(list_, &cx, &cy));
-    EXPECT_EQ(cx, 4);
-}
-
-TEST_F(GdiImageList, GrowingKeepsEarlierImagesAndRemovingShiftsLaterOnes) {
-    for (int i = 0; i < 5; ++i) {
-        Canvas more(8, 4, 0);
-        ASSERT_EQ(ImageList_AddMasked(list_, strip(more), kKey), 2 + 2 * i);
-    }
-    EXPECT_EQ(ImageList_GetImageCount(list_), 12);
-    Canvas dst(4, 4, kGreen);
-    ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_TRANSPARENT));
-    EXPECT_EQ(dst.at(1, 1), RGB(255, 0, 0));
-    ASSERT_TRUE(ImageList_Remove(list_, 0));
-    EXPECT_EQ(ImageList_GetImageCount(list_), 11);
-    ASSERT_TRUE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_TRANSPARENT));
-    EXPECT_EQ(dst.at(1, 1), RGB(0, 0, 255)) << "image 1 moved to 0";
-    EXPECT_FALSE(ImageList_Remove(list_, 11));
-    ASSERT_TRUE(ImageList_Remove(list_, -1));
-    EXPECT_EQ(ImageList_GetImageCount(list_), 0);
-    EXPECT_FALSE(ImageList_Draw(list_, 0, dst.dc, 0, 0, ILD_NORMAL));
-}
-
-TEST_F(GdiImageList, IconsGoInAndComeOutWithTheirMasks) {
-    // An 8x8 icon (scaled into the 4x4 list): yellow, with its right half transparent.
-    Canvas colour(8, 8, RGB(255, 255, 0));
-    HBITMAP mask = CreateBitmap(8, 8, 1, 1, nullptr);
-    HDC mdc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(mdc, mask);
-    PatBlt(mdc, 4, 0, 4, 8, WHITENESS);
-    SelectObject(mdc, old);
-    DeleteDC(mdc);
-    ICONINFO info{TRUE, 0, 0, mask, colour.release()};
+// An icon larger than the list's images is scaled into them, its mask with it.
+TEST(GdiImageList, LargerIconsAreScaledWithTheirMasks) {
+    const COLORREF yellow = RGB(255, 255, 0);
+    HBITMAP mask = makeMask(16, 16, [](int x, int) { return x >= 8; }); // right half transparent
+    HBITMAP image = makeBitmap(16, 16, [&](int x, int) { return x >= 8 ? kBlack : yellow; });
+    ICONINFO info = {TRUE, 0, 0, mask, image};
     HICON icon = CreateIconIndirect(&info);
-    ASSERT_NE(icon, nullptr);
     DeleteObject(mask);
-
-    EXPECT_EQ(ImageList_AddIcon(list_, icon), 2);
-    EXPECT_EQ(ImageList_ReplaceIcon(list_, 0, icon), 0);
-    EXPECT_EQ(ImageList_ReplaceIcon(list_, 7, icon), -1);
-    Canvas dst(4, 4, kGreen);
-    ASSERT_TRUE(ImageList_Draw(list_, 2, dst.dc, 0, 0, ILD_TRANSPARENT));
-    EXPECT_EQ(dst.at(0, 0), RGB(255, 255, 0));
-    EXPECT_EQ(dst.at(3, 0), kGreen);
-
-    HICON out = ImageList_GetIcon(list_, 2, ILD_NORMAL);
+    DeleteObject(image);
+    ASSERT_NE(icon, nullptr);
+    List list;
+    EXPECT_EQ(ImageList_AddIcon(list.h, icon), 3);
+    Screen canvas;
+    ASSERT_TRUE(ImageList_Draw(list.h, 3, canvas.dc, 0, 0, ILD_TRANSPARENT));
+    canvas.expectBlock(0, 0, [&](int x, int) { return x < 4 ? yellow : kScreen; });
+    HICON out = ImageList_GetIcon(list.h, 3, ILD_NORMAL);
     ASSERT_NE(out, nullptr);
-    Canvas again(4, 4, RGB(0, 0, 0));
+    Screen again;
     ASSERT_TRUE(DrawIconEx(again.dc, 0, 0, out, 0, 0, 0, nullptr, DI_NORMAL));
-    EXPECT_EQ(again.at(0, 3), RGB(255, 255, 0));
-    EXPECT_EQ(again.at(3, 3), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(again.dc, 0, 7), yellow);
+    EXPECT_EQ(GetPixel(again.dc, 7, 7), kScreen);
     DestroyIcon(out);
     DestroyIcon(icon);
 }
 
-TEST(GdiImageListPlain, UnmaskedListsCopyWholeImagesAndRefuseBadHandles) {
-    HIMAGELIST list = ImageList_Create(2, 2, ILC_COLOR32, 4, 4);
-    Canvas image(2, 2, kKey);
-    EXPECT_EQ(ImageList_Add(list, image.release(), nullptr), 0);
-    Canvas dst(2, 2, kGreen);
-    ASSERT_TRUE(ImageList_Draw(list, 0, dst.dc, 0, 0, ILD_TRANSPARENT));
-    EXPECT_EQ(dst.at(0, 0), kKey) << "no mask, nothing transparent";
-    ASSERT_TRUE(ImageList_DrawEx(list, 0, dst.dc, 0, 0, 0, 0, CLR_NONE, RGB(0, 0, 0), ILD_BLEND50));
-    EXPECT_EQ(dst.at(1, 1), kKey) << "lists without a mask are not blended";
-    ImageList_Destroy(list);
-    EXPECT_FALSE(ImageList_Destroy(list));
-    EXPECT_EQ(ImageList_GetImageCount(list), 0);
-    EXPECT_EQ(ImageList_Create(0, 16, ILC_COLOR24, 1, 1), nullptr);
-}
-
 } // namespace
-
-} // namespace uses
