@@ -1,5 +1,6 @@
-// Shapes with pens and brushes: rectangles, lines, edges, ellipses, focus rectangles, object
-// queries.
+// Shapes with pens and brushes: which pixels Rectangle, FrameRect, FillRect, InvertRect, LineTo,
+// Polyline and Ellipse touch, near and far past the bitmap's edge, the binary raster modes, the
+// colours of DrawEdge's bevels, the XOR focus rectangle, hatch brushes, palettes and object queries.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,10 +11,6 @@
 #include <cstring>
 #include <functional>
 #include <vector>
-
-// Shapes with pens and brushes: which pixels Rectangle, FrameRect, FillRect, InvertRect, LineTo and
-// Polyline touch, the colours of DrawEdge's bevels, and the XOR focus rectangle.
-namespace rules {
 
 namespace {
 
@@ -31,7 +28,7 @@ bool inside(int x, int y, RECT r) {
 
 // ---- Rectangles --------------------------------------------------------------------------------
 
-TEST(ApiGdiShapes, RectangleOutlinesWithThePenAndFillsWithTheBrushInsideRightAndBottom) {
+TEST(GdiShapes, RectangleOutlinesWithThePenAndFillsWithTheBrushInsideRightAndBottom) {
     const RECT r = {2, 2, 8, 6};
     struct Case {
         const char* name;
@@ -55,7 +52,7 @@ TEST(ApiGdiShapes, RectangleOutlinesWithThePenAndFillsWithTheBrushInsideRightAnd
     }
 }
 
-TEST(ApiGdiShapes, RectangleWithANullPenIsOnePixelSmaller) {
+TEST(GdiShapes, RectangleWithANullPenIsOnePixelSmaller) {
     Canvas canvas(10, 8);
     HBRUSH brush = CreateSolidBrush(kRed);
     SelectObject(canvas.dc, GetStockObject(NULL_PEN));
@@ -64,9 +61,15 @@ TEST(ApiGdiShapes, RectangleWithANullPenIsOnePixelSmaller) {
     SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(brush);
     canvas.expect([](int x, int y) { return inside(x, y, RECT{2, 2, 7, 5}) ? kRed : kWhite; });
+    // With neither pen nor brush there is nothing to draw, and that is still success.
+    SelectObject(canvas.dc, GetStockObject(NULL_BRUSH));
+    EXPECT_TRUE(Rectangle(canvas.dc, 0, 0, 10, 8));
+    EXPECT_EQ(canvas.at(0, 0), kWhite);
+    SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+    SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));
 }
 
-TEST(ApiGdiShapes, ColouredPenDrawsTheOutlineInItsColour) {
+TEST(GdiShapes, ColouredPenDrawsTheOutlineInItsColour) {
     Canvas canvas(6, 6);
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 200, 0));
     SelectObject(canvas.dc, pen);
@@ -83,7 +86,7 @@ TEST(ApiGdiShapes, ColouredPenDrawsTheOutlineInItsColour) {
     });
 }
 
-TEST(ApiGdiShapes, FillFrameAndInvertRectTouchTheirOwnPixels) {
+TEST(GdiShapes, FillFrameAndInvertRectTouchTheirOwnPixels) {
     const RECT r = {1, 2, 7, 6};
     struct Case {
         const char* name;
@@ -108,7 +111,7 @@ TEST(ApiGdiShapes, FillFrameAndInvertRectTouchTheirOwnPixels) {
     }
 }
 
-TEST(ApiGdiShapes, InvertRectTwiceRestoresEveryColour) {
+TEST(GdiShapes, InvertRectTwiceRestoresEveryColour) {
     Canvas canvas(4, 4);
     for (int i = 0; i < 16; ++i)
         SetPixelV(canvas.dc, i % 4, i / 4, RGB(i * 16, 255 - i * 9, i * 3));
@@ -120,7 +123,7 @@ TEST(ApiGdiShapes, InvertRectTwiceRestoresEveryColour) {
     EXPECT_EQ(canvas.snapshot(), before);
 }
 
-TEST(ApiGdiShapes, EmptyRectanglesDrawNothingAndFrameRectSkipsReversedOnes) {
+TEST(GdiShapes, EmptyRectanglesDrawNothingAndFrameRectSkipsReversedOnes) {
     struct Case {
         const char* name;
         RECT rect;
@@ -144,7 +147,7 @@ TEST(ApiGdiShapes, EmptyRectanglesDrawNothingAndFrameRectSkipsReversedOnes) {
     }
 }
 
-TEST(ApiGdiShapes, FillRectTakesASystemColourIndexPlusOneAsABrush) {
+TEST(GdiShapes, FillRectTakesASystemColourIndexPlusOneAsABrush) {
     for (int index : {COLOR_BTNFACE, COLOR_WINDOW, COLOR_HIGHLIGHT}) {
         SCOPED_TRACE(index);
         Canvas canvas(3, 3, RGB(1, 2, 3));
@@ -160,7 +163,7 @@ TEST(ApiGdiShapes, FillRectTakesASystemColourIndexPlusOneAsABrush) {
 
 // ---- Lines -------------------------------------------------------------------------------------
 
-TEST(ApiGdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition) {
+TEST(GdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition) {
     struct Case {
         const char* name;
         POINT from, to;
@@ -196,7 +199,7 @@ TEST(ApiGdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition) {
     }
 }
 
-TEST(ApiGdiShapes, PolylineJoinsItsPointsAndLeavesOutOnlyTheLast) {
+TEST(GdiShapes, PolylineJoinsItsPointsAndLeavesOutOnlyTheLast) {
     Canvas canvas(8, 8);
     MoveToEx(canvas.dc, 7, 7, nullptr);
     const POINT points[] = {{1, 1}, {5, 1}, {5, 4}};
@@ -211,9 +214,10 @@ TEST(ApiGdiShapes, PolylineJoinsItsPointsAndLeavesOutOnlyTheLast) {
     MoveToEx(canvas.dc, 0, 0, &previous);
     EXPECT_EQ(previous.x, 7);
     EXPECT_EQ(previous.y, 7);
+    EXPECT_FALSE(Polyline(canvas.dc, points, 1)) << "one point is no line";
 }
 
-TEST(ApiGdiShapes, WidePensAreCentredOnTheLine) {
+TEST(GdiShapes, WidePensAreCentredOnTheLine) {
     Canvas canvas(12, 12);
     HPEN pen = CreatePen(PS_SOLID, 3, kBlack);
     SelectObject(canvas.dc, pen);
@@ -230,7 +234,7 @@ TEST(ApiGdiShapes, WidePensAreCentredOnTheLine) {
     }
 }
 
-TEST(ApiGdiShapes, InsideFramePensStayWithinTheRectangle) {
+TEST(GdiShapes, InsideFramePensStayWithinTheRectangle) {
     Canvas canvas(16, 14);
     HPEN pen = CreatePen(PS_INSIDEFRAME, 3, kBlack);
     HBRUSH brush = CreateSolidBrush(kRed);
@@ -255,7 +259,7 @@ TEST(ApiGdiShapes, InsideFramePensStayWithinTheRectangle) {
     EXPECT_EQ(canvas.at(7, 12), kWhite);
 }
 
-TEST(ApiGdiShapes, XorPenLineDrawnTwiceRestoresTheBackground) {
+TEST(GdiShapes, XorPenLineDrawnTwiceRestoresTheBackground) {
     Canvas canvas(8, 3, RGB(10, 200, 30));
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 0));
     SelectObject(canvas.dc, pen);
@@ -270,7 +274,7 @@ TEST(ApiGdiShapes, XorPenLineDrawnTwiceRestoresTheBackground) {
     DeleteObject(pen);
 }
 
-TEST(ApiGdiShapes, EveryBinaryRasterModeAppliesToPensAndBrushes) {
+TEST(GdiShapes, EveryBinaryRasterModeAppliesToPensAndBrushes) {
     // Mode m combines pen (or brush) P and destination D by bit (m - 1) >> (P * 2 + D).
     const DWORD pen = 0x00F0CC33, dest = 0x00AA5A0F;
     auto colour = [](DWORD v) { return RGB(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); };
@@ -304,7 +308,7 @@ TEST(ApiGdiShapes, EveryBinaryRasterModeAppliesToPensAndBrushes) {
     }
 }
 
-TEST(ApiGdiShapes, FillRectAndFrameRectCopyWhateverTheBinaryRasterMode) {
+TEST(GdiShapes, FillRectAndFrameRectCopyWhateverTheBinaryRasterMode) {
     Canvas canvas(8, 8, RGB(10, 200, 30));
     SetROP2(canvas.dc, R2_XORPEN);
     HBRUSH brush = CreateSolidBrush(kRed);
@@ -317,7 +321,7 @@ TEST(ApiGdiShapes, FillRectAndFrameRectCopyWhateverTheBinaryRasterMode) {
     EXPECT_EQ(canvas.at(6, 6), RGB(10, 200, 30));
 }
 
-TEST(ApiGdiShapes, NullPenDrawsNoLine) {
+TEST(GdiShapes, NullPenDrawsNoLine) {
     Canvas canvas(6, 3);
     SelectObject(canvas.dc, GetStockObject(NULL_PEN));
     MoveToEx(canvas.dc, 0, 1, nullptr);
@@ -325,7 +329,7 @@ TEST(ApiGdiShapes, NullPenDrawsNoLine) {
     canvas.expect([](int, int) { return kWhite; });
 }
 
-TEST(ApiGdiShapes, ShapesFarLargerThanTheBitmapDrawOnlyWhatShows) {
+TEST(GdiShapes, ShapesFarLargerThanTheBitmapDrawOnlyWhatShows) {
     // Coordinates a skin script or a peer could send: the visible part is drawn, at once.
     const int big = 1 << 29;
     struct Case {
@@ -386,13 +390,49 @@ TEST(ApiGdiShapes, ShapesFarLargerThanTheBitmapDrawOnlyWhatShows) {
     }
 }
 
+// Coordinates near the ends of the int range cost no more than the pixels that can be seen, and
+// the pixels drawn are those of the ideal shape.
+TEST(GdiShapes, ShapesNearTheEndsOfTheIntRangeDrawTheirVisiblePixelsExactly) {
+    constexpr int kFar = 2000000000;
+    Canvas c(64, 64);
+    // A line of slope 1/2 through the origin: one pixel per column, on the ideal line.
+    MoveToEx(c.dc, -kFar, -kFar / 2, nullptr);
+    ASSERT_TRUE(LineTo(c.dc, kFar, kFar / 2));
+    for (int x = 0; x < 64; ++x) {
+        int count = 0;
+        for (int y = 0; y < 64; ++y) {
+            if (c.at(x, y) != kWhite) {
+                ++count;
+                EXPECT_LE(std::abs(2 * y - x), 1) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(count, 1) << "column " << x;
+    }
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ was = SelectObject(c.dc, blue);
+    ASSERT_TRUE(Ellipse(c.dc, -kFar, -kFar, kFar, kFar));
+    EXPECT_EQ(c.at(10, 40), RGB(0, 0, 255)) << "deep inside the ellipse";
+    ASSERT_TRUE(Rectangle(c.dc, -kFar, -kFar, kFar, kFar));
+    EXPECT_EQ(c.at(63, 63), RGB(0, 0, 255));
+    SelectObject(c.dc, was);
+    DeleteObject(blue);
+    RECT far{-kFar, -kFar, kFar, kFar};
+    ASSERT_TRUE(DrawFocusRect(c.dc, &far));
+    EXPECT_EQ(c.at(0, 0), RGB(0, 0, 255)) << "the frame lies outside the bitmap";
+    HRGN square = CreateRectRgn(0, 0, 20, 20);
+    ASSERT_TRUE(
+        FrameRgn(c.dc, square, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), kFar, kFar));
+    EXPECT_EQ(c.at(10, 10), kWhite) << "a frame wider than the region covers all of it";
+    DeleteObject(square);
+}
+
 // ---- Edges and focus ---------------------------------------------------------------------------
 
 COLORREF sys(int index) {
     return GetSysColor(index) & 0xFFFFFF;
 }
 
-TEST(ApiGdiShapes, DrawEdgeBevelsUseTheThreeDColoursOnEachSide) {
+TEST(GdiShapes, DrawEdgeBevelsUseTheThreeDColoursOnEachSide) {
     struct Case {
         const char* name;
         UINT edge;
@@ -418,6 +458,7 @@ TEST(ApiGdiShapes, DrawEdgeBevelsUseTheThreeDColoursOnEachSide) {
         EXPECT_EQ(canvas.at(9, 6), sys(c.innerBottomRight)) << "right inner";
         EXPECT_EQ(canvas.at(6, 10), sys(c.outerBottomRight)) << "bottom outer";
         EXPECT_EQ(canvas.at(6, 9), sys(c.innerBottomRight)) << "bottom inner";
+        EXPECT_EQ(canvas.at(10, 1), sys(c.outerBottomRight)) << "the far corners go to the shadow";
         // Nothing inside the bevel or outside the rectangle.
         EXPECT_EQ(canvas.at(6, 6), background);
         EXPECT_EQ(canvas.at(0, 6), background);
@@ -426,7 +467,7 @@ TEST(ApiGdiShapes, DrawEdgeBevelsUseTheThreeDColoursOnEachSide) {
     }
 }
 
-TEST(ApiGdiShapes, DrawEdgeDrawsOnlyTheSidesAskedForAndCanAdjustAndFill) {
+TEST(GdiShapes, DrawEdgeDrawsOnlyTheSidesAskedForAndCanAdjustAndFill) {
     const COLORREF background = RGB(1, 2, 3);
     Canvas canvas(12, 12, background);
     RECT r = {1, 1, 11, 11};
@@ -447,9 +488,16 @@ TEST(ApiGdiShapes, DrawEdgeDrawsOnlyTheSidesAskedForAndCanAdjustAndFill) {
         for (int x = 3; x < 9; ++x)
             ASSERT_EQ(filled.at(x, y), sys(COLOR_3DFACE)) << x << "," << y;
     EXPECT_EQ(filled.at(0, 0), background);
+
+    // One side and the middle.
+    Canvas top(6, 6, background);
+    RECT all = {0, 0, 6, 6};
+    EXPECT_TRUE(DrawEdge(top.dc, &all, BDR_RAISEDOUTER, BF_TOP | BF_MIDDLE));
+    EXPECT_EQ(top.at(2, 0), sys(COLOR_3DLIGHT));
+    EXPECT_EQ(top.at(0, 5), sys(COLOR_BTNFACE)) << "no left side, the middle filled";
 }
 
-TEST(ApiGdiShapes, DrawFocusRectIsADottedXorOnTheBorderThatUndoesItself) {
+TEST(GdiShapes, DrawFocusRectIsADottedXorOnTheBorderThatUndoesItself) {
     for (COLORREF background : {kWhite, kBlack, RGB(0x33, 0x99, 0xCC)}) {
         SCOPED_TRACE(background);
         Canvas canvas(14, 10, background);
@@ -465,140 +513,27 @@ TEST(ApiGdiShapes, DrawFocusRectIsADottedXorOnTheBorderThatUndoesItself) {
                 EXPECT_TRUE(onBorder(x, y, r)) << "changed off the border at " << x << "," << y;
                 EXPECT_EQ(canvas.at(x, y), background ^ 0xFFFFFF) << x << "," << y;
             }
-        // Dotted: some of the border, not all of it.
+        // Dotted: every other pixel of the border, from the corner.
         EXPECT_GT(changed, border / 3);
         EXPECT_LT(changed, border);
+        EXPECT_NE(canvas.at(2, 2), background);
+        EXPECT_EQ(canvas.at(3, 2), background);
+        EXPECT_NE(canvas.at(4, 2), background);
+        EXPECT_EQ(canvas.at(6, 5), background) << "inside untouched";
         EXPECT_TRUE(DrawFocusRect(canvas.dc, &r));
         EXPECT_EQ(canvas.snapshot(), before);
     }
 }
 
-} // namespace
-
-} // namespace rules
-
-// Rectangles, lines, edges, ellipses, binary raster operations, palettes and object queries.
-namespace uses {
-
-namespace {
-
-constexpr COLORREF kPaper = RGB(255, 255, 255);
-
-TEST(GdiShapes, FillFrameAndInvertRectangles) {
-    Canvas c(8, 8);
-    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-    RECT r{1, 1, 5, 4};
-    ASSERT_TRUE(FillRect(c.dc, &r, red));
-    EXPECT_EQ(c.at(1, 1), RGB(255, 0, 0));
-    EXPECT_EQ(c.at(4, 3), RGB(255, 0, 0));
-    EXPECT_EQ(c.at(5, 3), kPaper) << "right edge is exclusive";
-    EXPECT_EQ(c.at(4, 4), kPaper) << "bottom edge is exclusive";
-
-    // A system colour index + 1 stands for that colour's brush.
-    RECT all{0, 0, 8, 8};
-    ASSERT_TRUE(FillRect(c.dc, &all, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)));
-    EXPECT_EQ(c.at(0, 0), GetSysColor(COLOR_BTNFACE));
-
-    ASSERT_TRUE(FrameRect(c.dc, &r, red));
-    EXPECT_EQ(c.at(1, 2), RGB(255, 0, 0));
-    EXPECT_EQ(c.at(4, 2), RGB(255, 0, 0));
-    EXPECT_EQ(c.at(2, 2), GetSysColor(COLOR_BTNFACE));
-
-    const COLORREF before = c.at(2, 2);
-    ASSERT_TRUE(InvertRect(c.dc, &r));
-    EXPECT_EQ(c.at(2, 2), ~before & 0xFFFFFF);
-    ASSERT_TRUE(InvertRect(c.dc, &r));
-    EXPECT_EQ(c.at(2, 2), before);
-    DeleteObject(red);
-}
-
-TEST(GdiShapes, FocusRectanglesAreDottedAndUndoThemselves) {
-    Canvas c(10, 10, RGB(0, 0, 0));
-    RECT r{1, 1, 9, 9};
-    ASSERT_TRUE(DrawFocusRect(c.dc, &r));
-    EXPECT_EQ(c.at(1, 1), RGB(255, 255, 255));
-    EXPECT_EQ(c.at(2, 1), RGB(0, 0, 0)) << "every other pixel";
-    EXPECT_EQ(c.at(3, 1), RGB(255, 255, 255));
-    EXPECT_EQ(c.at(4, 4), RGB(0, 0, 0)) << "inside untouched";
-    ASSERT_TRUE(DrawFocusRect(c.dc, &r));
-    for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 10; ++x) {
-            ASSERT_EQ(c.at(x, y), RGB(0, 0, 0));
-        }
-    }
-}
-
-TEST(GdiShapes, LinesStopBeforeTheirEndPoint) {
-    Canvas c(10, 10);
-    POINT previous{};
-    ASSERT_TRUE(MoveToEx(c.dc, 1, 2, &previous));
-    ASSERT_TRUE(LineTo(c.dc, 6, 2));
-    EXPECT_EQ(c.at(1, 2), RGB(0, 0, 0));
-    EXPECT_EQ(c.at(5, 2), RGB(0, 0, 0));
-    EXPECT_EQ(c.at(6, 2), kPaper);
-    ASSERT_TRUE(LineTo(c.dc, 6, 7));
-    EXPECT_EQ(c.at(6, 2), RGB(0, 0, 0)) << "the next segment starts at the old end";
-    EXPECT_EQ(c.at(6, 7), kPaper);
-    const POINT zigzag[] = {{0, 9}, {3, 9}, {3, 8}};
-    ASSERT_TRUE(Polyline(c.dc, zigzag, 3));
-    EXPECT_EQ(c.at(2, 9), RGB(0, 0, 0));
-    EXPECT_EQ(c.at(3, 9), RGB(0, 0, 0));
-    EXPECT_EQ(c.at(3, 8), kPaper);
-    EXPECT_FALSE(Polyline(c.dc, zigzag, 1));
-
-    HPEN none = static_cast<HPEN>(GetStockObject(NULL_PEN));
-    HGDIOBJ old = SelectObject(c.dc, none);
-    MoveToEx(c.dc, 0, 0, nullptr);
-    LineTo(c.dc, 9, 0);
-    EXPECT_EQ(c.at(1, 0), kPaper);
-    SelectObject(c.dc, old);
-}
-
-TEST(GdiShapes, XorPenLinesDrawnTwiceLeaveNoTrace) {
-    Canvas c(8, 3, RGB(10, 200, 30));
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-    HGDIOBJ old = SelectObject(c.dc, pen);
-    EXPECT_EQ(SetROP2(c.dc, R2_XORPEN), R2_COPYPEN);
-    for (int pass = 0; pass < 2; ++pass) {
-        MoveToEx(c.dc, 0, 1, nullptr);
-        LineTo(c.dc, 8, 1);
-        if (pass == 0) {
-            EXPECT_EQ(c.at(3, 1), RGB(245, 55, 225));
-        }
-    }
-    EXPECT_EQ(c.at(3, 1), RGB(10, 200, 30));
-    SelectObject(c.dc, old);
-    DeleteObject(pen);
-}
-
-TEST(GdiShapes, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
-    Canvas c(10, 10);
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
-    HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
-    SelectObject(c.dc, pen);
-    SelectObject(c.dc, brush);
-    ASSERT_TRUE(Rectangle(c.dc, 1, 1, 6, 5));
-    EXPECT_EQ(c.at(1, 1), RGB(0, 0, 255));
-    EXPECT_EQ(c.at(5, 4), RGB(0, 0, 255));
-    EXPECT_EQ(c.at(2, 2), RGB(0, 255, 0));
-    EXPECT_EQ(c.at(6, 5), kPaper);
-    SelectObject(c.dc, GetStockObject(NULL_PEN));
-    SelectObject(c.dc, GetStockObject(NULL_BRUSH));
-    ASSERT_TRUE(Rectangle(c.dc, 0, 0, 10, 10)) << "nothing to draw is still success";
-    EXPECT_EQ(c.at(0, 0), kPaper);
-    SelectObject(c.dc, GetStockObject(BLACK_PEN));
-    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
-    DeleteObject(pen);
-    DeleteObject(brush);
-}
+// ---- Ellipses, shapes cut by the edge, hatches, palettes, objects ---------------------------------
 
 TEST(GdiShapes, EllipsesFillTheirMiddleAndSpareTheCorners) {
     Canvas c(21, 21);
     SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
     ASSERT_TRUE(Ellipse(c.dc, 0, 0, 21, 21));
     EXPECT_EQ(c.at(10, 10), RGB(0, 0, 0));
-    EXPECT_EQ(c.at(0, 0), kPaper);
-    EXPECT_EQ(c.at(20, 20), kPaper);
+    EXPECT_EQ(c.at(0, 0), kWhite);
+    EXPECT_EQ(c.at(20, 20), kWhite);
     EXPECT_EQ(c.at(10, 0), RGB(0, 0, 0)) << "the outline touches the top";
     SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
 }
@@ -660,82 +595,11 @@ TEST(GdiShapes, ShapesCutByTheBitmapsEdgeKeepTheirPixels) {
         for (int y = 0; y < 100; ++y) {
             for (int x = 0; x < 100; ++x) {
                 ASSERT_EQ(window.at(x, y), whole.at(x + kDx, y + kDy)) << x << "," << y;
-                inked += window.at(x, y) != kPaper;
+                inked += window.at(x, y) != kWhite;
             }
         }
         EXPECT_GT(inked, 0) << "the shape crosses the window";
     }
-}
-
-// Coordinates near the ends of the int range cost no more than the pixels that can be seen.
-TEST(GdiShapes, EnormousShapesDrawOnlyWhatCanBeSeen) {
-    constexpr int kFar = 2000000000;
-    Canvas c(64, 64);
-    // A line of slope 1/2 through the origin: one pixel per column, on the ideal line.
-    MoveToEx(c.dc, -kFar, -kFar / 2, nullptr);
-    ASSERT_TRUE(LineTo(c.dc, kFar, kFar / 2));
-    for (int x = 0; x < 64; ++x) {
-        int count = 0;
-        for (int y = 0; y < 64; ++y) {
-            if (c.at(x, y) != kPaper) {
-                ++count;
-                EXPECT_LE(std::abs(2 * y - x), 1) << x << "," << y;
-            }
-        }
-        EXPECT_EQ(count, 1) << "column " << x;
-    }
-    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
-    HGDIOBJ was = SelectObject(c.dc, blue);
-    ASSERT_TRUE(Ellipse(c.dc, -kFar, -kFar, kFar, kFar));
-    EXPECT_EQ(c.at(10, 40), RGB(0, 0, 255)) << "deep inside the ellipse";
-    ASSERT_TRUE(Rectangle(c.dc, -kFar, -kFar, kFar, kFar));
-    EXPECT_EQ(c.at(63, 63), RGB(0, 0, 255));
-    SelectObject(c.dc, was);
-    DeleteObject(blue);
-    RECT far{-kFar, -kFar, kFar, kFar};
-    ASSERT_TRUE(DrawFocusRect(c.dc, &far));
-    EXPECT_EQ(c.at(0, 0), RGB(0, 0, 255)) << "the frame lies outside the bitmap";
-    HRGN square = CreateRectRgn(0, 0, 20, 20);
-    ASSERT_TRUE(
-        FrameRgn(c.dc, square, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), kFar, kFar));
-    EXPECT_EQ(c.at(10, 10), kPaper) << "a frame wider than the region covers all of it";
-    DeleteObject(square);
-}
-
-TEST(GdiShapes, EdgesUseTheThreeDimensionalColours) {
-    struct Case {
-        UINT edge;
-        int outerTopLeft;
-        int outerBottomRight;
-        int innerTopLeft;
-        int innerBottomRight;
-    };
-    const Case cases[] = {
-        {EDGE_RAISED, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DHILIGHT, COLOR_3DSHADOW},
-        {EDGE_SUNKEN, COLOR_3DSHADOW, COLOR_3DHILIGHT, COLOR_3DDKSHADOW, COLOR_3DLIGHT},
-        {EDGE_ETCHED, COLOR_3DSHADOW, COLOR_3DHILIGHT, COLOR_3DHILIGHT, COLOR_3DSHADOW},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.edge);
-        Canvas c(10, 10, RGB(1, 2, 3));
-        RECT r{0, 0, 10, 10};
-        ASSERT_TRUE(DrawEdge(c.dc, &r, k.edge, BF_RECT | BF_ADJUST));
-        EXPECT_EQ(c.at(0, 5), GetSysColor(k.outerTopLeft));
-        EXPECT_EQ(c.at(5, 0), GetSysColor(k.outerTopLeft));
-        EXPECT_EQ(c.at(9, 5), GetSysColor(k.outerBottomRight));
-        EXPECT_EQ(c.at(5, 9), GetSysColor(k.outerBottomRight));
-        EXPECT_EQ(c.at(9, 0), GetSysColor(k.outerBottomRight)) << "far corners go to the shadow";
-        EXPECT_EQ(c.at(1, 5), GetSysColor(k.innerTopLeft));
-        EXPECT_EQ(c.at(8, 5), GetSysColor(k.innerBottomRight));
-        EXPECT_EQ(c.at(5, 5), RGB(1, 2, 3));
-        EXPECT_EQ(r.left, 2);
-        EXPECT_EQ(r.right, 8);
-    }
-    Canvas c(6, 6, RGB(1, 2, 3));
-    RECT top{0, 0, 6, 6};
-    DrawEdge(c.dc, &top, BDR_RAISEDOUTER, BF_TOP | BF_MIDDLE);
-    EXPECT_EQ(c.at(0, 5), GetSysColor(COLOR_BTNFACE)) << "only the top side, the middle filled";
-    EXPECT_EQ(c.at(2, 0), GetSysColor(COLOR_3DLIGHT));
 }
 
 TEST(GdiShapes, HatchBrushesDrawLinesOnTheBackgroundColour) {
@@ -821,5 +685,3 @@ TEST(GdiShapes, ObjectsDescribeThemselves) {
 }
 
 } // namespace
-
-} // namespace uses
