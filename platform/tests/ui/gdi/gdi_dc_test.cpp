@@ -7,6 +7,7 @@
 
 #include "support/gdi_canvas.h"
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -85,6 +86,33 @@ TEST(ApiGdiDc, ObjectTypesAndDescriptions) {
     EXPECT_EQ(bm.bmWidth, 9);
     EXPECT_EQ(bm.bmWidthBytes, 2); // monochrome rows are padded to 16 bits
     EXPECT_EQ(bm.bmBits, nullptr);
+    // Styled pens are one pixel wide whatever width they were asked for.
+    HPEN dots = CreatePen(PS_DOT, 3, RGB(1, 2, 3));
+    LOGPEN lp = {};
+    ASSERT_EQ(GetObject(dots, sizeof lp, &lp), (int)sizeof lp);
+    EXPECT_EQ(lp.lopnStyle, (UINT)PS_DOT);
+    EXPECT_EQ(lp.lopnWidth.x, 1);
+    EXPECT_EQ(lp.lopnColor, RGB(1, 2, 3));
+    EXPECT_EQ(GetObject(dots, 2, &lp), 0) << "too small a buffer";
+    DeleteObject(dots);
+    // A font gives back what it was made from.
+    LOGFONT lf = {};
+    lf.lfHeight = -12;
+    lf.lfWeight = FW_BOLD;
+    std::strcpy(lf.lfFaceName, "Tahoma");
+    HFONT font = CreateFontIndirect(&lf);
+    LOGFONT back = {};
+    ASSERT_EQ(GetObject(font, sizeof back, &back), (int)sizeof back);
+    EXPECT_STREQ(back.lfFaceName, "Tahoma");
+    EXPECT_EQ(back.lfWeight, FW_BOLD);
+    EXPECT_EQ(GetObjectType(font), (DWORD)OBJ_FONT);
+    DeleteObject(font);
+    EXPECT_EQ(GetObject(font, sizeof back, &back), 0);
+    // A fresh memory DC holds a monochrome bitmap at the usual 96 dots per inch.
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 1);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+    DeleteDC(dc);
     // A deleted object is gone.
     DeleteObject(brush);
     EXPECT_EQ(GetObjectType(brush), 0u);
@@ -189,23 +217,50 @@ TEST(ApiGdiDc, DeletingSelectedPensBrushesAndFontsLeavesTheDcDrawing) {
     SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
 }
 
-TEST(ApiGdiDc, ADeletedHandleDoesNotComeBackForTheNextObject) {
-    // A stale handle kept by mistake must fail, not reach whatever was made after it.
-    HDC dc = CreateCompatibleDC(nullptr);
-    DeleteDC(dc);
-    HDC next = CreateCompatibleDC(nullptr);
-    EXPECT_NE(next, dc);
-    EXPECT_FALSE(DeleteDC(dc));
-    EXPECT_EQ(GetObjectType(next), (DWORD)OBJ_MEMDC);
-    DeleteDC(next);
-
-    HBRUSH brush = CreateSolidBrush(kPaint);
-    DeleteObject(brush);
-    HBRUSH nextBrush = CreateSolidBrush(kPaint);
-    EXPECT_NE(nextBrush, brush);
-    EXPECT_FALSE(DeleteObject(brush));
-    EXPECT_EQ(GetObjectType(nextBrush), (DWORD)OBJ_BRUSH);
-    DeleteObject(nextBrush);
+// A deleted handle must stay dead while new objects of its kind are made, so that a second
+// delete or a late call through a handle kept by mistake fails instead of reaching someone else's
+// object.
+TEST(ApiGdiDc, DeletedHandlesDoNotComeBackForLaterObjects) {
+    struct Kind {
+        const char* name;
+        std::function<HANDLE()> make;
+        std::function<BOOL(HANDLE)> destroy;
+        DWORD type; // what GetObjectType says of a live one; 0 for image lists
+    };
+    auto deleteObject = [](HANDLE h) { return DeleteObject(static_cast<HGDIOBJ>(h)); };
+    const Kind kinds[] = {
+        {"memory DC", [] { return static_cast<HANDLE>(CreateCompatibleDC(nullptr)); },
+         [](HANDLE h) { return DeleteDC(static_cast<HDC>(h)); }, OBJ_MEMDC},
+        {"brush", [] { return static_cast<HANDLE>(CreateSolidBrush(kPaint)); }, deleteObject,
+         OBJ_BRUSH},
+        {"pen", [] { return static_cast<HANDLE>(CreatePen(PS_SOLID, 1, 0)); }, deleteObject,
+         OBJ_PEN},
+        {"bitmap", [] { return static_cast<HANDLE>(CreateBitmap(4, 4, 1, 32, nullptr)); },
+         deleteObject, OBJ_BITMAP},
+        {"region", [] { return static_cast<HANDLE>(CreateRectRgn(0, 0, 3, 3)); }, deleteObject,
+         OBJ_REGION},
+        {"image list",
+         [] { return static_cast<HANDLE>(ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 1, 1)); },
+         [](HANDLE h) { return ImageList_Destroy(static_cast<HIMAGELIST>(h)); }, 0},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        HANDLE dead = kind.make();
+        ASSERT_NE(dead, nullptr);
+        ASSERT_TRUE(kind.destroy(dead));
+        std::vector<HANDLE> later;
+        for (int i = 0; i < 50; ++i) {
+            later.push_back(kind.make());
+            EXPECT_NE(later.back(), dead) << "made " << i << " after the deletion";
+        }
+        EXPECT_FALSE(kind.destroy(dead)) << "a second delete fails";
+        for (HANDLE h : later) {
+            if (kind.type) {
+                EXPECT_EQ(GetObjectType(static_cast<HGDIOBJ>(h)), kind.type);
+            }
+            EXPECT_TRUE(kind.destroy(h)) << "and harms none of the later objects";
+        }
+    }
 }
 
 TEST(ApiGdiDc, CallsOnDeadOrMadeUpHandlesFailQuietly) {
@@ -552,9 +607,11 @@ TEST(ApiGdiDc, SelectClipRgnTakesACopyAndNullRemovesTheClip) {
     EXPECT_EQ(canvas.pixel(3, 3), kBlack);
     EXPECT_EQ(canvas.pixel(4, 4), kWhite);
     EXPECT_EQ(canvas.pixel(8, 8), kWhite);
-    // GetPixel reads only inside the clip.
+    // GetPixel and SetPixel reach only inside the clip.
     EXPECT_EQ(GetPixel(canvas.dc, 3, 3), kBlack);
     EXPECT_EQ(GetPixel(canvas.dc, 8, 8), CLR_INVALID);
+    EXPECT_EQ(SetPixel(canvas.dc, 8, 8, kPaint), CLR_INVALID);
+    EXPECT_EQ(canvas.pixel(8, 8), kWhite);
 
     EXPECT_EQ(SelectClipRgn(canvas.dc, nullptr), SIMPLEREGION);
     EXPECT_EQ(GetClipRgn(canvas.dc, readBack), 0);

@@ -1,24 +1,15 @@
 // Raster operations, monochrome and colour conversions, pattern brushes, stretching and clipping.
 #include <windows.h>
 
-#include <commctrl.h>
-#include <vektest.h>
-
 #include <gtest/gtest.h>
-#include <vektest_support.h>
 
 #include "support/gdi_canvas.h"
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
-#include <string>
 #include <vector>
 
-// Raster operations, colour conversion between monochrome and colour bitmaps, pattern brushes and
-// StretchBlt mirroring, checked pixel by pixel on memory DCs against the documented rules.
-namespace rules {
-
+// Checked pixel by pixel on memory DCs against the documented rules.
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -96,19 +87,19 @@ void checkRopsAtDepth(int depth, Blit how) {
     }
 }
 
-TEST(ApiGdiRaster, EveryRopOn32BitSurfacesCombinesPatternSourceAndDestination) {
+TEST(GdiRaster, EveryRopOn32BitSurfacesCombinesPatternSourceAndDestination) {
     checkRopsAtDepth(32, Blit::bitBlt);
 }
 
-TEST(ApiGdiRaster, EveryRopOn24BitSurfacesCombinesPatternSourceAndDestination) {
+TEST(GdiRaster, EveryRopOn24BitSurfacesCombinesPatternSourceAndDestination) {
     checkRopsAtDepth(24, Blit::bitBlt);
 }
 
-TEST(ApiGdiRaster, StretchBltAtOneToOneAppliesTheSameRops) {
+TEST(GdiRaster, StretchBltAtOneToOneAppliesTheSameRops) {
     checkRopsAtDepth(32, Blit::stretchBltSameSize);
 }
 
-TEST(ApiGdiRaster, AllTwoHundredAndFiftySixTernaryOperationsFollowTheirIndex) {
+TEST(GdiRaster, AllTwoHundredAndFiftySixTernaryOperationsFollowTheirIndex) {
     // Bit i of a ternary operation's index (bits 16-23 of its code) is the result for
     // pattern, source and destination bits with i = pattern * 4 + source * 2 + destination.
     const DWORD p = 0x00F0F0F0 ^ 0x00336699, sBits = 0x00CCCCCC ^ 0x00123456, d = 0x00AAAAAA;
@@ -134,7 +125,7 @@ TEST(ApiGdiRaster, AllTwoHundredAndFiftySixTernaryOperationsFollowTheirIndex) {
     DeleteObject(brush);
 }
 
-TEST(ApiGdiRaster, PatBltWithPatternOnlyRops) {
+TEST(GdiRaster, PatBltWithPatternOnlyRops) {
     const COLORREF pattern = RGB(0x0F, 0xF0, 0x55);
     const DWORD rops[] = {PATCOPY, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS};
     for (DWORD rop : rops) {
@@ -157,9 +148,12 @@ TEST(ApiGdiRaster, PatBltWithPatternOnlyRops) {
                     << x << "," << y;
             }
     }
+    Canvas untouched(2, 2, kWhite);
+    EXPECT_FALSE(PatBlt(untouched.dc, 0, 0, 2, 2, SRCCOPY)) << "an operation that needs a source";
+    EXPECT_EQ(untouched.at(1, 1), kWhite);
 }
 
-TEST(ApiGdiRaster, BlitsAreClippedToTheDestinationBitmap) {
+TEST(GdiRaster, BlitsAreClippedToTheDestinationBitmap) {
     Canvas dst(4, 4, kBlack);
     dst.paint([](int, int) { return kBlack; });
     Canvas src(4, 4, kBlack);
@@ -173,7 +167,7 @@ TEST(ApiGdiRaster, BlitsAreClippedToTheDestinationBitmap) {
         }
 }
 
-TEST(ApiGdiRaster, SourcePixelsOutsideTheSourceBitmapAreNotDrawn) {
+TEST(GdiRaster, SourcePixelsOutsideTheSourceBitmapAreNotDrawn) {
     Canvas src(4, 4, kBlack);
     src.paint([](int x, int y) { return RGB(x * 10 + 5, y * 10 + 5, 200); });
     struct Case {
@@ -196,7 +190,7 @@ TEST(ApiGdiRaster, SourcePixelsOutsideTheSourceBitmapAreNotDrawn) {
     }
 }
 
-TEST(ApiGdiRaster, OverlappingBlitsWithinOneBitmapCopyAsIfThroughATemporary) {
+TEST(GdiRaster, OverlappingBlitsWithinOneBitmapCopyAsIfThroughATemporary) {
     // Scrolling a picture inside its own bitmap, in each direction.
     struct Case {
         const char* name;
@@ -219,7 +213,7 @@ TEST(ApiGdiRaster, OverlappingBlitsWithinOneBitmapCopyAsIfThroughATemporary) {
     }
 }
 
-TEST(ApiGdiRaster, StretchingWithinOneBitmapReadsTheOriginalPixels) {
+TEST(GdiRaster, StretchingWithinOneBitmapReadsTheOriginalPixels) {
     Canvas s(8, 2, kBlack);
     s.paint([](int x, int) { return RGB(x * 30, 0, 0); });
     EXPECT_TRUE(StretchBlt(s.dc, 0, 0, 8, 2, s.dc, 0, 0, 4, 2, SRCCOPY));
@@ -229,7 +223,7 @@ TEST(ApiGdiRaster, StretchingWithinOneBitmapReadsTheOriginalPixels) {
 
 // ---- Pixels ------------------------------------------------------------------------------------
 
-TEST(ApiGdiRaster, SetPixelAndGetPixelOnTrueColourAndOutsideTheBitmap) {
+TEST(GdiRaster, SetPixelAndGetPixelOnTrueColourAndOutsideTheBitmap) {
     for (int depth : {24, 32}) {
         SCOPED_TRACE(depth);
         Canvas s(3, 2, kBlack, depth);
@@ -242,7 +236,7 @@ TEST(ApiGdiRaster, SetPixelAndGetPixelOnTrueColourAndOutsideTheBitmap) {
     }
 }
 
-TEST(ApiGdiRaster, ThirtyTwoBitPixelsAreStoredBlueGreenRed) {
+TEST(GdiRaster, ThirtyTwoBitPixelsAreStoredBlueGreenRed) {
     Canvas s(2, 1, kBlack);
     SetPixelV(s.dc, 1, 0, RGB(0x11, 0x22, 0x33));
     const DWORD* px = static_cast<const DWORD*>(s.bits);
@@ -255,7 +249,7 @@ COLORREF patternColour(int x, int y) {
     return RGB(x * 30, y * 30, (x + y) % 2 ? 255 : 0);
 }
 
-TEST(ApiGdiRaster, ColourPatternBrushIsAlignedToTheBrushOriginNotToTheShape) {
+TEST(GdiRaster, ColourPatternBrushIsAlignedToTheBrushOriginNotToTheShape) {
     Canvas pattern(8, 8, kBlack);
     pattern.paint(patternColour);
     HBRUSH brush = CreatePatternBrush(pattern.bitmap);
@@ -282,7 +276,7 @@ TEST(ApiGdiRaster, ColourPatternBrushIsAlignedToTheBrushOriginNotToTheShape) {
     DeleteObject(brush);
 }
 
-TEST(ApiGdiRaster, PatternBrushOutlivesItsBitmap) {
+TEST(GdiRaster, PatternBrushOutlivesItsBitmap) {
     HBRUSH brush;
     {
         Canvas pattern(8, 8, kBlack);
@@ -299,7 +293,7 @@ TEST(ApiGdiRaster, PatternBrushOutlivesItsBitmap) {
             EXPECT_EQ(dst.at(x, y), patternColour(x, y)) << x << "," << y;
 }
 
-TEST(ApiGdiRaster, MonochromePatternBrushTakesTheTextAndBackgroundColours) {
+TEST(GdiRaster, MonochromePatternBrushTakesTheTextAndBackgroundColours) {
     // Rows of a checkerboard: 1 bits draw in the background colour, 0 bits in the text colour.
     std::vector<BYTE> rows;
     for (int y = 0; y < 8; ++y)
@@ -318,6 +312,17 @@ TEST(ApiGdiRaster, MonochromePatternBrushTakesTheTextAndBackgroundColours) {
             bool set = (rows[y] >> (7 - x)) & 1;
             EXPECT_EQ(dst.at(x, y), set ? RGB(0, 0, 200) : RGB(200, 0, 0)) << x << "," << y;
         }
+    // Moving the brush origin one to the right moves the checkerboard with it.
+    brush = CreatePatternBrush(mono.bitmap);
+    SetBrushOrgEx(dst.dc, 1, 0, nullptr);
+    oldBrush = SelectObject(dst.dc, brush);
+    EXPECT_TRUE(PatBlt(dst.dc, 0, 0, 8, 8, PATCOPY));
+    SelectObject(dst.dc, oldBrush);
+    DeleteObject(brush);
+    for (int x = 1; x < 8; ++x) {
+        bool set = (rows[0] >> (7 - (x - 1))) & 1;
+        EXPECT_EQ(dst.at(x, 0), set ? RGB(0, 0, 200) : RGB(200, 0, 0)) << x;
+    }
 }
 
 // ---- Monochrome and colour ---------------------------------------------------------------------
@@ -328,7 +333,7 @@ bool maskBit(int x, int y) {
     return (kMaskRows[y] >> (7 - x)) & 1;
 }
 
-TEST(ApiGdiRaster, MonochromeSourceTakesTheDestinationColours) {
+TEST(GdiRaster, MonochromeSourceTakesTheDestinationColours) {
     // Set bits (white) become the destination's background colour, clear bits its text colour;
     // the source DC's own colours do not matter.
     for (Blit how : {Blit::bitBlt, Blit::stretchBltSameSize}) {
@@ -349,7 +354,7 @@ TEST(ApiGdiRaster, MonochromeSourceTakesTheDestinationColours) {
     }
 }
 
-TEST(ApiGdiRaster, ColourSourceBecomesWhiteWhereItMatchesItsBackgroundColour) {
+TEST(GdiRaster, ColourSourceBecomesWhiteWhereItMatchesItsBackgroundColour) {
     const COLORREF key = RGB(255, 0, 255);
     Canvas src(8, 4, kBlack);
     src.paint([&](int x, int y) { return maskBit(x, y) ? key : RGB(x * 20, 255 - y, 254); });
@@ -373,7 +378,7 @@ TEST(ApiGdiRaster, ColourSourceBecomesWhiteWhereItMatchesItsBackgroundColour) {
         EXPECT_EQ(raw[y * 2], kMaskRows[y]) << "row " << y;
 }
 
-TEST(ApiGdiRaster, OneBitDibSectionSourceUsesItsOwnColourTable) {
+TEST(GdiRaster, OneBitDibSectionSourceUsesItsOwnColourTable) {
     // Unlike a monochrome DDB, a 1-bit DIB section has real colours in its table.
     struct {
         BITMAPINFOHEADER header;
@@ -398,7 +403,7 @@ TEST(ApiGdiRaster, OneBitDibSectionSourceUsesItsOwnColourTable) {
     DeleteDC(src);
 }
 
-TEST(ApiGdiRaster, MonochromeToMonochromeCopiesBitsWhateverTheColours) {
+TEST(GdiRaster, MonochromeToMonochromeCopiesBitsWhateverTheColours) {
     MonoCanvas src(8, kMaskRows);
     MonoCanvas dst(8, {0, 0, 0, 0});
     SetTextColor(dst.dc, RGB(255, 0, 0));
@@ -411,7 +416,7 @@ TEST(ApiGdiRaster, MonochromeToMonochromeCopiesBitsWhateverTheColours) {
             EXPECT_EQ(dst.bit(x, y), maskBit(x, y)) << x << "," << y;
 }
 
-TEST(ApiGdiRaster, MonochromeDestinationTreatsAColourBrushByBrightness) {
+TEST(GdiRaster, MonochromeDestinationTreatsAColourBrushByBrightness) {
     // A fresh memory DC holds a 1x1 monochrome bitmap, so a compatible bitmap made from it is
     // monochrome too.
     HDC dc = CreateCompatibleDC(nullptr);
@@ -430,7 +435,7 @@ TEST(ApiGdiRaster, MonochromeDestinationTreatsAColourBrushByBrightness) {
     DeleteDC(dc);
 }
 
-TEST(ApiGdiRaster, ColoursDrawnOnMonochromeBecomeTheNearerOfBlackAndWhite) {
+TEST(GdiRaster, ColoursDrawnOnMonochromeBecomeTheNearerOfBlackAndWhite) {
     MonoCanvas mono(8, {0x00, 0xFF});
     struct Case {
         COLORREF colour;
@@ -457,7 +462,7 @@ TEST(ApiGdiRaster, ColoursDrawnOnMonochromeBecomeTheNearerOfBlackAndWhite) {
     }
 }
 
-TEST(ApiGdiRaster, TwoMaskTransparentBlitKeepsTheBackgroundWhereTheMaskIsSet) {
+TEST(GdiRaster, TwoMaskTransparentBlitKeepsTheBackgroundWhereTheMaskIsSet) {
     const COLORREF key = RGB(255, 0, 255);
     Canvas sprite(8, 4, kBlack);
     sprite.paint([&](int x, int y) { return maskBit(x, y) ? key : RGB(10 + x, 20 + y, 30); });
@@ -514,7 +519,7 @@ POINT sourcePosition(COLORREF c) {
     return {(GetRValue(c) - 1) / 40, (GetGValue(c) - 1) / 40};
 }
 
-TEST(ApiGdiRaster, StretchBltMirrorsWhenTheSignsOfTheWidthsOrHeightsDiffer) {
+TEST(GdiRaster, StretchBltMirrorsWhenTheSignsOfTheWidthsOrHeightsDiffer) {
     const COLORREF blank = RGB(1, 2, 3);
     Canvas src(6, 5, kBlack);
     src.paint(sourcePixel);
@@ -549,7 +554,7 @@ TEST(ApiGdiRaster, StretchBltMirrorsWhenTheSignsOfTheWidthsOrHeightsDiffer) {
     }
 }
 
-TEST(ApiGdiRaster, StretchBltEnlargingReplicatesPixelsInEveryMode) {
+TEST(GdiRaster, StretchBltEnlargingReplicatesPixelsInEveryMode) {
     Canvas src(2, 2, kBlack);
     src.paint(sourcePixel);
     for (int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
@@ -564,7 +569,7 @@ TEST(ApiGdiRaster, StretchBltEnlargingReplicatesPixelsInEveryMode) {
     }
 }
 
-TEST(ApiGdiRaster, StretchBltShrinkingMonochromeFollowsTheStretchMode) {
+TEST(GdiRaster, StretchBltShrinkingMonochromeFollowsTheStretchMode) {
     // Two source columns per destination column: ANDing keeps black, ORing keeps white.
     MonoCanvas src(8, {0xAA});
     struct Case {
@@ -581,7 +586,7 @@ TEST(ApiGdiRaster, StretchBltShrinkingMonochromeFollowsTheStretchMode) {
     }
 }
 
-TEST(ApiGdiRaster, StretchBltShrinkingColourFollowsTheStretchMode) {
+TEST(GdiRaster, StretchBltShrinkingColourFollowsTheStretchMode) {
     // Pairs of source columns fold into one: ANDed, ORed, or one of them kept. (The destination
     // is two wide: GDI treats a one-pixel-wide destination specially.)
     const COLORREF a = RGB(0xF0, 0x0F, 0xFF), b = RGB(0x3C, 0xFF, 0x0F);
@@ -614,7 +619,7 @@ TEST(ApiGdiRaster, StretchBltShrinkingColourFollowsTheStretchMode) {
     }
 }
 
-TEST(ApiGdiRaster, HalftoneShrinkingAveragesTheFoldedPixels) {
+TEST(GdiRaster, HalftoneShrinkingAveragesTheFoldedPixels) {
     Canvas src(4, 2, kBlack);
     src.paint([](int x, int) { return x % 2 ? RGB(200, 100, 0) : RGB(0, 50, 100); });
     Canvas dst(2, 1, kBlack);
@@ -629,7 +634,7 @@ TEST(ApiGdiRaster, HalftoneShrinkingAveragesTheFoldedPixels) {
     }
 }
 
-TEST(ApiGdiRaster, DefaultStretchModeIsBlackOnWhite) {
+TEST(GdiRaster, DefaultStretchModeIsBlackOnWhite) {
     HDC dc = CreateCompatibleDC(nullptr);
     EXPECT_EQ(GetStretchBltMode(dc), BLACKONWHITE);
     EXPECT_EQ(SetStretchBltMode(dc, COLORONCOLOR), BLACKONWHITE);
@@ -637,340 +642,3 @@ TEST(ApiGdiRaster, DefaultStretchModeIsBlackOnWhite) {
 }
 
 } // namespace
-
-} // namespace rules
-
-// Raster operations, monochrome conversions, stretching and clipping on memory DCs.
-namespace uses {
-
-namespace {
-
-using Formula = std::function<uint32_t(uint32_t p, uint32_t s, uint32_t d)>;
-
-struct RopCase {
-    const char* name;
-    DWORD rop;
-    Formula expected;
-};
-
-// Channel values chosen so that every bit combination of P, S and D occurs somewhere.
-constexpr COLORREF kPattern = RGB(0xF0, 0x0F, 0xCC);
-constexpr COLORREF kSource = RGB(0xCC, 0xAA, 0x0F);
-constexpr COLORREF kDest = RGB(0xAA, 0xF0, 0x55);
-
-const RopCase kRops[] = {
-    {"SRCCOPY", SRCCOPY, [](uint32_t, uint32_t s, uint32_t) { return s; }},
-    {"SRCAND", SRCAND, [](uint32_t, uint32_t s, uint32_t d) { return s & d; }},
-    {"SRCPAINT", SRCPAINT, [](uint32_t, uint32_t s, uint32_t d) { return s | d; }},
-    {"SRCINVERT", SRCINVERT, [](uint32_t, uint32_t s, uint32_t d) { return s ^ d; }},
-    {"SRCERASE", SRCERASE, [](uint32_t, uint32_t s, uint32_t d) { return s & ~d; }},
-    {"NOTSRCCOPY", NOTSRCCOPY, [](uint32_t, uint32_t s, uint32_t) { return ~s; }},
-    {"NOTSRCERASE", NOTSRCERASE, [](uint32_t, uint32_t s, uint32_t d) { return ~(s | d); }},
-    {"MERGECOPY", MERGECOPY, [](uint32_t p, uint32_t s, uint32_t) { return p & s; }},
-    {"MERGEPAINT", MERGEPAINT, [](uint32_t, uint32_t s, uint32_t d) { return ~s | d; }},
-    {"PATCOPY", PATCOPY, [](uint32_t p, uint32_t, uint32_t) { return p; }},
-    {"PATPAINT", PATPAINT, [](uint32_t p, uint32_t s, uint32_t d) { return p | ~s | d; }},
-    {"PATINVERT", PATINVERT, [](uint32_t p, uint32_t, uint32_t d) { return p ^ d; }},
-    {"DSTINVERT", DSTINVERT, [](uint32_t, uint32_t, uint32_t d) { return ~d; }},
-    {"BLACKNESS", BLACKNESS, [](uint32_t, uint32_t, uint32_t) { return 0u; }},
-    {"WHITENESS", WHITENESS, [](uint32_t, uint32_t, uint32_t) { return 0xFFFFFFu; }},
-    // Two unnamed operations of the general table: the pattern selecting between source and
-    // destination, and the pattern XORed with source OR destination.
-    {"0xCA0749", 0x00CA0749, [](uint32_t p, uint32_t s, uint32_t d) { return (p & s) | (~p & d); }},
-    {"0x1E01A8", 0x001E01A8, [](uint32_t p, uint32_t s, uint32_t d) { return p ^ (s | d); }},
-};
-
-TEST(GdiRaster, EveryRasterOperationCombinesPatternSourceAndDestination) {
-    for (const RopCase& c : kRops) {
-        SCOPED_TRACE(c.name);
-        Canvas dst(3, 2, kDest);
-        Canvas src(3, 2, kSource);
-        HBRUSH brush = CreateSolidBrush(kPattern);
-        HGDIOBJ oldBrush = SelectObject(dst.dc, brush);
-        ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, c.rop));
-        uint32_t expected = c.expected(kPattern, kSource, kDest) & 0xFFFFFF;
-        EXPECT_EQ(dst.at(0, 0), expected);
-        EXPECT_EQ(dst.at(1, 1), expected);
-        EXPECT_EQ(dst.at(2, 0), kDest) << "outside the blit";
-        SelectObject(dst.dc, oldBrush);
-        DeleteObject(brush);
-    }
-}
-
-TEST(GdiRaster, PatBltRefusesOperationsThatNeedASource) {
-    Canvas dst(2, 2, kDest);
-    EXPECT_FALSE(PatBlt(dst.dc, 0, 0, 2, 2, SRCCOPY));
-    EXPECT_TRUE(PatBlt(dst.dc, 0, 0, 2, 2, DSTINVERT));
-    EXPECT_EQ(dst.at(1, 1), ~kDest & 0xFFFFFF);
-}
-
-TEST(GdiRaster, ColourToMonochromeMakesTheSourceBackgroundWhite) {
-    Canvas src(3, 1, RGB(10, 20, 30));
-    SetPixel(src.dc, 1, 0, RGB(200, 0, 0));
-    SetPixel(src.dc, 2, 0, RGB(10, 20, 31)); // one step away from the background colour
-    SetBkColor(src.dc, RGB(10, 20, 30));
-    MonoCanvas dst(3, 1);
-    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, SRCCOPY));
-    EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(255, 255, 255));
-    EXPECT_EQ(GetPixel(dst.dc, 1, 0), RGB(0, 0, 0));
-    EXPECT_EQ(GetPixel(dst.dc, 2, 0), RGB(0, 0, 0));
-}
-
-TEST(GdiRaster, MonochromeToColourUsesTheDestinationTextAndBackgroundColours) {
-    const BYTE bits[2] = {0x40, 0x00}; // row of 16 bits: pixel 1 set
-    HBITMAP mono = CreateBitmap(2, 1, 1, 1, bits);
-    HDC src = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(src, mono);
-    SetTextColor(src, RGB(1, 2, 3)); // the source DC's colours play no part
-    SetBkColor(src, RGB(4, 5, 6));
-    Canvas dst(2, 1, RGB(0, 0, 0));
-    SetTextColor(dst.dc, RGB(255, 0, 0));
-    SetBkColor(dst.dc, RGB(0, 0, 255));
-    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 2, 1, src, 0, 0, SRCCOPY));
-    EXPECT_EQ(dst.at(0, 0), RGB(255, 0, 0)) << "0 bits take the text colour";
-    EXPECT_EQ(dst.at(1, 0), RGB(0, 0, 255)) << "1 bits take the background colour";
-    SelectObject(src, old);
-    DeleteDC(src);
-    DeleteObject(mono);
-}
-
-TEST(GdiRaster, BitmapsCompatibleWithAFreshMemoryDcAreMonochrome) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP b = CreateCompatibleBitmap(dc, 8, 8);
-    BITMAP bm{};
-    ASSERT_EQ(GetObject(b, sizeof(bm), &bm), static_cast<int>(sizeof(bm)));
-    EXPECT_EQ(bm.bmBitsPixel, 1);
-    EXPECT_EQ(bm.bmWidthBytes, 2);
-    DeleteObject(b);
-    Canvas colour(1, 1, 0);
-    b = CreateCompatibleBitmap(colour.dc, 8, 8);
-    GetObject(b, sizeof(bm), &bm);
-    EXPECT_EQ(bm.bmBitsPixel, 32);
-    DeleteObject(b);
-    DeleteDC(dc);
-}
-
-// The classic sprite technique: the mask ANDed (black where the sprite is), then the image, black
-// where transparent, ORed on top.
-TEST(GdiRaster, TwoMaskTransparentBlitKeepsTheBackgroundWhereMasked) {
-    const COLORREF green = RGB(0, 160, 0);
-    Canvas dst(4, 1, green);
-    Canvas image(4, 1, RGB(0, 0, 0));
-    SetPixel(image.dc, 1, 0, RGB(200, 100, 50));
-    SetPixel(image.dc, 2, 0, RGB(255, 255, 255));
-    const BYTE maskBits[2] = {0x90, 0x00}; // pixels 0 and 3 transparent (1)
-    HBITMAP mask = CreateBitmap(4, 1, 1, 1, maskBits);
-    HDC maskDc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(maskDc, mask);
-    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 4, 1, maskDc, 0, 0, SRCAND));
-    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 4, 1, image.dc, 0, 0, SRCPAINT));
-    EXPECT_EQ(dst.at(0, 0), green);
-    EXPECT_EQ(dst.at(1, 0), RGB(200, 100, 50));
-    EXPECT_EQ(dst.at(2, 0), RGB(255, 255, 255));
-    EXPECT_EQ(dst.at(3, 0), green);
-    SelectObject(maskDc, old);
-    DeleteDC(maskDc);
-    DeleteObject(mask);
-}
-
-TEST(GdiRaster, StretchBltScalesAndMirrors) {
-    Canvas src(2, 1, RGB(10, 10, 10));
-    SetPixel(src.dc, 1, 0, RGB(20, 20, 20));
-    Canvas dst(4, 2, 0);
-    ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 4, 1, src.dc, 0, 0, 2, 1, SRCCOPY));
-    EXPECT_EQ(dst.at(0, 0), RGB(10, 10, 10));
-    EXPECT_EQ(dst.at(1, 0), RGB(10, 10, 10));
-    EXPECT_EQ(dst.at(2, 0), RGB(20, 20, 20));
-    EXPECT_EQ(dst.at(3, 0), RGB(20, 20, 20));
-    // A negative destination width mirrors into [x + w, x).
-    ASSERT_TRUE(StretchBlt(dst.dc, 2, 1, -2, 1, src.dc, 0, 0, 2, 1, SRCCOPY));
-    EXPECT_EQ(dst.at(0, 1), RGB(20, 20, 20));
-    EXPECT_EQ(dst.at(1, 1), RGB(10, 10, 10));
-    EXPECT_EQ(dst.at(2, 1), 0u);
-}
-
-TEST(GdiRaster, OverlappingCopyWithinOneBitmapReadsTheOriginal) {
-    Canvas c(4, 1, 0);
-    for (int x = 0; x < 4; ++x) {
-        SetPixel(c.dc, x, 0, RGB(x * 10, 0, 0));
-    }
-    ASSERT_TRUE(BitBlt(c.dc, 1, 0, 3, 1, c.dc, 0, 0, SRCCOPY));
-    EXPECT_EQ(c.at(1, 0), RGB(0, 0, 0));
-    EXPECT_EQ(c.at(2, 0), RGB(10, 0, 0));
-    EXPECT_EQ(c.at(3, 0), RGB(20, 0, 0));
-}
-
-TEST(GdiRaster, SourceOutsideItsBitmapLeavesTheDestinationAlone) {
-    Canvas src(2, 2, RGB(9, 9, 9));
-    Canvas dst(4, 1, RGB(1, 1, 1));
-    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 4, 1, src.dc, 0, 0, SRCCOPY));
-    EXPECT_EQ(dst.at(1, 0), RGB(9, 9, 9));
-    EXPECT_EQ(dst.at(2, 0), RGB(1, 1, 1));
-}
-
-TEST(GdiRaster, ClippingLimitsEveryWrite) {
-    Canvas c(6, 6, 0);
-    EXPECT_EQ(IntersectClipRect(c.dc, 1, 1, 5, 5), SIMPLEREGION);
-    EXPECT_EQ(ExcludeClipRect(c.dc, 2, 2, 4, 4), COMPLEXREGION);
-    RECT box{};
-    EXPECT_EQ(GetClipBox(c.dc, &box), COMPLEXREGION);
-    EXPECT_EQ(box.left, 1);
-    EXPECT_EQ(box.bottom, 5);
-    ASSERT_TRUE(PatBlt(c.dc, 0, 0, 6, 6, WHITENESS));
-    EXPECT_EQ(c.at(1, 1), RGB(255, 255, 255));
-    EXPECT_EQ(c.bits[0], 0u) << "outside the clip";
-    EXPECT_EQ(c.bits[2 * 6 + 2], 0u) << "in the excluded hole";
-    EXPECT_EQ(GetPixel(c.dc, 0, 0), CLR_INVALID);
-    EXPECT_EQ(SetPixel(c.dc, 0, 0, RGB(1, 1, 1)), CLR_INVALID);
-
-    HRGN region = CreateRectRgn(0, 0, 1, 1);
-    EXPECT_EQ(SelectClipRgn(c.dc, region), SIMPLEREGION);
-    // The DC keeps its own copy: changing the region afterwards does not move the clip.
-    SetRectRgn(region, 5, 5, 6, 6);
-    ASSERT_TRUE(PatBlt(c.dc, 0, 0, 6, 6, WHITENESS));
-    EXPECT_EQ(c.at(0, 0), RGB(255, 255, 255));
-    EXPECT_EQ(c.bits[5 * 6 + 5], 0u);
-    EXPECT_EQ(SelectClipRgn(c.dc, nullptr), SIMPLEREGION);
-    EXPECT_EQ(c.at(5, 5), RGB(0, 0, 0));
-    DeleteObject(region);
-}
-
-TEST(GdiRaster, MonochromePatternBrushTakesTextAndBackgroundColoursFromItsOrigin) {
-    const BYTE rows[16] = {0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0};
-    HBITMAP tile = CreateBitmap(8, 8, 1, 1, rows);
-    HBRUSH brush = CreatePatternBrush(tile);
-    DeleteObject(tile); // the brush keeps its own copy
-    Canvas c(4, 1, 0);
-    SetTextColor(c.dc, RGB(255, 0, 0));
-    SetBkColor(c.dc, RGB(0, 255, 0));
-    HGDIOBJ old = SelectObject(c.dc, brush);
-    ASSERT_TRUE(PatBlt(c.dc, 0, 0, 4, 1, PATCOPY));
-    EXPECT_EQ(c.at(0, 0), RGB(255, 0, 0)); // bit 0
-    EXPECT_EQ(c.at(1, 0), RGB(0, 255, 0)); // bit 1
-    SetBrushOrgEx(c.dc, 1, 0, nullptr);
-    ASSERT_TRUE(PatBlt(c.dc, 0, 0, 4, 1, PATCOPY));
-    EXPECT_EQ(c.at(0, 0), RGB(0, 255, 0));
-    EXPECT_EQ(c.at(1, 0), RGB(255, 0, 0));
-    SelectObject(c.dc, old);
-    DeleteObject(brush);
-}
-
-TEST(GdiRaster, SaveAndRestoreBringBackColoursObjectsAndClip) {
-    Canvas c(4, 4, 0);
-    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-    int level = SaveDC(c.dc);
-    ASSERT_EQ(level, 1);
-    SetTextColor(c.dc, RGB(1, 2, 3));
-    HGDIOBJ before = SelectObject(c.dc, red);
-    IntersectClipRect(c.dc, 0, 0, 1, 1);
-    SaveDC(c.dc);
-    ASSERT_TRUE(RestoreDC(c.dc, -2));
-    EXPECT_EQ(GetTextColor(c.dc), RGB(0, 0, 0));
-    EXPECT_EQ(GetCurrentObject(c.dc, OBJ_BRUSH), before);
-    EXPECT_NE(GetPixel(c.dc, 3, 3), CLR_INVALID);
-    EXPECT_FALSE(RestoreDC(c.dc, 1)) << "nothing saved any more";
-    DeleteObject(red);
-}
-
-TEST(GdiRaster, DeletingASelectedBitmapWaitsUntilItIsDeselected) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP b = CreateBitmap(2, 2, 1, 32, nullptr);
-    HGDIOBJ old = SelectObject(dc, b);
-    EXPECT_TRUE(DeleteObject(b));
-    EXPECT_TRUE(SetPixelV(dc, 1, 1, RGB(7, 8, 9)));
-    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(7, 8, 9));
-    EXPECT_EQ(SelectObject(dc, old), b);
-    EXPECT_EQ(GetObjectType(b), 0u) << "freed once deselected";
-    EXPECT_FALSE(DeleteObject(b));
-    DeleteDC(dc);
-}
-
-TEST(GdiRaster, ABitmapIsSelectedIntoOneDcAtATime) {
-    HBITMAP b = CreateBitmap(2, 2, 1, 32, nullptr);
-    HDC first = CreateCompatibleDC(nullptr);
-    HDC second = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(first, b);
-    EXPECT_EQ(SelectObject(second, b), nullptr);
-    SelectObject(first, old);
-    EXPECT_NE(SelectObject(second, b), nullptr);
-    DeleteDC(first);
-    DeleteDC(second);
-    DeleteObject(b);
-}
-
-TEST(GdiRaster, StaleHandlesAreRefused) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    DeleteDC(dc);
-    EXPECT_FALSE(DeleteDC(dc));
-    EXPECT_EQ(SetTextColor(dc, 0), CLR_INVALID);
-    EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, nullptr, 0, 0, BLACKNESS));
-    HBRUSH brush = CreateSolidBrush(0);
-    DeleteObject(brush);
-    EXPECT_EQ(GetObjectType(brush), 0u);
-    EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH))) << "stock objects shrug it off";
-    EXPECT_EQ(GetObjectType(GetStockObject(WHITE_BRUSH)), static_cast<DWORD>(OBJ_BRUSH));
-}
-
-// A deleted handle must stay dead while new objects of its kind are made, so that a second
-// delete or a late call through it fails instead of reaching someone else's object.
-TEST(GdiRaster, DeletedHandlesDoNotComeBackForLaterObjects) {
-    struct Kind {
-        const char* name;
-        std::function<HANDLE()> make;
-        std::function<BOOL(HANDLE)> destroy;
-    };
-    auto deleteObject = [](HANDLE h) { return DeleteObject(static_cast<HGDIOBJ>(h)); };
-    const Kind kinds[] = {
-        {"memory DC", [] { return static_cast<HANDLE>(CreateCompatibleDC(nullptr)); },
-         [](HANDLE h) { return DeleteDC(static_cast<HDC>(h)); }},
-        {"brush", [] { return static_cast<HANDLE>(CreateSolidBrush(RGB(1, 2, 3))); }, deleteObject},
-        {"pen", [] { return static_cast<HANDLE>(CreatePen(PS_SOLID, 1, 0)); }, deleteObject},
-        {"bitmap", [] { return static_cast<HANDLE>(CreateBitmap(4, 4, 1, 32, nullptr)); },
-         deleteObject},
-        {"region", [] { return static_cast<HANDLE>(CreateRectRgn(0, 0, 3, 3)); }, deleteObject},
-        {"image list",
-         [] { return static_cast<HANDLE>(ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 1, 1)); },
-         [](HANDLE h) { return ImageList_Destroy(static_cast<HIMAGELIST>(h)); }},
-    };
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(kind.name);
-        HANDLE dead = kind.make();
-        ASSERT_NE(dead, nullptr);
-        ASSERT_TRUE(kind.destroy(dead));
-        std::vector<HANDLE> later;
-        for (int i = 0; i < 50; ++i) {
-            later.push_back(kind.make());
-            EXPECT_NE(later.back(), dead) << "made " << i << " after the deletion";
-        }
-        EXPECT_FALSE(kind.destroy(dead)) << "a second delete fails";
-        for (HANDLE h : later) {
-            EXPECT_TRUE(kind.destroy(h)) << "and harms none of the later objects";
-        }
-    }
-}
-
-TEST(GdiRaster, TestHookSavesPixelsAsPng) {
-    Canvas c(3, 2, RGB(10, 20, 30));
-    vektest::TempFolder folder("vek2-gdi-hook");
-    const std::string dcPath = folder.file("dc.png");
-    const std::string bitmapPath = folder.file("bitmap.png");
-    ASSERT_TRUE(VekTestSaveDCImage(c.dc, dcPath.c_str()));
-    ASSERT_TRUE(VekTestSaveBitmapImage(c.bitmap, bitmapPath.c_str()));
-    for (const std::string& path : {dcPath, bitmapPath}) {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        unsigned char signature[8] = {};
-        EXPECT_EQ(std::fread(signature, 1, 8, f), 8u);
-        std::fclose(f);
-        EXPECT_EQ(signature[1], 'P');
-        EXPECT_EQ(signature[2], 'N');
-        EXPECT_EQ(signature[3], 'G');
-        std::remove(path.c_str());
-    }
-    EXPECT_FALSE(VekTestSaveDCImage(nullptr, dcPath.c_str()));
-    EXPECT_FALSE(VekTestSaveBitmapImage(c.bitmap, "/nonexistent-folder/x.png"));
-}
-
-} // namespace
-
-} // namespace uses

@@ -1,6 +1,6 @@
 // Shapes with pens and brushes: which pixels Rectangle, FrameRect, FillRect, InvertRect, LineTo,
 // Polyline and Ellipse touch, near and far past the bitmap's edge, the binary raster modes, the
-// colours of DrawEdge's bevels, the XOR focus rectangle, hatch brushes, palettes and object queries.
+// colours of DrawEdge's bevels, the XOR focus rectangle and hatch brushes.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -525,7 +525,7 @@ TEST(GdiShapes, DrawFocusRectIsADottedXorOnTheBorderThatUndoesItself) {
     }
 }
 
-// ---- Ellipses, shapes cut by the edge, hatches, palettes, objects ---------------------------------
+// ---- Ellipses, shapes cut by the edge, hatches ------------------------------------------------------
 
 TEST(GdiShapes, EllipsesFillTheirMiddleAndSpareTheCorners) {
     Canvas c(21, 21);
@@ -623,65 +623,6 @@ TEST(GdiShapes, HatchBrushesDrawLinesOnTheBackgroundColour) {
     EXPECT_EQ(lb.lbStyle, static_cast<UINT>(BS_HATCHED));
     EXPECT_EQ(lb.lbHatch, static_cast<ULONG_PTR>(HS_CROSS));
     DeleteObject(hatch);
-}
-
-TEST(GdiShapes, PalettesAnswerWithoutChangingColours) {
-    struct {
-        WORD version;
-        WORD count;
-        PALETTEENTRY entries[3];
-    } lp{0x300, 3, {{255, 0, 0, 0}, {0, 128, 0, 0}, {0, 0, 0, 0}}};
-    HPALETTE palette = CreatePalette(reinterpret_cast<LOGPALETTE*>(&lp));
-    ASSERT_NE(palette, nullptr);
-    Canvas c(2, 2);
-    HPALETTE previous = SelectPalette(c.dc, palette, FALSE);
-    EXPECT_EQ(previous, GetStockObject(DEFAULT_PALETTE));
-    EXPECT_EQ(RealizePalette(c.dc), 0u);
-    EXPECT_EQ(GetNearestColor(c.dc, RGB(1, 2, 3)), RGB(1, 2, 3)) << "true colour keeps it";
-    EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(0, 120, 10)), 1u);
-    SetPixel(c.dc, 0, 0, PALETTEINDEX(1));
-    EXPECT_EQ(c.at(0, 0), RGB(0, 128, 0));
-    WORD count = 0;
-    EXPECT_EQ(GetObject(palette, sizeof(count), &count), 2);
-    EXPECT_EQ(count, 3);
-    SelectPalette(c.dc, previous, FALSE);
-    DeleteObject(palette);
-
-    Canvas mono(1, 1);
-    HBITMAP bits = CreateBitmap(1, 1, 1, 1, nullptr);
-    HGDIOBJ oldBits = SelectObject(mono.dc, bits);
-    EXPECT_EQ(GetNearestColor(mono.dc, RGB(200, 200, 200)), RGB(255, 255, 255));
-    EXPECT_EQ(GetNearestColor(mono.dc, RGB(20, 20, 90)), RGB(0, 0, 0));
-    SelectObject(mono.dc, oldBits);
-    DeleteObject(bits);
-}
-
-TEST(GdiShapes, ObjectsDescribeThemselves) {
-    HPEN pen = CreatePen(PS_DOT, 3, RGB(1, 2, 3));
-    LOGPEN lp{};
-    ASSERT_EQ(GetObject(pen, sizeof(lp), &lp), static_cast<int>(sizeof(lp)));
-    EXPECT_EQ(lp.lopnStyle, static_cast<UINT>(PS_DOT));
-    EXPECT_EQ(lp.lopnWidth.x, 1) << "styled pens are one pixel wide";
-    EXPECT_EQ(lp.lopnColor, RGB(1, 2, 3));
-    LOGFONT lf{};
-    lf.lfHeight = -12;
-    lf.lfWeight = FW_BOLD;
-    std::strcpy(lf.lfFaceName, "Tahoma");
-    HFONT font = CreateFontIndirect(&lf);
-    LOGFONT back{};
-    ASSERT_EQ(GetObject(font, sizeof(back), &back), static_cast<int>(sizeof(back)));
-    EXPECT_STREQ(back.lfFaceName, "Tahoma");
-    EXPECT_EQ(back.lfWeight, FW_BOLD);
-    EXPECT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT));
-    HDC dc = CreateCompatibleDC(nullptr);
-    EXPECT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_MEMDC));
-    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 1) << "a fresh memory DC holds a monochrome bitmap";
-    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
-    EXPECT_EQ(GetObject(pen, 2, &lp), 0) << "too small a buffer";
-    DeleteDC(dc);
-    DeleteObject(pen);
-    DeleteObject(font);
-    EXPECT_EQ(GetObject(font, sizeof(back), &back), 0);
 }
 
 } // namespace
