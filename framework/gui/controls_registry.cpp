@@ -60,7 +60,7 @@ void cache(LPCSTR name, HMODULE handle) {
 
 bool readControls() {
     PVEK_SCRIPT script = vekScriptParse("controls.vek");
-    if (!script || (script->count > 0 && script->lines[0]->status == VEK_SCRIPT_NOFILE)) {
+    if (!vekgui::scriptOpened(script)) {
         vekInfo("Can't open Control script file! (%s)", "controls.vek");
         vekScriptFree(script);
         return false;
@@ -81,7 +81,7 @@ bool readControls() {
 
 bool readCache() {
     PVEK_SCRIPT script = vekScriptParse("cache.vek");
-    if (!script || (script->count > 0 && script->lines[0]->status == VEK_SCRIPT_NOFILE)) {
+    if (!vekgui::scriptOpened(script)) {
         vekInfo("Can't open Cache script file! (%s)", "cache.vek");
         vekScriptFree(script);
         return false;

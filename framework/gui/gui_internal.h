@@ -36,6 +36,9 @@ PVEK_LIST windows();
 PVEK_WINDOW windowAround(HWND hWnd);
 
 bool sameText(const char* a, const char* b);
+// Whether vekScriptParse found its file: a script that could not be opened is null or holds only
+// a VEK_SCRIPT_NOFILE line.
+bool scriptOpened(PVEK_SCRIPT script);
 // Copies a script file name into a MAX_PATH buffer and finds it in the theme; false when absent.
 bool themeFile(LPCSTR name, char* path);
 // Loads a bitmap file of the theme as a DIB section; null when it can't.

@@ -77,6 +77,10 @@ bool sameText(const char* a, const char* b) {
     return a && b && vekscript::sameText(a, b);
 }
 
+bool scriptOpened(PVEK_SCRIPT script) {
+    return script && !(script->count > 0 && script->lines[0]->status == VEK_SCRIPT_NOFILE);
+}
+
 bool themeFile(LPCSTR name, char* path) {
     if (!name || strlen(name) >= MAX_PATH) return false;
     strcpy(path, name);

@@ -68,13 +68,9 @@ void addFont(PVEK_SCRIPT s, int i, int* lastSize) {
     if (name && type && face) vekThemeAddFont(name, type, face, size, 0);
 }
 
-bool opened(PVEK_SCRIPT script) {
-    return script && !(script->count > 0 && script->lines[0]->status == VEK_SCRIPT_NOFILE);
-}
-
 void loadOne(LPCSTR file, PTHEME_DEFINE owner, bool warn) {
     PVEK_SCRIPT script = vekScriptParse(file);
-    if (!opened(script)) {
+    if (!vekgui::scriptOpened(script)) {
         if (warn) MessageBox(NULL, "Can't open Theme script file!", "Error", MB_OK);
     } else {
         vektheme::addStatements(script, owner);

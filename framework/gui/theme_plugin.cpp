@@ -40,7 +40,7 @@ namespace vektheme {
 
 void loadPlugin(PTHEME_DEFINE define) {
     PVEK_SCRIPT script = vekScriptParse(define->szPlug);
-    if (!script || (script->count > 0 && script->lines[0]->status == VEK_SCRIPT_NOFILE)) {
+    if (!vekgui::scriptOpened(script)) {
         vekError("Plugin Error: Could not load script (%s)", define->szPlug);
         vekScriptFree(script);
         return;
@@ -60,7 +60,7 @@ void loadPlugin(PTHEME_DEFINE define) {
     char inDefault[MAX_PATH];
     if (vekgui::themeFile(define->szPlug, inDefault)) {
         PVEK_SCRIPT fallback = vekScriptParse(define->szPlug);
-        if (fallback && !(fallback->count > 0 && fallback->lines[0]->status == VEK_SCRIPT_NOFILE))
+        if (vekgui::scriptOpened(fallback))
             addStatements(fallback, define);
         vekScriptFree(fallback);
     }
