@@ -81,16 +81,23 @@ GifStatus GifDecoder::readHeader() {
     return GifStatus::Frame;
 }
 
+int GifDecoder::takeSubBlock(const uint8_t*& body) {
+    const uint8_t* len;
+    if (!take(1, len))
+        return -1;
+    if (*len == 0)
+        return 0;
+    if (!take(*len, body))
+        return -1;
+    return *len;
+}
+
 bool GifDecoder::skipSubBlocks() {
-    const uint8_t* p;
+    const uint8_t* skipped;
     for (;;) {
-        if (!take(1, p))
-            return false;
-        if (*p == 0)
-            return true;
-        const uint8_t* skipped;
-        if (!take(*p, skipped))
-            return false;
+        int size = takeSubBlock(skipped);
+        if (size <= 0)
+            return size == 0;
     }
 }
 
@@ -102,17 +109,13 @@ bool GifDecoder::readExtension() {
     if (label != kControlLabel && label != kApplicationLabel)
         return skipSubBlocks();
 
-    const uint8_t* len;
     const uint8_t* body;
-    if (!take(1, len))
-        return false;
-    if (*len == 0)
-        return true;
-    if (!take(*len, body))
-        return false;
+    int size = takeSubBlock(body);
+    if (size <= 0)
+        return size == 0;
     if (label == kControlLabel) {
         uint8_t fields[4] = {};
-        std::memcpy(fields, body, std::min<size_t>(*len, 4));
+        std::memcpy(fields, body, std::min<size_t>(size_t(size), 4));
         control_ = true;
         disposal_ = (fields[0] >> 2) & 7;
         userInput_ = (fields[0] & 2) != 0;
@@ -121,18 +124,15 @@ bool GifDecoder::readExtension() {
         transparentIndex_ = fields[3];
         return skipSubBlocks();
     }
-    if (!loopingApplication(body, *len))
+    if (!loopingApplication(body, size_t(size)))
         return skipSubBlocks();
     loopInfo_ = true;
     appSeen_ = true;
     loopCount_ = 0;
-    if (!take(1, len))
-        return false;
-    if (*len == 0)
-        return true;
-    if (!take(*len, body))
-        return false;
-    if (*len == 3)
+    size = takeSubBlock(body);
+    if (size <= 0)
+        return size == 0;
+    if (size == 3)
         loopCount_ = le16(body + 1);
     return skipSubBlocks();
 }

@@ -91,6 +91,9 @@ public:
 
 private:
     bool take(size_t n, const uint8_t*& at);
+    // The next sub-block of a data stream: its length with `body` at its bytes, 0 at the block
+    // terminator, -1 when the input ends first.
+    int takeSubBlock(const uint8_t*& body);
     bool skipSubBlocks();
     bool readExtension();
     GifStatus readImage(GifFrame& frame);
