@@ -1,6 +1,7 @@
 // IsDialogMessage: the keyboard of a dialog box. Tab and Shift+Tab go round the tab stops, the
 // arrows round the group, Enter presses the default button, Escape cancels and a mnemonic reaches
 // its control, unless the control with the focus asks for the key through WM_GETDLGCODE.
+#include "ui/controls/control.h"
 #include "ui/dialogs/dialog_state.h"
 
 #include <algorithm>
@@ -11,9 +12,11 @@
 namespace platform::dialogs {
 namespace {
 
+using ui::controls::styleOf;
+
 // The control's own style decides, so a dialog not yet shown still has its tab order.
 bool reachable(HWND control) {
-    DWORD style = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE));
+    DWORD style = styleOf(control);
     return (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
@@ -22,10 +25,6 @@ std::vector<HWND> children(HWND dialog) {
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         list.push_back(child);
     return list;
-}
-
-DWORD styleOf(HWND hwnd) {
-    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
 }
 
 void focusControl(HWND control) {
