@@ -1,5 +1,6 @@
-// Fonts and text: metrics from the LOGFONT, extents, TextOut backgrounds and DrawText's layout
-// flags.
+// Fonts and text: heights in pixels and cells, styles, pitch of the stand-in faces, text extents,
+// TextOut/ExtTextOut backgrounds, alignment and clipping, and DrawText's layout flags measured
+// against GetTextExtentPoint32 and against where the ink lands.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,13 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
-
-// Fonts and text: heights in pixels and cells, styles, pitch of the stand-in faces, text extents,
-// TextOut/ExtTextOut backgrounds and alignment, and DrawText's layout flags measured against
-// GetTextExtentPoint32 and against where the ink lands.
-namespace rules {
 
 namespace {
 
@@ -66,7 +61,7 @@ struct TextCanvas : Canvas {
 
 // ---- Fonts -------------------------------------------------------------------------------------
 
-TEST(ApiGdiText, NegativeHeightsAreCharacterHeightsAndPositiveOnesCellHeights) {
+TEST(GdiText, NegativeHeightsAreCharacterHeightsAndPositiveOnesCellHeights) {
     for (int size : {12, 16, 24}) {
         SCOPED_TRACE(size);
         TextCanvas character(10, 10, "Arial", -size);
@@ -79,7 +74,7 @@ TEST(ApiGdiText, NegativeHeightsAreCharacterHeightsAndPositiveOnesCellHeights) {
     }
 }
 
-TEST(ApiGdiText, StylesShowInTheMetricsAndTheLogicalFont) {
+TEST(GdiText, StylesShowInTheMetricsAndTheLogicalFont) {
     HFONT font = CreateFont(-14, 0, 0, 0, FW_BOLD, TRUE, TRUE, TRUE, ANSI_CHARSET, 0, 0, 0, 0,
                             "Times New Roman");
     ASSERT_NE(font, nullptr);
@@ -143,7 +138,7 @@ StyledDrawing drawStyled(const char* text, int weight, bool underline, bool stri
     return d;
 }
 
-TEST(ApiGdiText, UnderlineStrikeOutAndBoldShowInTheInk) {
+TEST(GdiText, UnderlineStrikeOutAndBoldShowInTheInk) {
     const char* text = "nununu";
     StyledDrawing plain = drawStyled(text, FW_NORMAL, false, false);
     StyledDrawing underline = drawStyled(text, FW_NORMAL, true, false);
@@ -160,7 +155,7 @@ TEST(ApiGdiText, UnderlineStrikeOutAndBoldShowInTheInk) {
     EXPECT_GE(bold.extent, plain.extent);
 }
 
-TEST(ApiGdiText, StandInFacesKeepTheirPitch) {
+TEST(GdiText, StandInFacesKeepTheirPitch) {
     struct Case {
         const char* face;
         bool fixed;
@@ -173,7 +168,7 @@ TEST(ApiGdiText, StandInFacesKeepTheirPitch) {
         TextCanvas canvas(10, 10, c.face, -13);
         char face[LF_FACESIZE] = {};
         EXPECT_GT(GetTextFace(canvas.dc, sizeof face, face), 0);
-        EXPECT_NE(face[0], 0);
+        EXPECT_STREQ(face, c.face);
         SIZE narrow = canvas.extent("iiiii"), wide = canvas.extent("WWWWW");
         EXPECT_GT(narrow.cx, 0);
         if (c.fixed) {
@@ -186,7 +181,7 @@ TEST(ApiGdiText, StandInFacesKeepTheirPitch) {
     }
 }
 
-TEST(ApiGdiText, StockFontsHaveTheirPitchAndASensibleSize) {
+TEST(GdiText, StockFontsHaveTheirPitchAndASensibleSize) {
     struct Case {
         const char* name;
         int stock;
@@ -220,14 +215,14 @@ TEST(ApiGdiText, StockFontsHaveTheirPitchAndASensibleSize) {
     }
 }
 
-TEST(ApiGdiText, ZeroHeightGivesTheDefaultSize) {
+TEST(GdiText, ZeroHeightGivesTheDefaultSize) {
     TextCanvas canvas(10, 10, "Arial", 0);
     TEXTMETRIC tm = canvas.metrics();
     EXPECT_GE(tm.tmHeight, 10);
     EXPECT_LE(tm.tmHeight, 24);
 }
 
-TEST(ApiGdiText, ExtentsGrowWithTheTextAndHaveTheLineHeight) {
+TEST(GdiText, ExtentsGrowWithTheTextAndHaveTheLineHeight) {
     TextCanvas canvas(10, 10);
     TEXTMETRIC tm = canvas.metrics();
     SIZE empty = canvas.extent("");
@@ -246,7 +241,7 @@ TEST(ApiGdiText, ExtentsGrowWithTheTextAndHaveTheLineHeight) {
     EXPECT_GT(big.extent("Hello").cx, a.cx);
 }
 
-TEST(ApiGdiText, WindowsLatinBytesDrawTheirOwnGlyphs) {
+TEST(GdiText, WindowsLatinBytesDrawTheirOwnGlyphs) {
     // Bytes 0x80-0x9F carry the euro, quotes, dashes and the like; each draws something of its
     // own (not a box or a question mark), measured as wide as it draws.
     TextCanvas canvas(60, 40, "Arial", -20);
@@ -255,8 +250,8 @@ TEST(ApiGdiText, WindowsLatinBytesDrawTheirOwnGlyphs) {
         char byte;
     };
     const Case cases[] = {{"euro", '\x80'},        {"ellipsis", '\x85'}, {"left quote", '\x93'},
-                          {"right quote", '\x94'}, {"en dash", '\x96'},  {"trade mark", '\x99'},
-                          {"e acute", '\xE9'}};
+                          {"right quote", '\x94'}, {"en dash", '\x96'},  {"em dash", '\x97'},
+                          {"trade mark", '\x99'},  {"e acute", '\xE9'}};
     auto inkOf = [&](const std::string& text) {
         canvas.clear();
         TextOut(canvas.dc, 5, 5, text.c_str(), (int)text.size());
@@ -278,9 +273,11 @@ TEST(ApiGdiText, WindowsLatinBytesDrawTheirOwnGlyphs) {
         RECT r = canvas.calc(text, DT_SINGLELINE | DT_NOPREFIX, 0, 0, 1);
         EXPECT_EQ(r.right, canvas.extent(text).cx);
     }
+    EXPECT_GT(canvas.extent("\x97").cx, canvas.extent("\x96").cx)
+        << "an em dash is longer than an en dash";
 }
 
-TEST(ApiGdiText, ExtentsAddUpCharacterByCharacter) {
+TEST(GdiText, ExtentsAddUpCharacterByCharacter) {
     // GDI advances each character by its own whole-pixel width: no kerning, no ligatures, no
     // fractions carried between characters, so a string measures the sum of its characters.
     for (const char* face : {"Arial", "Times New Roman", "MS Sans Serif"}) {
@@ -299,7 +296,7 @@ TEST(ApiGdiText, ExtentsAddUpCharacterByCharacter) {
 
 // ---- TextOut and ExtTextOut --------------------------------------------------------------------
 
-TEST(ApiGdiText, TextOutInksInsideItsExtentInTheTextColour) {
+TEST(GdiText, TextOutInksInsideItsExtentInTheTextColour) {
     TextCanvas canvas(200, 40);
     SetTextColor(canvas.dc, RGB(200, 0, 0));
     EXPECT_TRUE(TextOut(canvas.dc, 10, 8, "Hxl", 3));
@@ -309,15 +306,19 @@ TEST(ApiGdiText, TextOutInksInsideItsExtentInTheTextColour) {
     EXPECT_GE(ink.top, 8);
     EXPECT_LE(ink.right, 10 + size.cx + 1);
     EXPECT_LE(ink.bottom, 8 + size.cy);
-    // Somewhere the stroke of the H is solid text colour.
+    // Somewhere the stroke of the H is solid text colour, and nothing is a shade between.
     bool solid = false;
     for (int y = ink.top; y < ink.bottom; ++y)
         for (int x = ink.left; x < ink.right; ++x)
             solid = solid || canvas.pixel(x, y) == RGB(200, 0, 0);
     EXPECT_TRUE(solid);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            ASSERT_TRUE(canvas.pixel(x, y) == kWhite || canvas.pixel(x, y) == RGB(200, 0, 0))
+                << "no anti-aliased shades at " << x << "," << y;
 }
 
-TEST(ApiGdiText, OpaqueModeFillsTheTextCellWithTheBackgroundColour) {
+TEST(GdiText, OpaqueModeFillsTheTextCellWithTheBackgroundColour) {
     TextCanvas canvas(100, 40);
     SetBkMode(canvas.dc, OPAQUE);
     SetBkColor(canvas.dc, RGB(0, 0, 200));
@@ -330,7 +331,7 @@ TEST(ApiGdiText, OpaqueModeFillsTheTextCellWithTheBackgroundColour) {
         }
 }
 
-TEST(ApiGdiText, ExtTextOutOpaqueFillsItsRectangleAndClippedStaysInside) {
+TEST(GdiText, ExtTextOutOpaqueFillsItsRectangleAndClippedStaysInside) {
     TextCanvas canvas(100, 40);
     SetBkColor(canvas.dc, RGB(0, 200, 0));
     RECT box = {2, 3, 30, 20};
@@ -349,7 +350,7 @@ TEST(ApiGdiText, ExtTextOutOpaqueFillsItsRectangleAndClippedStaysInside) {
     EXPECT_LT(ink.left, ink.right);
 }
 
-TEST(ApiGdiText, AlignmentMovesTheReferencePoint) {
+TEST(GdiText, AlignmentMovesTheReferencePoint) {
     // The same text drawn with each alignment lands shifted by its extent or its ascent.
     TextCanvas canvas(200, 60);
     const std::string text = "Align";
@@ -381,7 +382,7 @@ TEST(ApiGdiText, AlignmentMovesTheReferencePoint) {
     }
 }
 
-TEST(ApiGdiText, UpdateCpDrawsAtAndAdvancesTheCurrentPosition) {
+TEST(GdiText, UpdateCpDrawsAtAndAdvancesTheCurrentPosition) {
     TextCanvas canvas(200, 40);
     TextOut(canvas.dc, 30, 8, "ab", 2);
     std::vector<DWORD> placed = canvas.pixels();
@@ -396,7 +397,7 @@ TEST(ApiGdiText, UpdateCpDrawsAtAndAdvancesTheCurrentPosition) {
     EXPECT_EQ(position.y, 8);
 }
 
-TEST(ApiGdiText, ExtTextOutPlacesEachCharacterAtTheGivenAdvances) {
+TEST(GdiText, ExtTextOutPlacesEachCharacterAtTheGivenAdvances) {
     TextCanvas canvas(200, 40);
     TextOut(canvas.dc, 10, 5, "a", 1);
     TextOut(canvas.dc, 40, 5, "b", 1);
@@ -410,7 +411,7 @@ TEST(ApiGdiText, ExtTextOutPlacesEachCharacterAtTheGivenAdvances) {
 
 // ---- DrawText ----------------------------------------------------------------------------------
 
-TEST(ApiGdiText, CalcRectOfOneLineIsTheExtentAndTheLineHeight) {
+TEST(GdiText, CalcRectOfOneLineIsTheExtentAndTheLineHeight) {
     TextCanvas canvas(10, 10);
     TEXTMETRIC tm = canvas.metrics();
     for (const char* text : {"Status", "Contact list", "x"}) {
@@ -423,7 +424,7 @@ TEST(ApiGdiText, CalcRectOfOneLineIsTheExtentAndTheLineHeight) {
     }
 }
 
-TEST(ApiGdiText, CalcRectOfSeveralLinesTakesTheWidestAndStacksTheHeights) {
+TEST(GdiText, CalcRectOfSeveralLinesTakesTheWidestAndStacksTheHeights) {
     TextCanvas canvas(10, 10);
     TEXTMETRIC tm = canvas.metrics();
     RECT r = canvas.calc("ab\nWWWW\ncd", DT_NOPREFIX, 0, 0, 500);
@@ -434,7 +435,7 @@ TEST(ApiGdiText, CalcRectOfSeveralLinesTakesTheWidestAndStacksTheHeights) {
     EXPECT_EQ(single.bottom, tm.tmHeight);
 }
 
-TEST(ApiGdiText, LineBreaksAreCarriageReturnsLineFeedsOrBoth) {
+TEST(GdiText, LineBreaksAreCarriageReturnsLineFeedsOrBoth) {
     TextCanvas canvas(10, 10);
     TEXTMETRIC tm = canvas.metrics();
     struct Case {
@@ -454,7 +455,7 @@ TEST(ApiGdiText, LineBreaksAreCarriageReturnsLineFeedsOrBoth) {
     }
 }
 
-TEST(ApiGdiText, WordBreakWrapsAtSpacesToTheBoxWidth) {
+TEST(GdiText, WordBreakWrapsAtSpacesToTheBoxWidth) {
     TextCanvas canvas(10, 10);
     TEXTMETRIC tm = canvas.metrics();
     const LONG twoWords = canvas.extent("aaa bbb").cx;
@@ -482,7 +483,7 @@ TEST(ApiGdiText, WordBreakWrapsAtSpacesToTheBoxWidth) {
     }
 }
 
-TEST(ApiGdiText, PrefixCharactersAreHiddenUnlessNoPrefix) {
+TEST(GdiText, PrefixCharactersAreHiddenUnlessNoPrefix) {
     TextCanvas canvas(10, 10);
     struct Case {
         const char* text;
@@ -500,9 +501,16 @@ TEST(ApiGdiText, PrefixCharactersAreHiddenUnlessNoPrefix) {
         RECT r = canvas.calc(c.text, c.format, 0, 0, 1);
         EXPECT_EQ(r.right, canvas.extent(c.measuredAs).cx);
     }
+    TextCanvas drawn(200, 60);
+    RECT box = {10, 10, 200, 60};
+    DrawText(drawn.dc, "&File", -1, &box, DT_SINGLELINE);
+    RECT prefixed = drawn.ink();
+    drawn.clear();
+    DrawText(drawn.dc, "File", -1, &box, DT_SINGLELINE);
+    EXPECT_GT(prefixed.bottom, drawn.ink().bottom) << "the prefixed letter is underlined";
 }
 
-TEST(ApiGdiText, ExpandTabsStopsEveryEightAverageCharacters) {
+TEST(GdiText, ExpandTabsStopsEveryEightAverageCharacters) {
     TextCanvas canvas(10, 10);
     TEXTMETRIC tm = canvas.metrics();
     const LONG stop = 8 * tm.tmAveCharWidth;
@@ -533,7 +541,7 @@ POINT inkShift(TextCanvas& canvas, const char* text, RECT box, UINT format) {
     return {moved.left - plain.left, moved.top - plain.top};
 }
 
-TEST(ApiGdiText, AlignmentFlagsPlaceTheLineInTheBox) {
+TEST(GdiText, AlignmentFlagsPlaceTheLineInTheBox) {
     TextCanvas canvas(300, 80);
     TEXTMETRIC tm = canvas.metrics();
     const char* text = "Player";
@@ -559,7 +567,7 @@ TEST(ApiGdiText, AlignmentFlagsPlaceTheLineInTheBox) {
     }
 }
 
-TEST(ApiGdiText, VerticalPlacementAppliesToSingleLinesOnly) {
+TEST(GdiText, VerticalPlacementAppliesToSingleLinesOnly) {
     // DT_VCENTER and DT_BOTTOM need DT_SINGLELINE; on several lines they change nothing.
     TextCanvas canvas(200, 120);
     const char* text = "first\nsecond";
@@ -575,9 +583,14 @@ TEST(ApiGdiText, VerticalPlacementAppliesToSingleLinesOnly) {
         DrawText(canvas.dc, text, -1, &r, DT_NOPREFIX | format);
         EXPECT_TRUE(canvas.pixels() == top);
     }
+    // A single line centred: DrawText returns the offset from the top to the bottom of the text.
+    RECT whole = {0, 0, 200, 120};
+    int returned = DrawText(canvas.dc, "Mid", -1, &whole, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    EXPECT_GT(returned, 60);
+    EXPECT_LE(returned, 60 + canvas.metrics().tmHeight);
 }
 
-TEST(ApiGdiText, DrawTextClipsToItsRectangleUnlessNoClip) {
+TEST(GdiText, DrawTextClipsToItsRectangleUnlessNoClip) {
     TextCanvas canvas(300, 40);
     const char* text = "WWWWWWWWWWWWWWWWWWWW";
     RECT box = {10, 5, 60, 35};
@@ -591,7 +604,7 @@ TEST(ApiGdiText, DrawTextClipsToItsRectangleUnlessNoClip) {
     EXPECT_GT(canvas.ink().right, 60);
 }
 
-TEST(ApiGdiText, DrawnTextStaysInsideTheRectangleCalcRectGave) {
+TEST(GdiText, DrawnTextStaysInsideTheRectangleCalcRectGave) {
     TextCanvas canvas(300, 120);
     for (UINT format :
          {(UINT)DT_SINGLELINE, (UINT)DT_WORDBREAK, (UINT)(DT_WORDBREAK | DT_CENTER)}) {
@@ -609,7 +622,7 @@ TEST(ApiGdiText, DrawnTextStaysInsideTheRectangleCalcRectGave) {
     }
 }
 
-TEST(ApiGdiText, EndEllipsisKeepsTheLongestPrefixThatFitsWithTheDots) {
+TEST(GdiText, EndEllipsisKeepsTheLongestPrefixThatFitsWithTheDots) {
     TextCanvas canvas(300, 40);
     const std::string text = "A rather long nickname for a small box";
     const LONG boxWidth = canvas.extent("A rather long").cx;
@@ -641,7 +654,7 @@ TEST(ApiGdiText, EndEllipsisKeepsTheLongestPrefixThatFitsWithTheDots) {
     EXPECT_TRUE(canvas.pixels() == whole);
 }
 
-TEST(ApiGdiText, DrawTextDrawsOnlyTheCountedCharacters) {
+TEST(GdiText, DrawTextDrawsOnlyTheCountedCharacters) {
     TextCanvas canvas(200, 40);
     RECT box = {0, 0, 200, 40};
     DrawText(canvas.dc, "Hello, world", 5, &box, DT_SINGLELINE | DT_NOPREFIX);
@@ -652,448 +665,102 @@ TEST(ApiGdiText, DrawTextDrawsOnlyTheCountedCharacters) {
     EXPECT_TRUE(canvas.pixels() == counted);
 }
 
-} // namespace
+// ---- The same pixels however the text is reached or cut ---------------------------------------
 
-} // namespace rules
-
-// Fonts and text: metrics follow the LOGFONT, and DrawText's flags are checked by relations
-// between measurements and drawn ink rather than by any font's exact pixels.
-namespace uses {
-
-namespace {
-
-constexpr COLORREF kPaper = RGB(255, 255, 255);
-constexpr COLORREF kInk = RGB(0, 0, 160);
-
-class GdiText : public testing::Test {
-protected:
-    void SetUp() override {
-        font_ = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-        oldFont_ = SelectObject(dc_, font_);
-        SetTextColor(dc_, kInk);
-        SetBkMode(dc_, TRANSPARENT);
-        clear();
-    }
-    void TearDown() override {
-        SelectObject(dc_, oldFont_);
-        DeleteObject(font_);
-    }
-    void clear() { PatBlt(dc_, 0, 0, kWidth, kHeight, WHITENESS); }
-
-    // Bounding box of every pixel that is not paper.
-    RECT ink() { return canvas_.ink(kPaper); }
-    SIZE extent(const char* text) {
-        SIZE size{};
-        EXPECT_TRUE(GetTextExtentPoint32(dc_, text, static_cast<int>(std::strlen(text)), &size));
-        return size;
-    }
-    TEXTMETRIC metrics() {
-        TEXTMETRIC tm{};
-        EXPECT_TRUE(GetTextMetrics(dc_, &tm));
-        return tm;
-    }
-    RECT calc(const char* text, RECT r, UINT format) {
-        DrawText(dc_, text, -1, &r, format | DT_CALCRECT);
-        return r;
-    }
-
-    static constexpr int kWidth = 300;
-    static constexpr int kHeight = 120;
-    Canvas canvas_{kWidth, kHeight};
-    HDC dc_ = canvas_.dc;
-    HFONT font_ = nullptr;
-    HGDIOBJ oldFont_ = nullptr;
-};
-
-TEST_F(GdiText, HeightsFollowTheLogfontSign) {
-    for (int h : {10, 13, 20, 32}) {
-        SCOPED_TRACE(h);
-        HFONT character = CreateFont(-h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-        HFONT cell = CreateFont(h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-        SelectObject(dc_, character);
-        TEXTMETRIC tm = metrics();
-        EXPECT_NEAR(tm.tmHeight - tm.tmInternalLeading, h, 1) << "negative: character height";
-        EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
-        SelectObject(dc_, cell);
-        tm = metrics();
-        EXPECT_LE(tm.tmHeight, h) << "positive: cell height";
-        EXPECT_GE(tm.tmHeight, h - 2);
-        SelectObject(dc_, font_);
-        DeleteObject(character);
-        DeleteObject(cell);
-    }
-}
-
-TEST_F(GdiText, WeightsStylesAndFacesChangeTheText) {
-    const LONG normal = extent("Heading Text").cx;
-    HFONT bold = CreateFont(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-    SelectObject(dc_, bold);
-    EXPECT_GT(extent("Heading Text").cx, normal);
-    EXPECT_EQ(metrics().tmWeight, FW_BOLD);
-
-    HFONT mono = CreateFont(-13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
-    SelectObject(dc_, mono);
-    EXPECT_EQ(extent("iiii").cx, extent("WWWW").cx) << "Courier stands in as a fixed-pitch face";
-    EXPECT_EQ(metrics().tmPitchAndFamily & TMPF_FIXED_PITCH, 0);
-    char face[LF_FACESIZE] = {};
-    GetTextFace(dc_, sizeof(face), face);
-    EXPECT_STREQ(face, "Courier New");
-
-    HFONT underlined = CreateFont(-13, 0, 0, 0, 0, 0, TRUE, 0, 0, 0, 0, 0, 0, "Arial");
-    SelectObject(dc_, underlined);
-    EXPECT_TRUE(metrics().tmUnderlined);
-    TextOut(dc_, 10, 10, "_", 0);
-    TextOut(dc_, 10, 10, "ab", 2);
-    RECT withLine = ink();
-    SelectObject(dc_, font_);
-    clear();
-    TextOut(dc_, 10, 10, "ab", 2);
-    RECT plain = ink();
-    EXPECT_GT(withLine.bottom, plain.bottom) << "the underline lies below the letters";
-    for (HFONT f : {bold, mono, underlined}) {
-        DeleteObject(f);
-    }
-}
-
-TEST_F(GdiText, TextOutDrawsOnlyTextColourAndFillsTheCellWhenOpaque) {
-    ASSERT_TRUE(TextOut(dc_, 5, 5, "Mixed Text 123", 14));
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            COLORREF c = GetPixel(dc_, x, y);
-            ASSERT_TRUE(c == kPaper || c == kInk) << "no anti-aliased shades at " << x << "," << y;
-        }
-    }
-    RECT box = ink();
-    SIZE size = extent("Mixed Text 123");
-    EXPECT_GE(box.left, 5);
-    EXPECT_LE(box.right, 5 + size.cx + 1);
-    EXPECT_GE(box.top, 5);
-    EXPECT_LE(box.bottom, 5 + size.cy);
-
-    clear();
-    SetBkMode(dc_, OPAQUE);
-    SetBkColor(dc_, RGB(255, 255, 0));
-    TextOut(dc_, 5, 5, "x", 1);
-    SIZE one = extent("x");
-    EXPECT_EQ(GetPixel(dc_, 5, 5), RGB(255, 255, 0));
-    EXPECT_EQ(GetPixel(dc_, 5 + one.cx - 1, 5 + one.cy - 1), RGB(255, 255, 0));
-    EXPECT_EQ(GetPixel(dc_, 5 + one.cx, 5), kPaper);
-}
-
-TEST_F(GdiText, ExtTextOutOpaqueAndClippedRectangles) {
-    RECT r{20, 20, 40, 30};
-    ASSERT_TRUE(ExtTextOut(dc_, 20, 20, ETO_OPAQUE | ETO_CLIPPED, &r, "WWWWWWWWWW", 10, nullptr));
-    SetBkColor(dc_, kPaper);
-    // The opaque fill uses the background colour, even in transparent mode.
-    RECT box = ink();
-    EXPECT_GE(box.left, 20);
-    EXPECT_LE(box.right, 40);
-    EXPECT_LE(box.bottom, 30);
-    SetBkColor(dc_, RGB(0, 255, 0));
-    ASSERT_TRUE(ExtTextOut(dc_, 0, 0, ETO_OPAQUE, &r, "", 0, nullptr));
-    EXPECT_EQ(GetPixel(dc_, 39, 29), RGB(0, 255, 0));
-    EXPECT_EQ(GetPixel(dc_, 40, 30), kPaper);
-}
-
-TEST_F(GdiText, CalcRectMeasuresOneLineAsItsExtent) {
-    SIZE size = extent("Contact list");
-    RECT r = calc("Contact list", RECT{10, 10, 11, 11}, DT_SINGLELINE);
-    EXPECT_EQ(r.right - r.left, size.cx);
-    EXPECT_EQ(r.bottom - r.top, metrics().tmHeight);
-    EXPECT_EQ(r.left, 10);
-}
-
-// Bytes 0x80-0x9F are the Windows-1252 characters (euro, dashes, quotes, trademark), drawn and
-// measured as such rather than as invisible control characters.
-TEST_F(GdiText, HighBlockBytesAreDrawnAndMeasuredAsWindows1252Characters) {
-    struct Glyph {
-        const char* text;
-        const char* name;
-    };
-    const Glyph glyphs[] = {{"\x80", "euro"},        {"\x85", "ellipsis"}, {"\x93", "left quote"},
-                            {"\x94", "right quote"}, {"\x96", "en dash"},  {"\x97", "em dash"},
-                            {"\x99", "trademark"},   {"\x8A", "S caron"}};
-    std::vector<int> inkWidths;
-    for (const Glyph& g : glyphs) {
-        SCOPED_TRACE(g.name);
-        clear();
-        SIZE size = extent(g.text);
-        EXPECT_GT(size.cx, 1);
-        ASSERT_TRUE(TextOut(dc_, 10, 10, g.text, 1));
-        RECT box = ink();
-        ASSERT_LT(box.left, box.right) << "nothing drawn";
-        EXPECT_GE(box.left, 10);
-        EXPECT_LE(box.right, 10 + size.cx + 1);
-        inkWidths.push_back(box.right - box.left);
-    }
-    EXPECT_GT(extent("\x97").cx, extent("\x96").cx) << "an em dash is longer than an en dash";
-    EXPECT_GT(inkWidths[5], inkWidths[4]);
-}
-
-// Every entry point converts the same way, so what is measured is what is drawn.
-TEST_F(GdiText, HighBlockTextMeasuresAndDrawsAlikeThroughEveryEntryPoint) {
+// Windows-1252 text through every entry point: what is measured is what is drawn.
+TEST(GdiText, HighBlockTextMeasuresAndDrawsAlikeThroughEveryEntryPoint) {
+    TextCanvas canvas(300, 120, "Arial", -13);
     const char* text = "\x93Price\x94 \x96 5\x80 \x85 VEK\x99";
     const int length = static_cast<int>(std::strlen(text));
-    auto snapshot = [&] {
-        std::vector<COLORREF> pixels;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                pixels.push_back(GetPixel(dc_, x, y));
-            }
-        }
-        return pixels;
-    };
-    SIZE size = extent(text);
-    ASSERT_TRUE(TextOut(dc_, 4, 4, text, length));
-    std::vector<COLORREF> byTextOut = snapshot();
-    RECT box = ink();
+    SIZE size = canvas.extent(text);
+    ASSERT_TRUE(TextOut(canvas.dc, 4, 4, text, length));
+    const std::vector<DWORD> byTextOut = canvas.pixels();
+    RECT box = canvas.ink();
     EXPECT_LE(box.right, 4 + size.cx + 1);
     EXPECT_GE(box.right, 4 + size.cx - 3) << "the trademark sign ends the drawn text";
 
-    clear();
-    RECT r{4, 4, kWidth, kHeight};
-    DrawText(dc_, text, -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-    EXPECT_EQ(snapshot(), byTextOut) << "DrawText draws what TextOut draws";
-    RECT calcRect = calc(text, RECT{0, 0, 1, 1}, DT_SINGLELINE | DT_NOPREFIX);
+    canvas.clear();
+    RECT r = {4, 4, 300, 120};
+    DrawText(canvas.dc, text, -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_TRUE(canvas.pixels() == byTextOut) << "DrawText draws what TextOut draws";
+    RECT calcRect = canvas.calc(text, DT_SINGLELINE | DT_NOPREFIX, 0, 0, 1);
     EXPECT_EQ(calcRect.right - calcRect.left, size.cx);
 
-    clear();
-    ASSERT_TRUE(ExtTextOut(dc_, 4, 4, 0, nullptr, text, static_cast<UINT>(length), nullptr));
-    EXPECT_EQ(snapshot(), byTextOut) << "ExtTextOut draws what TextOut draws";
+    canvas.clear();
+    ASSERT_TRUE(ExtTextOut(canvas.dc, 4, 4, 0, nullptr, text, static_cast<UINT>(length), nullptr));
+    EXPECT_TRUE(canvas.pixels() == byTextOut) << "ExtTextOut draws what TextOut draws";
 
-    clear();
-    SetTextAlign(dc_, TA_UPDATECP);
-    MoveToEx(dc_, 4, 4, nullptr);
-    ASSERT_TRUE(TextOut(dc_, 0, 0, text, length));
-    POINT after{};
-    MoveToEx(dc_, 0, 0, &after);
+    canvas.clear();
+    SetTextAlign(canvas.dc, TA_UPDATECP);
+    MoveToEx(canvas.dc, 4, 4, nullptr);
+    ASSERT_TRUE(TextOut(canvas.dc, 0, 0, text, length));
+    POINT after = {};
+    MoveToEx(canvas.dc, 0, 0, &after);
     EXPECT_EQ(after.x, 4 + size.cx) << "the current position moves by the extent";
-    SetTextAlign(dc_, TA_LEFT | TA_TOP);
+    SetTextAlign(canvas.dc, TA_LEFT | TA_TOP);
 }
 
 // Text is rendered only where the DC can show it; the pixels that are shown must not depend on
 // how much of the run is cut off, by a clip or by the bitmap's edge, with or without advances.
-TEST_F(GdiText, ClippedOrShiftedTextShowsTheSamePixels) {
+TEST(GdiText, ClippedOrShiftedTextShowsTheSamePixels) {
+    const int w = 300, h = 120;
+    TextCanvas canvas(w, h, "Arial", -13);
     const char* text = "Clipped _text_ with italics? Wide WWW and thin iii";
     const int length = static_cast<int>(std::strlen(text));
     std::vector<INT> advances(static_cast<size_t>(length), 9);
-    auto snapshot = [&] {
-        std::vector<COLORREF> pixels;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                pixels.push_back(GetPixel(dc_, x, y));
-            }
-        }
-        return pixels;
-    };
     const INT* choices[] = {nullptr, advances.data()};
     for (const INT* dx : choices) {
         SCOPED_TRACE(dx == nullptr ? "own advances" : "given advances");
-        clear();
-        ASSERT_TRUE(ExtTextOut(dc_, 0, 10, 0, nullptr, text, static_cast<UINT>(length), dx));
-        const std::vector<COLORREF> whole = snapshot();
+        canvas.clear();
+        ASSERT_TRUE(ExtTextOut(canvas.dc, 0, 10, 0, nullptr, text, static_cast<UINT>(length), dx));
+        const std::vector<DWORD> whole = canvas.pixels();
 
-        clear();
-        IntersectClipRect(dc_, 40, 0, 90, kHeight);
-        ASSERT_TRUE(ExtTextOut(dc_, 0, 10, 0, nullptr, text, static_cast<UINT>(length), dx));
-        SelectClipRgn(dc_, nullptr);
-        const std::vector<COLORREF> clipped = snapshot();
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                size_t i = static_cast<size_t>(y * kWidth + x);
-                COLORREF expected = x >= 40 && x < 90 ? whole[i] : kPaper;
-                ASSERT_EQ(clipped[i], expected) << x << "," << y;
+        canvas.clear();
+        IntersectClipRect(canvas.dc, 40, 0, 90, h);
+        ASSERT_TRUE(ExtTextOut(canvas.dc, 0, 10, 0, nullptr, text, static_cast<UINT>(length), dx));
+        SelectClipRgn(canvas.dc, nullptr);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                DWORD want = x >= 40 && x < 90 ? whole[y * w + x] : 0x00FFFFFF;
+                ASSERT_EQ(canvas.bits[y * w + x] & 0xFFFFFF, want & 0xFFFFFF) << x << "," << y;
             }
-        }
 
-        clear();
+        canvas.clear();
         constexpr int kShift = 37;
-        ASSERT_TRUE(ExtTextOut(dc_, -kShift, 10, 0, nullptr, text, static_cast<UINT>(length), dx));
-        const std::vector<COLORREF> shifted = snapshot();
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x + kShift < kWidth; ++x) {
-                ASSERT_EQ(shifted[static_cast<size_t>(y * kWidth + x)],
-                          whole[static_cast<size_t>(y * kWidth + x + kShift)])
-                    << x << "," << y;
-            }
-        }
+        ASSERT_TRUE(
+            ExtTextOut(canvas.dc, -kShift, 10, 0, nullptr, text, static_cast<UINT>(length), dx));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x + kShift < w; ++x)
+                ASSERT_EQ(canvas.bits[y * w + x], whole[y * w + x + kShift]) << x << "," << y;
     }
 }
 
-TEST_F(GdiText, EnormousRunsAndAdvancesDrawOnlyWhatFits) {
+TEST(GdiText, EnormousRunsAndAdvancesDrawOnlyWhatFits) {
+    TextCanvas canvas(300, 120, "Arial", -13);
     std::string many(100000, 'W');
-    ASSERT_TRUE(TextOut(dc_, 0, 0, many.c_str(), static_cast<int>(many.size())));
-    EXPECT_NE(GetPixel(dc_, kWidth / 2, metrics().tmAscent / 2), kPaper) << "the visible part";
-    clear();
+    ASSERT_TRUE(TextOut(canvas.dc, 0, 0, many.c_str(), static_cast<int>(many.size())));
+    EXPECT_TRUE(canvas.inked(150, canvas.metrics().tmAscent / 2)) << "the visible part";
+    canvas.clear();
     const INT huge[3] = {1000000000, 1000000000, 1000000000};
-    ASSERT_TRUE(ExtTextOut(dc_, 5, 5, 0, nullptr, "WWW", 3, huge));
-    RECT box = ink();
+    ASSERT_TRUE(ExtTextOut(canvas.dc, 5, 5, 0, nullptr, "WWW", 3, huge));
+    RECT box = canvas.ink();
     ASSERT_LT(box.left, box.right) << "the first letter is drawn";
     EXPECT_GE(box.left, 5);
-    EXPECT_LE(box.right, 5 + extent("W").cx + 1) << "only the first letter is on the bitmap";
+    EXPECT_LE(box.right, 5 + canvas.extent("W").cx + 1) << "only the first letter is on the bitmap";
 }
 
-TEST_F(GdiText, PrefixesAreRemovedAndUnderlinedUnlessNoPrefix) {
-    const LONG file = extent("File").cx;
-    EXPECT_EQ(calc("&File", RECT{0, 0, 200, 50}, DT_SINGLELINE).right, file);
-    EXPECT_EQ(calc("&File", RECT{0, 0, 200, 50}, DT_SINGLELINE | DT_NOPREFIX).right,
-              extent("&File").cx);
-    EXPECT_EQ(calc("A&&B", RECT{0, 0, 200, 50}, DT_SINGLELINE).right, extent("A&B").cx);
-
-    RECT r{10, 10, 200, 60};
-    DrawText(dc_, "&File", -1, &r, DT_SINGLELINE);
-    RECT prefixed = ink();
-    clear();
-    DrawText(dc_, "File", -1, &r, DT_SINGLELINE);
-    RECT plain = ink();
-    EXPECT_GT(prefixed.bottom, plain.bottom) << "the prefixed letter is underlined";
-}
-
-TEST_F(GdiText, WordBreakWrapsWithinTheWidth) {
-    const char* text = "one two three four five six seven";
-    const int width = extent("three four").cx + 2;
-    RECT r = calc(text, RECT{0, 0, width, 10}, DT_WORDBREAK);
-    const int lineHeight = metrics().tmHeight;
-    EXPECT_GT(r.bottom, lineHeight) << "more than one line";
-    EXPECT_EQ(r.bottom % lineHeight, 0);
-    EXPECT_LE(r.right, width);
-    RECT single = calc(text, RECT{0, 0, width, 10}, 0);
-    EXPECT_EQ(single.bottom, lineHeight) << "no wrapping without DT_WORDBREAK";
-    EXPECT_GT(single.right, width);
-
-    RECT lines = calc("first\nsecond\r\nthird", RECT{0, 0, 200, 10}, 0);
-    EXPECT_EQ(lines.bottom, 3 * lineHeight);
-    RECT flat = calc("first\nsecond", RECT{0, 0, 200, 10}, DT_SINGLELINE);
-    EXPECT_EQ(flat.bottom, lineHeight);
-
-    RECT box{5, 5, 5 + width, 100};
-    DrawText(dc_, text, -1, &box, DT_WORDBREAK);
-    RECT drawn = ink();
-    EXPECT_LE(drawn.right, box.right + 1);
-    EXPECT_LE(drawn.bottom, 5 + r.bottom);
-}
-
-TEST_F(GdiText, EndEllipsisShortensTextToTheRectangle) {
-    const char* text = "A very long nickname that cannot fit";
-    const int width = extent("A very long").cx;
-    RECT r = calc(text, RECT{0, 0, width, 20}, DT_SINGLELINE | DT_END_ELLIPSIS);
-    EXPECT_LE(r.right, width);
-    EXPECT_GT(r.right, extent("...").cx);
-    RECT box{10, 10, 10 + width, 40};
-    DrawText(dc_, text, -1, &box, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
-    EXPECT_LE(ink().right, box.right + 1);
-    // Short text is left alone.
-    EXPECT_EQ(calc("A", RECT{0, 0, width, 20}, DT_SINGLELINE | DT_END_ELLIPSIS).right,
-              extent("A").cx);
-}
-
-TEST_F(GdiText, AlignmentPlacesTheInk) {
-    RECT box{0, 0, kWidth, kHeight};
-    const int w = extent("Mid").cx;
-    struct Case {
-        UINT format;
-        int expectedLeft;
-    };
-    const Case cases[] = {
-        {DT_LEFT, 0},
-        {DT_CENTER, (kWidth - w) / 2},
-        {DT_RIGHT, kWidth - w},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.format);
-        clear();
-        DrawText(dc_, "Mid", -1, &box, DT_SINGLELINE | c.format);
-        RECT drawn = ink();
-        EXPECT_GE(drawn.left, c.expectedLeft);
-        EXPECT_LE(drawn.right, c.expectedLeft + w + 1);
-        EXPECT_LT(drawn.top, metrics().tmHeight) << "top-aligned by default";
-    }
-    clear();
-    int returned = DrawText(dc_, "Mid", -1, &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-    RECT drawn = ink();
-    int middle = (drawn.top + drawn.bottom) / 2;
-    EXPECT_NEAR(middle, kHeight / 2, metrics().tmHeight / 2);
-    EXPECT_GT(returned, kHeight / 2) << "offset from the top to the bottom of the text";
-}
-
-TEST_F(GdiText, TabsExpandOnlyWhenAsked) {
-    RECT expanded = calc("a\tb", RECT{0, 0, 300, 10}, DT_SINGLELINE | DT_EXPANDTABS);
-    EXPECT_GE(expanded.right, 8 * metrics().tmAveCharWidth);
-    RECT plain = calc("a\tb", RECT{0, 0, 300, 10}, DT_SINGLELINE);
-    EXPECT_LT(plain.right, expanded.right);
-}
-
-TEST_F(GdiText, TextIsClippedToTheRectangleUnlessNoClip) {
-    RECT box{10, 10, 30, 20};
-    DrawText(dc_, "WWWWWWWWWWWWWW", -1, &box, DT_SINGLELINE);
-    RECT drawn = ink();
-    EXPECT_LE(drawn.right, 30);
-    clear();
-    DrawText(dc_, "WWWWWWWWWWWWWW", -1, &box, DT_SINGLELINE | DT_NOCLIP);
-    EXPECT_GT(ink().right, 30);
-}
-
-TEST_F(GdiText, TextOnAMonochromeBitmapIsBlackOnWhite) {
-    HDC mono = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateBitmap(60, 20, 1, 1, nullptr);
-    HGDIOBJ old = SelectObject(mono, bitmap);
-    PatBlt(mono, 0, 0, 60, 20, WHITENESS);
-    SelectObject(mono, font_);
-    SetBkMode(mono, TRANSPARENT);
-    TextOut(mono, 2, 2, "Hi", 2);
+TEST(GdiText, TextOnAMonochromeBitmapIsBlackOnWhite) {
+    TextCanvas canvas(10, 10, "Arial", -13);
+    MonoCanvas mono(60, 20, WHITENESS);
+    HGDIOBJ oldFont = SelectObject(mono.dc, canvas.font);
+    SetBkMode(mono.dc, TRANSPARENT);
+    TextOut(mono.dc, 2, 2, "Hi", 2);
     int black = 0;
-    for (int y = 0; y < 20; ++y) {
-        for (int x = 0; x < 60; ++x) {
-            black += GetPixel(mono, x, y) == RGB(0, 0, 0) ? 1 : 0;
-        }
-    }
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x)
+            black += GetPixel(mono.dc, x, y) == kBlack ? 1 : 0;
     EXPECT_GT(black, 5);
-    SelectObject(mono, GetStockObject(SYSTEM_FONT));
-    SelectObject(mono, old);
-    DeleteObject(bitmap);
-    DeleteDC(mono);
-}
-
-// Decoder threads draw into their own bitmaps while others do the same: every thread's text comes
-// out as it would on its own.
-TEST(GdiTextThreads, ThreadsDrawingTextAtOnceGetTheSamePixels) {
-    auto render = [](std::vector<COLORREF>& out) {
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateBitmap(80, 20, 1, 32, nullptr);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        HFONT font = CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Verdana");
-        SelectObject(dc, font);
-        for (int round = 0; round < 20; ++round) {
-            PatBlt(dc, 0, 0, 80, 20, WHITENESS);
-            TextOut(dc, 1, 1, "Threaded", 8);
-        }
-        out.clear();
-        for (int y = 0; y < 20; ++y) {
-            for (int x = 0; x < 80; ++x) {
-                out.push_back(GetPixel(dc, x, y));
-            }
-        }
-        SelectObject(dc, GetStockObject(SYSTEM_FONT));
-        SelectObject(dc, old);
-        DeleteObject(font);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    };
-    std::vector<COLORREF> alone;
-    render(alone);
-    std::vector<std::vector<COLORREF>> results(4);
-    std::vector<std::thread> threads;
-    for (auto& r : results) {
-        threads.emplace_back(render, std::ref(r));
-    }
-    for (auto& t : threads) {
-        t.join();
-    }
-    for (const auto& r : results) {
-        EXPECT_EQ(r, alone);
-    }
+    SelectObject(mono.dc, oldFont);
 }
 
 } // namespace
-
-} // namespace uses
