@@ -99,15 +99,23 @@ int vekDetectDialup(void) {
 
 BOOL vekDetectLAN(HWND hOwner, UINT uMsg, DWORD dwTag, LPCSTR szHost) {
     HWND hForward = forwarder();
-    std::lock_guard<std::mutex> lock(gDetectLock);
     // The new socket is made before the old one goes, so that it cannot take the old record's
     // place and receive the old look-up's answer.
     PVEK_SOCKET pSock = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
-    gDetectSocket = vekSockClose(gDetectSocket);
+    PVEK_SOCKET pOld = NULL;
+    {
+        std::lock_guard<std::mutex> lock(gDetectLock);
+        pOld = gDetectSocket;
+        gDetectSocket = pSock;
+        gDetectOwner = hOwner;
+        gDetectMessage = uMsg;
+    }
+    // Closed without the lock: closing waits for the socket thread, and meanwhile this thread
+    // forwards what is sent to it, which takes the lock. An answer for the old socket that
+    // arrives meanwhile is no longer the detection's; the new look-up starts after.
+    // A record left from before the layer last stopped may share the new one's address.
+    if (pOld != pSock) vekSockClose(pOld);
     if (!pSock) return FALSE;
-    gDetectSocket = pSock;
-    gDetectOwner = hOwner;
-    gDetectMessage = uMsg;
     vekSockSetWindowHandler(pSock, hForward ? hForward : hOwner, hForward ? kForwardMessage : uMsg);
     return vekSockResolveAsync(pSock, dwTag, szHost ? szHost : VEK_DETECT_DEFAULT_HOST, 80);
 }

@@ -1,6 +1,7 @@
 // The exchange with the proxy on the control socket: method, command, reply, and the hand-over of
-// the connected OS socket to the owner. Runs on the socket thread, inside the control socket's
-// event routing; only vekProxyConnect runs on the caller's thread.
+// the connected OS socket to the owner. All of it runs on the socket thread, inside the control
+// socket's event routing; a start or a step asked for on another thread is handed over to it, so
+// that the record is only ever written on one thread.
 //
 // Every reply is read only as far as it is long, so that bytes the destination sends right behind
 // a CONNECT reply stay in the OS socket for the owner.
@@ -26,6 +27,13 @@ constexpr int kLoginRefusedCode = 2;
 // Where a BIND asks the proxy to listen: the proxy picks the address it really binds.
 constexpr DWORD kBindAddress = 0x7F000001; // 127.0.0.1
 constexpr WORD kBindPort = 5000;
+
+// The state is written under the registry lock: a datagram sent on the owner's thread reads it
+// there to learn whether the relay is up (proxy_udp.cpp).
+void setState(PVEK_PROXY p, DWORD dwState) {
+    vek::sock::RegistryLock lock;
+    p->dwState = dwState;
+}
 
 bool inExchange(const VEK_PROXY* p) {
     return p->dwState == VEK_PROXY_START || p->dwState == VEK_PROXY_METHOD_SENT ||
@@ -55,7 +63,7 @@ int fail(PVEK_PROXY p, DWORD dwError, LPCSTR szFormat, ...) {
     va_start(args, szFormat);
     vsnprintf(szInfo, sizeof szInfo, szFormat, args);
     va_end(args);
-    p->dwState = VEK_PROXY_FAILED;
+    setState(p, VEK_PROXY_FAILED);
     vekDebug("PROXY: %s\n", szInfo);
     vek::sock::routeError(p->pOwner, dwError, szInfo);
     return VEK_PROXY_STEP_ERROR;
@@ -110,14 +118,14 @@ SOCKET releaseControlSocket(PVEK_PROXY p) {
 void handOver(PVEK_PROXY p) {
     vek::sock::adoptSocket(p->pOwner, releaseControlSocket(p), p->pOwner);
     vekDebug("TCP Connection complete, safe to send packets now\n");
-    p->dwState = VEK_PROXY_ESTABLISHED;
+    setState(p, VEK_PROXY_ESTABLISHED);
     vek::sock::routeEvent(p->pOwner, VEK_SOCK_CONNECT);
 }
 
 // A rejection the user is shown in a box; the owner is told as well, so that it does not wait for
 // ever and may close the socket or try again.
 int rejected(PVEK_PROXY p, int nCode, LPCSTR szText) {
-    p->dwState = VEK_PROXY_FAILED;
+    setState(p, VEK_PROXY_FAILED);
     vekInfo("Proxy Error: %s", szText);
     vek::sock::routeNamedError(p->pOwner, (DWORD)nCode, szText, VEK_PROXY_REPLY_ERROR);
     return VEK_PROXY_STEP_ERROR;
@@ -127,7 +135,7 @@ int stepStart(PVEK_PROXY p) {
     BYTE request[kReadBuffer];
     if (p->dwVersion == kVersion5) {
         if (sendAll(p, request, buildMethodRequest(request, hasLogin(p))))
-            p->dwState = VEK_PROXY_METHOD_SENT;
+            setState(p, VEK_PROXY_METHOD_SENT);
         return VEK_PROXY_STEP_OK;
     }
     if (p->nConnType != VEK_PROXY_CONNECT)
@@ -135,7 +143,7 @@ int stepStart(PVEK_PROXY p) {
                     p->nConnType == VEK_PROXY_LISTEN ? "listen" : "relay datagrams");
     size_t nLen = buildConnect4(request, sizeof request, p->addrDest, p->szUser);
     if (!nLen) return fail(p, WSAENAMETOOLONG, "Proxy user name too long");
-    if (sendAll(p, request, nLen)) p->dwState = VEK_PROXY_COMMAND_SENT;
+    if (sendAll(p, request, nLen)) setState(p, VEK_PROXY_COMMAND_SENT);
     return VEK_PROXY_STEP_OK;
 }
 
@@ -170,7 +178,7 @@ int sendCommand(PVEK_PROXY p) {
     BYTE request[kCommandSize];
     buildCommand(request, command.bCommand, commandAddress(p));
     if (!sendAll(p, request, sizeof request)) return VEK_PROXY_STEP_ERROR;
-    p->dwState = VEK_PROXY_COMMAND_SENT;
+    setState(p, VEK_PROXY_COMMAND_SENT);
     vekDebug("%s", command.szDebug);
     return VEK_PROXY_STEP_OK;
 }
@@ -186,11 +194,11 @@ int stepMethod(PVEK_SOCKET pControl, PVEK_PROXY p) {
         BYTE request[kLoginRequestMax];
         size_t nLen = buildLogin(request, p->szUser, p->szPassword);
         if (!nLen) return fail(p, WSAENAMETOOLONG, "Proxy user name or password too long");
-        if (sendAll(p, request, nLen)) p->dwState = VEK_PROXY_LOGIN_SENT;
+        if (sendAll(p, request, nLen)) setState(p, VEK_PROXY_LOGIN_SENT);
         return VEK_PROXY_STEP_OK;
     }
     if (method.bMethod != kMethodNone) {
-        p->dwState = VEK_PROXY_REFUSED;
+        setState(p, VEK_PROXY_REFUSED);
         closeControl(pControl, p);
         return VEK_PROXY_STEP_REFUSED;
     }
@@ -207,7 +215,7 @@ int stepLogin(PVEK_SOCKET pControl, PVEK_PROXY p) {
     if (parsed == Parse::Short) return failShort(p, nRead);
     if (parsed == Parse::Garbled) return failGarbled(p);
     if (bStatus == 0) return sendCommand(p);
-    p->dwState = VEK_PROXY_REFUSED;
+    setState(p, VEK_PROXY_REFUSED);
     vekDebug("PROXY: login refused (status %d)\n", (int)bStatus);
     closeControl(pControl, p);
     vek::sock::routeNamedError(p->pOwner, (DWORD)kLoginRefusedCode,
@@ -233,7 +241,7 @@ int commandErrorCode(PVEK_SOCKET pControl, int nCode) {
 
 int errorReply(PVEK_SOCKET pControl, PVEK_PROXY p, int nCode) {
     nCode = commandErrorCode(pControl, nCode);
-    p->dwState = VEK_PROXY_FAILED;
+    setState(p, VEK_PROXY_FAILED);
     LPCSTR szText = vekProxyReplyText(nCode);
     // The owner last: once told, it may start again on this record at once.
     vek::sock::routeNamedError(pControl, (DWORD)nCode, szText, VEK_PROXY_REPLY_ERROR);
@@ -249,7 +257,10 @@ int commandDone(PVEK_PROXY p, const Reply5& reply) {
     // Listening and relaying need an address the owner can use.
     if (reply.bAddrType != kAddrIPv4)
         return fail(p, WSAEAFNOSUPPORT, "Proxy server bound an address that is not IPv4");
-    p->addrProxy = boundOf(p, reply.bound);
+    {
+        vek::sock::RegistryLock lock;
+        p->addrProxy = boundOf(p, reply.bound);
+    }
     char szHost[32];
     snprintf(szHost, sizeof szHost, "%s", inet_ntoa(p->addrProxy.sin_addr));
     int nPort = ntohs(p->addrProxy.sin_port);
@@ -258,11 +269,11 @@ int commandDone(PVEK_PROXY p, const Reply5& reply) {
             vek::sock::RegistryLock lock;
             p->pOwner->dwLocalPort = (DWORD)nPort;
         }
-        p->dwState = VEK_PROXY_ESTABLISHED;
+        setState(p, VEK_PROXY_ESTABLISHED);
         vekDebug("PROXY: TCP Connection complete, Listening On %s:%d\n", szHost, nPort);
         return VEK_PROXY_STEP_OK;
     }
-    p->dwState = VEK_PROXY_ESTABLISHED;
+    setState(p, VEK_PROXY_ESTABLISHED);
     vekDebug("UDP Association completed, routing UDP packets through %s:%d\n", szHost, nPort);
     vek::sock::routeEvent(p->pOwner, VEK_SOCK_CONNECT);
     return VEK_PROXY_STEP_OK;
@@ -409,8 +420,11 @@ void controlEvent(PVEK_SOCKET pControl, DWORD dwEvent) {
 
 } // namespace vek::proxy
 
-int vekProxyConnect(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDestPort,
-                    int nConnType, PVEK_PROXY p, PVEK_SOCKET pControl, PVEK_SOCKET pOwner) {
+namespace {
+
+// Starts the exchange; on the socket thread.
+int connectHere(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDestPort, int nConnType,
+                PVEK_PROXY p, PVEK_SOCKET pControl, PVEK_SOCKET pOwner) {
     if (!p) return VEK_PROXY_BAD_TYPE;
     if (p->dwVersion == 0) p->dwVersion = kVersion5;
     if (p->dwVersion != kVersion4 && p->dwVersion != kVersion5) {
@@ -422,7 +436,10 @@ int vekProxyConnect(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDe
         return VEK_PROXY_BAD_TYPE;
     }
     if (!pControl) {
-        p->pOwner = pOwner;
+        {
+            vek::sock::RegistryLock lock;
+            p->pOwner = pOwner;
+        }
         fail(p, WSAENOTSOCK, "No connection to the proxy server");
         return VEK_PROXY_STARTED;
     }
@@ -430,21 +447,30 @@ int vekProxyConnect(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDe
     // A second attempt on the same control socket needs a fresh connection to the proxy. The old
     // exchange ends first, so that events of the old connection still queued find nothing to do.
     if (p->pControl == pControl) {
-        p->dwState = VEK_PROXY_FAILED;
+        setState(p, VEK_PROXY_FAILED);
         if (!vekSockReset(pControl, VEK_SOCK_TCP) || !vekSockNotify(pControl, kControlEvents)) {
             fail(p, WSAENOTSOCK, "No connection to the proxy server");
             return VEK_PROXY_STARTED;
         }
     }
-    p->nConnType = nConnType;
-    p->pControl = pControl;
-    p->pOwner = pOwner;
-    p->dwState = VEK_PROXY_START;
-    if (!vekSockResolve(szProxyHost, wProxyPort, &p->addrProxy)) {
+    SOCKADDR_IN addrProxy = {};
+    SOCKADDR_IN addrDest = p->addrDest;
+    bool bProxyFound = vekSockResolve(szProxyHost, wProxyPort, &addrProxy);
+    bool bDestFound = !szDest || !bProxyFound || vekSockResolve(szDest, wDestPort, &addrDest);
+    {
+        vek::sock::RegistryLock lock;
+        p->nConnType = nConnType;
+        p->pControl = pControl;
+        p->pOwner = pOwner;
+        p->dwState = VEK_PROXY_START;
+        p->addrProxy = addrProxy;
+        p->addrDest = addrDest;
+    }
+    if (!bProxyFound) {
         fail(p, WSAHOST_NOT_FOUND, "Proxy server %s not found", szProxyHost ? szProxyHost : "");
         return VEK_PROXY_NO_PROXY_HOST;
     }
-    if (szDest && !vekSockResolve(szDest, wDestPort, &p->addrDest)) {
+    if (!bDestFound) {
         fail(p, WSAHOST_NOT_FOUND, "Destination %s not found", szDest);
         return VEK_PROXY_NO_DESTINATION;
     }
@@ -454,7 +480,8 @@ int vekProxyConnect(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDe
     return VEK_PROXY_STARTED;
 }
 
-int vekProxyHandle(PVEK_SOCKET pControl, PVEK_PROXY p) {
+// One step; on the socket thread.
+int handleHere(PVEK_SOCKET pControl, PVEK_PROXY p) {
     if (!p || !pControl) return VEK_PROXY_STEP_OK;
     switch (p->dwState) {
     case VEK_PROXY_START:
@@ -471,4 +498,22 @@ int vekProxyHandle(PVEK_SOCKET pControl, PVEK_PROXY p) {
     default:
         return VEK_PROXY_STEP_OK;
     }
+}
+
+} // namespace
+
+int vekProxyConnect(LPCSTR szProxyHost, WORD wProxyPort, LPCSTR szDest, WORD wDestPort,
+                    int nConnType, PVEK_PROXY p, PVEK_SOCKET pControl, PVEK_SOCKET pOwner) {
+    int nResult = VEK_PROXY_BAD_TYPE;
+    vek::sock::onSocketThread([&] {
+        nResult = connectHere(szProxyHost, wProxyPort, szDest, wDestPort, nConnType, p, pControl,
+                              pOwner);
+    });
+    return nResult;
+}
+
+int vekProxyHandle(PVEK_SOCKET pControl, PVEK_PROXY p) {
+    int nResult = VEK_PROXY_STEP_OK;
+    vek::sock::onSocketThread([&] { nResult = handleHere(pControl, p); });
+    return nResult;
 }

@@ -69,20 +69,25 @@ PVEK_PROXY recordOf(PVEK_SOCKET pControl) {
 
 } // namespace vek::proxy
 
+// Both change the record on the socket thread, where an exchange may be reading it.
 void vekProxySetExt(LPCSTR szUser, LPCSTR szPassword, DWORD dwVersion, PVEK_PROXY p) {
     if (!p) return;
-    p->dwVersion = dwVersion;
-    freeCopies(p);
-    p->szUser = copyOrNull(szUser);
-    p->szPassword = copyOrNull(szPassword);
+    vek::sock::onSocketThread([&] {
+        p->dwVersion = dwVersion;
+        freeCopies(p);
+        p->szUser = copyOrNull(szUser);
+        p->szPassword = copyOrNull(szPassword);
+    });
 }
 
 void vekProxyClean(PVEK_PROXY p) {
     if (!p) return;
-    PVEK_SOCKET pControl = p->pControl;
-    PVEK_SOCKET pOwner = p->pOwner;
-    freeCopies(p);
-    memset(p, 0, sizeof *p);
-    vekSockClose(pControl);
-    vekSockClose(pOwner);
+    vek::sock::onSocketThread([&] {
+        PVEK_SOCKET pControl = p->pControl;
+        PVEK_SOCKET pOwner = p->pOwner;
+        freeCopies(p);
+        memset(p, 0, sizeof *p);
+        vekSockClose(pControl);
+        vekSockClose(pOwner);
+    });
 }

@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 using namespace vek::sock;
 
 namespace {
@@ -51,18 +53,31 @@ BOOL attachProxy(PVEK_SOCKET pSock) {
     return pSock->pProxy && attachControl(pSock);
 }
 
-void startProxy(PVEK_SOCKET pSock, LPCSTR szDest, WORD wDestPort, int nConnType) {
-    // A stream that went through the proxy before starts again without its old connection.
-    if (pSock->nType == VEK_SOCK_TCP && pSock->hSocket) {
-        closesocket(pSock->hSocket);
-        setOSSocket(pSock, 0);
-    }
-    // An exchange that ended with the control socket closed (a refused method) needs a new one.
-    if (!pSock->pProxyControl) attachControl(pSock);
-    const ProxySettings& proxy = proxySettings();
-    if (proxyHooks().pfnConnect)
-        proxyHooks().pfnConnect(proxy.szHost, proxy.wPort, szDest, wDestPort, nConnType,
-                                pSock->pProxy, pSock->pProxyControl, pSock);
+// Starts an exchange with the proxy. It runs on the socket thread, as the rest of the exchange
+// does: the socket's OS socket, its control socket and the proxy record all change there. The
+// caller does not wait for it (it may hold locks that the socket thread's handlers take); the
+// owner hears how the exchange went as it always does, through its events and errors.
+void startProxy(PVEK_SOCKET pSock, LPCSTR szDestination, WORD wDestPort, int nConnType) {
+    std::string dest = szDestination ? szDestination : "";
+    bool bHasDest = szDestination != NULL;
+    const ProxySettings proxy = proxySettings(); // the proxy set when the call was made
+    postToSocketThread([=] {
+        if (!isValid(pSock)) return;
+        LPCSTR szDest = bHasDest ? dest.c_str() : NULL;
+        // A listen learns its port from the proxy's reply.
+        if (nConnType == kProxyListen) pSock->dwLocalPort = 0;
+        // A stream that went through the proxy before starts again without its old connection.
+        if (pSock->nType == VEK_SOCK_TCP && pSock->hSocket) {
+            closesocket(pSock->hSocket);
+            setOSSocket(pSock, 0);
+        }
+        // An exchange that ended with the control socket closed (a refused method) needs a new
+        // one.
+        if (!pSock->pProxyControl) attachControl(pSock);
+        if (proxyHooks().pfnConnect)
+            proxyHooks().pfnConnect(proxy.szHost, proxy.wPort, szDest, wDestPort, nConnType,
+                                    pSock->pProxy, pSock->pProxyControl, pSock);
+    });
 }
 
 BOOL bindPort(PVEK_SOCKET pSock, WORD wPort) {
@@ -152,7 +167,6 @@ PVEK_SOCKET vekSockCreateServer(int nType, WORD wPort, VEK_SOCK_ACCEPT_PROC pfnA
 BOOL vekSockListen(PVEK_SOCKET pSock, WORD wPort) {
     if (!isValid(pSock)) return FALSE;
     if (isProxied(pSock) && pSock->nType == VEK_SOCK_TCP) {
-        pSock->dwLocalPort = 0;
         startProxy(pSock, NULL, 0, kProxyListen);
         return TRUE;
     }
@@ -276,9 +290,15 @@ BOOL adoptSocket(PVEK_SOCKET pSock, SOCKET hSocket, PVEK_SOCKET pEventsOf) {
 
 } // namespace vek::sock
 
+// The record is freed on the socket thread, between two of its events: freed on another thread,
+// it could go while the socket thread is still reading frames into it. A caller on another thread
+// waits for that, so it must not hold a lock that the socket thread's handlers take.
 PVEK_SOCKET vekSockClose(PVEK_SOCKET pSock) {
     if (!isValid(pSock)) return NULL;
-    dropPending(pSock);
-    vekListFree(registry(), pSock);
+    onSocketThread([&] {
+        if (!isValid(pSock)) return;
+        dropPending(pSock);
+        vekListFree(registry(), pSock);
+    });
     return NULL;
 }

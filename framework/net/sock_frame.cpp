@@ -221,10 +221,9 @@ BOOL setPacketMode(PVEK_SOCKET pSock, BOOL bOn) {
 BOOL vekSockPacketMode(PVEK_SOCKET pSock, BOOL bOn) {
     // The socket window's thread reads frames into the buffer: a change asked for on another
     // thread is made there, once it is done with the frames it holds, never under its feet.
-    HWND hWnd = waitForWindow() ? window() : NULL;
-    if (hWnd && GetWindowThreadProcessId(hWnd, NULL) != GetCurrentThreadId())
-        return (BOOL)SendMessage(hWnd, kPacketModeMsg, (WPARAM)pSock, (LPARAM)bOn);
-    return setPacketMode(pSock, bOn);
+    BOOL bResult = FALSE;
+    onSocketThread([&] { bResult = setPacketMode(pSock, bOn); });
+    return bResult;
 }
 
 BOOL vekSockSendPacket(PVEK_SOCKET pSock, WORD wID, LPCVOID pData, DWORD dwSize, BOOL bReliable) {

@@ -3,10 +3,14 @@
 
 #include "veksock.h"
 
+#include <atomic>
+#include <functional>
+
 namespace vek::sock {
 
 constexpr UINT kSelectMsg = 0x40A; // Windows Sockets notifications to the socket window
-constexpr UINT kPacketModeMsg = 0x40B; // packet mode changes asked for on another thread
+constexpr UINT kCallMsg = 0x40B;   // work handed to the socket thread (onSocketThread)
+constexpr UINT kPostedCallMsg = 0x40C; // work posted to the socket thread (postToSocketThread)
 constexpr UINT_PTR kTimerID = 10;  // retransmission timer of the socket window
 constexpr UINT kTimerMs = 2000;
 constexpr DWORD kLockTimeoutMs = 10000; // a lock not taken by then: the socket counts as unknown
@@ -49,12 +53,28 @@ BOOL adoptSocket(PVEK_SOCKET pSock, SOCKET hSocket, PVEK_SOCKET pEventsOf);
 // Stops all notifications for an OS socket that is about to change hands.
 void deselect(SOCKET hSocket);
 
-// The socket window, null until it exists.
-HWND& window();
+// The socket window, null until it exists; callers on every thread look at it.
+std::atomic<HWND>& window();
 // Creates the socket window on the calling thread; null on failure.
 HWND createWindow(void);
 // Waits until the socket thread has published its window; FALSE when there is none.
 BOOL waitForWindow(void);
+
+// Runs pfnCall(pArg) on the socket window's thread and waits for it to end; at once when the
+// caller is that thread, or when there is no socket window. State that the socket thread changes
+// while it handles events (a proxy exchange above all) is touched only there, so callers on other
+// threads hand their work over instead of racing it. A caller waiting here still runs what the
+// socket thread sends to it meanwhile, so an owner may call this from its notification handling;
+// but it must hold no lock that a handler on the socket thread takes (postToSocketThread then).
+void onSocketThread(void (*pfnCall)(LPVOID), LPVOID pArg);
+// The same for a callable: onSocketThread([&] { ... }).
+template <typename Fn>
+void onSocketThread(Fn fn) {
+    onSocketThread([](LPVOID pFn) { (*static_cast<Fn*>(pFn))(); }, &fn);
+}
+// Queues call for the socket thread, behind the events already waiting there, and returns at once;
+// runs it at once when the caller is that thread, or when there is no socket window.
+void postToSocketThread(std::function<void()> call);
 
 // Process-wide default handlers.
 struct Defaults {

@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -14,7 +15,7 @@ namespace vek::sock {
 namespace {
 PVEK_LIST gRegistry = NULL;
 PVEK_LIST gPending = NULL;
-HWND gWindow = NULL;
+std::atomic<HWND> gWindow{NULL};
 Defaults gDefaults = {};
 ProxySettings gProxy = {};
 std::mutex gProxyMutex; // guards gProxy
@@ -28,7 +29,7 @@ PVEK_LIST& registry() {
 PVEK_LIST& pending() {
     return gPending;
 }
-HWND& window() {
+std::atomic<HWND>& window() {
     return gWindow;
 }
 Defaults& defaults() {
@@ -122,13 +123,17 @@ void vekSockHookProxy(const VEK_SOCK_PROXY_HOOKS* pHooks) {
         gProxyHooks = VEK_SOCK_PROXY_HOOKS{};
 }
 
+// A route is written under the registry lock, as it is read under it (sock_route.cpp): owners
+// set their handlers while the socket thread may already be routing to the socket.
 void vekSockSetWindowHandler(PVEK_SOCKET pSock, HWND hOwner, UINT uMsg) {
+    RegistryLock lock;
     if (!isValid(pSock)) return;
     pSock->hOwner = hOwner;
     pSock->uOwnerMsg = uMsg;
 }
 
 void vekSockSetErrorHandler(PVEK_SOCKET pSock, VEK_SOCK_ERROR_PROC pfn) {
+    RegistryLock lock;
     if (!pSock)
         gDefaults.pfnError = pfn;
     else if (isValid(pSock))
@@ -136,6 +141,7 @@ void vekSockSetErrorHandler(PVEK_SOCKET pSock, VEK_SOCK_ERROR_PROC pfn) {
 }
 
 void vekSockSetEventHandler(PVEK_SOCKET pSock, VEK_SOCK_EVENT_PROC pfn) {
+    RegistryLock lock;
     if (!pSock)
         gDefaults.pfnEvent = pfn;
     else if (isValid(pSock))
@@ -143,6 +149,7 @@ void vekSockSetEventHandler(PVEK_SOCKET pSock, VEK_SOCK_EVENT_PROC pfn) {
 }
 
 void vekSockSetPacketHandler(PVEK_SOCKET pSock, VEK_SOCK_PACKET_PROC pfn) {
+    RegistryLock lock;
     if (!pSock)
         gDefaults.pfnPacket = pfn;
     else if (isValid(pSock))

@@ -7,6 +7,8 @@
 
 #include <stdlib.h>
 
+#include <memory>
+
 namespace vek::sock {
 
 namespace {
@@ -20,6 +22,13 @@ constexpr DWORD kPollMs = 100;
 constexpr DWORD kStandaloneWaitMs = 5000;
 #endif
 
+// Work handed over by onSocketThread; done tells the caller that the socket thread ran it.
+struct Call {
+    void (*pfnCall)(LPVOID);
+    LPVOID pArg;
+    bool done;
+};
+
 HANDLE gThread = NULL;
 // Set once the socket thread has either published its window or given up, so that callers that
 // need the window never wait on a thread that will not make one.
@@ -32,8 +41,17 @@ LRESULT CALLBACK socketWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
     case kSelectMsg:
         onSelect(wParam, lParam);
         return 0;
-    case kPacketModeMsg:
-        return setPacketMode((PVEK_SOCKET)wParam, (BOOL)lParam);
+    case kCallMsg: {
+        Call* pCall = (Call*)lParam;
+        pCall->pfnCall(pCall->pArg);
+        pCall->done = true;
+        return 0;
+    }
+    case kPostedCallMsg: {
+        std::unique_ptr<std::function<void()>> pCall((std::function<void()>*)lParam);
+        (*pCall)();
+        return 0;
+    }
     case WM_TIMER:
         if (wParam == kTimerID) retransmit();
         break;
@@ -169,6 +187,26 @@ BOOL waitForWindow(void) {
     if (window()) return TRUE;
     if (gWindowReady) WaitForSingleObject(gWindowReady, INFINITE);
     return window() != NULL;
+}
+
+void onSocketThread(void (*pfnCall)(LPVOID), LPVOID pArg) {
+    Call call = {pfnCall, pArg, false};
+    HWND hWnd = waitForWindow() ? window().load() : NULL;
+    if (hWnd && GetWindowThreadProcessId(hWnd, NULL) != GetCurrentThreadId())
+        SendMessage(hWnd, kCallMsg, 0, (LPARAM)&call);
+    // A window that went away before it ran the call leaves no socket thread to race.
+    if (!call.done) pfnCall(pArg);
+}
+
+void postToSocketThread(std::function<void()> call) {
+    HWND hWnd = waitForWindow() ? window().load() : NULL;
+    if (hWnd && GetWindowThreadProcessId(hWnd, NULL) != GetCurrentThreadId()) {
+        auto* pCall = new std::function<void()>(std::move(call));
+        if (PostMessage(hWnd, kPostedCallMsg, 0, (LPARAM)pCall)) return;
+        call = std::move(*pCall);
+        delete pCall;
+    }
+    call();
 }
 
 } // namespace vek::sock

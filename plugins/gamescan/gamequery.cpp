@@ -85,10 +85,14 @@ void onEvent(PVEK_SOCKET pSock, DWORD dwEvent) {
 // Failures of a query's socket (a port nobody listens on, a refused stream) end in its time-out.
 void onError(PVEK_SOCKET, DWORD, LPCSTR, LPCSTR) {}
 
-void closeSocket(GQ_STATE* pState) {
-    if (!pState->pSock) return;
-    liveSockets().erase(pState->pSock);
-    pState->pSock = vekSockClose(pState->pSock);
+// Takes the query's socket away from it (an event for it now finds nothing); the caller closes it
+// once it has let go of the module lock: closing waits for the socket thread, which may be
+// waiting for that lock in onEvent.
+PVEK_SOCKET takeSocket(GQ_STATE* pState) {
+    PVEK_SOCKET pSock = pState->pSock;
+    if (pSock) liveSockets().erase(pSock);
+    pState->pSock = NULL;
+    return pSock;
 }
 
 void openSocket(GQ_STATE* pState, CGameQuery* pQuery) {
@@ -173,10 +177,14 @@ CGameQuery::CGameQuery(LPCSTR szAddress, WORD wPort, int nType) {
 }
 
 CGameQuery::~CGameQuery() {
-    ModuleLock lock;
-    if (!m_pState) return;
-    closeSocket(m_pState);
-    gq::stateFree(m_pState);
+    PVEK_SOCKET pSock = NULL;
+    {
+        ModuleLock lock;
+        if (!m_pState) return;
+        pSock = takeSocket(m_pState);
+        gq::stateFree(m_pState);
+    }
+    vekSockClose(pSock);
 }
 
 BOOL CGameQuery::Start(LPCSTR szOutput) {
@@ -190,22 +198,26 @@ BOOL CGameQuery::Start(LPCSTR szOutput) {
 }
 
 void CGameQuery::TimeOut(void) {
-    ModuleLock lock;
-    GQ_STATE* pState = m_pState;
-    if (!pState || pState->bDone) return;
-    pState->dwSendTime = GetTickCount();
-    pState->nAttempts++;
-    if (pState->nAttempts > 1) {
-        pState->nPing = GQ_NO_PING;
-        pState->bDone = TRUE;
-    } else if (pState->nPing == GQ_NO_PING) {
-        gq::stateClear(pState);
-        closeSocket(pState);
-        openSocket(pState, this);
-        if (pState->nAttempts > 0) start(pState);
-    } else if (pState->nType == GQ_QUAKE || pState->nType == GQ_HEXEN2) {
-        gq::repeatControl(pState);
+    PVEK_SOCKET pOld = NULL;
+    {
+        ModuleLock lock;
+        GQ_STATE* pState = m_pState;
+        if (!pState || pState->bDone) return;
+        pState->dwSendTime = GetTickCount();
+        pState->nAttempts++;
+        if (pState->nAttempts > 1) {
+            pState->nPing = GQ_NO_PING;
+            pState->bDone = TRUE;
+        } else if (pState->nPing == GQ_NO_PING) {
+            gq::stateClear(pState);
+            pOld = takeSocket(pState);
+            openSocket(pState, this);
+            if (pState->nAttempts > 0) start(pState);
+        } else if (pState->nType == GQ_QUAKE || pState->nType == GQ_HEXEN2) {
+            gq::repeatControl(pState);
+        }
     }
+    vekSockClose(pOld);
 }
 
 BOOL CGameQuery::IsDone(void) {

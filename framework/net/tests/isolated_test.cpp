@@ -2,6 +2,7 @@
 // this program again inside a network namespace of its own (loopback only), so they disturb no
 // other program and no query leaves the machine.
 #include "support/peer.h"
+#include "support/proxy_support.h"
 #include "support/recorder.h"
 
 #include "vekproxy.h"
@@ -93,6 +94,7 @@ TEST_F(Isolated, NamesThatDoNotResolveReachTheOwnerAndTheSocketCanTryAgain) {
                       c.result);
         } else {
             ASSERT_TRUE(vekSockConnect(owner, &dest));
+            ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1)); // the socket thread starts it
         }
         auto errors = Recorder::the().of(Heard::Error);
         ASSERT_EQ(errors.size(), 1u);
@@ -100,7 +102,7 @@ TEST_F(Isolated, NamesThatDoNotResolveReachTheOwnerAndTheSocketCanTryAgain) {
         EXPECT_EQ(errors[0].id, (DWORD)WSAHOST_NOT_FOUND);
         EXPECT_STREQ(errors[0].name.c_str(), gSockErrorString(WSAHOST_NOT_FOUND));
         EXPECT_EQ(errors[0].info, c.info);
-        EXPECT_EQ(record->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_FAILED);
         // Once the names are right the same socket gets through.
         vekSockSetProxy(TRUE, "127.0.0.1", (WORD)proxy.port());
         ASSERT_TRUE(vekSockConnect(owner, &dest));

@@ -120,7 +120,7 @@ TEST_F(SocksServer, ConnectCarriesAFramedConversation) {
         ASSERT_TRUE(owner.pumpUntil([&](const std::vector<Heard>& all) {
             return heardEvent(all, sock, VEK_SOCK_CONNECT);
         }));
-        EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+        EXPECT_EQ(proxyRecord(sock).dwState, (DWORD)VEK_PROXY_ESTABLISHED);
 
         // Three frames in one write: a short one, the largest there is and an empty one.
         Bytes three = peerFrame(100, textBytes("from the far end"));
@@ -170,8 +170,8 @@ TEST_F(SocksServer, UdpAssociationCarriesReliableDatagramsBothWays) {
     SOCKADDR_IN to = loopbackAddr(destination.port());
     ASSERT_TRUE(vekSockConnect(sock, &to));
     ASSERT_TRUE(waitEvent(sock, VEK_SOCK_CONNECT));
-    EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
-    EXPECT_NE(hostPort(proxyOf(sock)->addrProxy), 0) << "the relay's port";
+    EXPECT_EQ(proxyRecord(sock).dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_NE(hostPort(proxyRecord(sock).addrProxy), 0) << "the relay's port";
 
     // Out: the destination sees the frame as sent and acknowledges it through the relay.
     VekTestClockManual(TRUE);
@@ -218,12 +218,12 @@ TEST_F(SocksServer, BindListensAndAcceptsAPeer) {
     PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, recordAccept);
     ASSERT_NE(server, nullptr);
     recordAll(server);
-    ASSERT_TRUE(waitUntil([&] { return server->dwLocalPort != 0; }));
-    EXPECT_EQ(proxyOf(server)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
-    EXPECT_EQ(hostPort(proxyOf(server)->addrProxy), (int)server->dwLocalPort);
-    EXPECT_EQ(addressBytes(proxyOf(server)->addrProxy)[0], 127);
+    ASSERT_TRUE(waitUntil([&] { return localPort(server) != 0; }));
+    EXPECT_EQ(proxyRecord(server).dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_EQ(hostPort(proxyRecord(server).addrProxy), (int)localPort(server));
+    EXPECT_EQ(addressBytes(proxyRecord(server).addrProxy)[0], 127);
 
-    PeerStream peer = PeerStream::connectTo((int)server->dwLocalPort);
+    PeerStream peer = PeerStream::connectTo((int)localPort(server));
     ASSERT_TRUE(peer.ok());
     ASSERT_TRUE(Recorder::the().waitCount(Heard::Accept, 1));
     Heard accept = Recorder::the().of(Heard::Accept)[0];
@@ -286,7 +286,7 @@ TEST_F(SocksServer, RefusedCommandsEndInAnErrorForTheOwner) {
             EXPECT_EQ(error.id, rc.code);
             EXPECT_EQ(error.name, vekProxyReplyText((int)rc.code));
             EXPECT_EQ(error.info, VEK_PROXY_REPLY_ERROR);
-            EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
+            EXPECT_EQ(proxyRecord(sock).dwState, (DWORD)VEK_PROXY_FAILED);
         }
         EXPECT_FALSE(error.name.empty());
         EXPECT_EQ(eventsOn(sock, VEK_SOCK_CONNECT), 0u);
@@ -319,7 +319,7 @@ TEST_F(SocksServer, ConnectToAClosedPortEndsInTheProxysErrorReply) {
         EXPECT_EQ(error.id, c.code);
         EXPECT_EQ(error.name, vekProxyReplyText((int)c.code));
         EXPECT_EQ(error.info, VEK_PROXY_REPLY_ERROR);
-        EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(proxyRecord(sock).dwState, (DWORD)VEK_PROXY_FAILED);
         EXPECT_EQ(eventsOn(sock, VEK_SOCK_CONNECT), 0u);
         EXPECT_EQ(VekTestMessageBoxCount(), c.boxes);
         vekSockClose(sock);
@@ -341,7 +341,7 @@ TEST_F(SocksServer, MicrosocksAnswerToVersion4IsReported) {
     EXPECT_EQ(errors[0].sock, sock);
     EXPECT_EQ(errors[0].id, (DWORD)WSAECONNABORTED);
     EXPECT_EQ(errors[0].info, "Proxy server reply too short (2 bytes)");
-    EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_FAILED);
+    EXPECT_EQ(proxyRecord(sock).dwState, (DWORD)VEK_PROXY_FAILED);
     EXPECT_TRUE(Recorder::the().of(Heard::Event).empty());
     vekSockClose(sock);
 }
@@ -414,7 +414,7 @@ TEST_P(SocksLogin, TheStoredLoginLetsTheUserThrough) {
     SOCKADDR_IN to = loopbackAddr(destination.port());
     ASSERT_TRUE(vekSockConnect(sock, &to));
     ASSERT_TRUE(waitEvent(sock, VEK_SOCK_CONNECT));
-    EXPECT_EQ(proxyOf(sock)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_EQ(proxyRecord(sock).dwState, (DWORD)VEK_PROXY_ESTABLISHED);
     EXPECT_NE(destination.accept(5000), -1) << "the proxy did not reach the destination";
     vekSockClose(sock);
 }

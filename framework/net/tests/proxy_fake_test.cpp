@@ -11,10 +11,8 @@
 #include <ctype.h>
 #include <string.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 // The proxy client against a scripted proxy in the test: each case plays the proxy's side byte by
 // byte, including the replies a broken or hostile proxy sends.
@@ -30,16 +28,6 @@ Bytes reply5(BYTE code, const Bytes& addr = {0, 0, 0, 0}, int port = 0) {
 }
 
 const Bytes kLoopback = {127, 0, 0, 1};
-
-// Waits for a condition on state the socket thread changes (real time as a safety net only).
-bool eventually(const std::function<bool()>& pred, int timeoutMs = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 class FakeProxy : public SockTest {
 protected:
@@ -62,7 +50,7 @@ protected:
         EXPECT_NE(owner, nullptr);
         if (!owner) return NULL;
         recordAll(owner);
-        vekProxySetExt(szUser, NULL, dwVersion, record(owner));
+        vekProxySetExt(szUser, NULL, dwVersion, proxyOf(owner));
         vekSockNotify(owner, VEK_SOCK_READ | VEK_SOCK_CONNECT);
         if (nType == VEK_SOCK_UDP) {
             EXPECT_TRUE(vekSockListen(owner, 0));
@@ -89,7 +77,6 @@ protected:
     static Bytes connectCommand() { return {5, 1, 0, 1, 127, 0, 0, 1, 0x1F, 0x90}; }
     // BIND names 127.0.0.1:5000 as the peer to expect; the proxy picks the address it binds.
     const Bytes kBindCommand = {5, 2, 0, 1, 127, 0, 0, 1, 0x13, 0x88};
-    static PVEK_PROXY record(PVEK_SOCKET owner) { return (PVEK_PROXY)owner->pProxy; }
     // True once the proxy sees the control connection end.
     bool controlClosed() { return control->receive(1, 5000).empty(); }
     std::vector<Heard> heardOn(PVEK_SOCKET sock) {
@@ -155,7 +142,7 @@ TEST_F(FakeProxy, AcceptedStreamsAreNeverProxied) {
 TEST_F(FakeProxy, PasswordIsWipedBeforeItIsLetGo) {
     PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
     ASSERT_NE(owner, nullptr);
-    PVEK_PROXY p = record(owner);
+    PVEK_PROXY p = proxyOf(owner);
     vekProxySetExt("alice", "secret", 5, p);
     EXPECT_STREQ(p->szUser, "alice");
     EXPECT_STREQ(p->szPassword, "secret");
@@ -180,7 +167,7 @@ TEST_F(FakeProxy, ConnectHandsTheConnectionToTheOwner) {
     expectCommand(connectCommand());
     // The socket thread records the new state just after the command has left, so the proxy may
     // hold the command a moment before the state shows it.
-    EXPECT_TRUE(eventually([&] { return record(owner)->dwState == VEK_PROXY_COMMAND_SENT; }));
+    EXPECT_TRUE(waitProxyState(owner, VEK_PROXY_COMMAND_SENT));
     PVEK_SOCKET pControl = owner->pProxyControl;
     // The destination's first frame rides right behind the reply: it must reach the owner whole.
     ASSERT_TRUE(control->send(concat({reply5(0, kLoopback, 4000), peerFrame(77, {1, 2, 3})})));
@@ -193,7 +180,7 @@ TEST_F(FakeProxy, ConnectHandsTheConnectionToTheOwner) {
     EXPECT_EQ(packets[0].sock, owner);
     EXPECT_EQ(packets[0].id, 77u);
     EXPECT_EQ(packets[0].data, (Bytes{1, 2, 3}));
-    EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_ESTABLISHED);
     EXPECT_NE(owner->hSocket, 0u);
     EXPECT_EQ(pControl->hSocket, 0u);
     // The conversation goes on on the owner's socket, both ways.
@@ -214,7 +201,7 @@ TEST_F(FakeProxy, RefusedMethodEndsSilently) {
         PVEK_SOCKET owner = start(VEK_SOCK_TCP, 5);
         negotiate(method);
         ASSERT_TRUE(controlClosed());
-        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_REFUSED);
+        EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_REFUSED);
         EXPECT_EQ(owner->pProxyControl, nullptr);
         EXPECT_TRUE(heardOn(owner).empty());
         vekSockClose(owner);
@@ -249,7 +236,7 @@ TEST_F(FakeProxy, ErrorReplyReachesTheOwnerWithItsText) {
         EXPECT_EQ(errors[0].id, c.reported);
         EXPECT_EQ(errors[0].name, c.text);
         EXPECT_EQ(errors[0].info, VEK_PROXY_REPLY_ERROR);
-        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_FAILED);
         EXPECT_TRUE(Recorder::the().of(Heard::Event).empty());
         vekSockClose(owner);
     }
@@ -287,7 +274,7 @@ TEST_F(FakeProxy, Socks4ConnectAndRejections) {
             EXPECT_EQ(errors[0].id, (DWORD)c.code);
             EXPECT_EQ(errors[0].name, c.text);
             EXPECT_EQ(errors[0].info, VEK_PROXY_REPLY_ERROR);
-            EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+            EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_FAILED);
             control->close(); // a version 4 proxy hangs up after a rejection
             // Trying again reaches a proxy that grants this time.
             SOCKADDR_IN dest = loopbackAddr(kDestPort);
@@ -298,7 +285,7 @@ TEST_F(FakeProxy, Socks4ConnectAndRejections) {
         }
         ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
         EXPECT_EQ(Recorder::the().of(Heard::Event)[0].id, (DWORD)VEK_SOCK_CONNECT);
-        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+        EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_ESTABLISHED);
         EXPECT_EQ(Recorder::the().count(Heard::Error), c.text ? 1u : 0u);
         vekSockClose(owner);
     }
@@ -350,7 +337,7 @@ TEST_F(FakeProxy, ShortAndGarbledRepliesAreErrors) {
         EXPECT_EQ(errors[0].sock, owner);
         EXPECT_EQ(errors[0].id, (DWORD)WSAECONNABORTED);
         EXPECT_EQ(errors[0].info.rfind(c.info, 0), 0u) << errors[0].info;
-        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_FAILED);
         EXPECT_TRUE(Recorder::the().of(Heard::Event).empty());
         vekSockClose(owner);
     }
@@ -375,7 +362,7 @@ TEST_F(FakeProxy, ProxyClosingMidExchangeIsReported) {
         EXPECT_EQ(errors[0].sock, owner);
         EXPECT_EQ(errors[0].id, (DWORD)WSAECONNRESET);
         EXPECT_EQ(errors[0].info, "Proxy server closed the connection during the exchange");
-        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_FAILED);
         EXPECT_TRUE(heardOn(owner).size() == 1);
         vekSockClose(owner);
     }
@@ -393,7 +380,7 @@ TEST_F(FakeProxy, ProxyThatCannotBeReachedIsReported) {
     EXPECT_EQ(errors[0].sock, owner);
     EXPECT_EQ(errors[0].id, (DWORD)WSAECONNREFUSED);
     EXPECT_EQ(errors[0].info.rfind("Proxy connection failed: ", 0), 0u) << errors[0].info;
-    EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+    EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_FAILED);
 }
 
 TEST_F(FakeProxy, Socks4CannotListenOrRelay) {
@@ -408,7 +395,7 @@ TEST_F(FakeProxy, Socks4CannotListenOrRelay) {
         PVEK_SOCKET owner = vekSockCreate(c.type, VEK_SOCK_NORMAL, 0);
         ASSERT_NE(owner, nullptr);
         recordAll(owner);
-        vekProxySetExt(NULL, NULL, 4, record(owner));
+        vekProxySetExt(NULL, NULL, 4, proxyOf(owner));
         if (c.type == VEK_SOCK_TCP) {
             ASSERT_TRUE(vekSockListen(owner, 0));
         } else {
@@ -421,7 +408,7 @@ TEST_F(FakeProxy, Socks4CannotListenOrRelay) {
         auto errors = Recorder::the().of(Heard::Error);
         EXPECT_EQ(errors[0].sock, owner);
         EXPECT_EQ(errors[0].id, (DWORD)WSAEOPNOTSUPP);
-        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_FAILED);
         EXPECT_TRUE(control->drain().empty()); // nothing was sent to the proxy
         vekSockClose(owner);
     }
@@ -500,10 +487,10 @@ TEST_F(FakeProxy, ListenAsksForABindAndTakesTheBoundPort) {
     acceptControl();
     expectCommand(kBindCommand);
     ASSERT_TRUE(control->send(reply5(0, {127, 0, 0, 2}, 6123)));
-    ASSERT_TRUE(eventually([&] { return record(owner)->dwState == VEK_PROXY_ESTABLISHED; }));
-    EXPECT_EQ(owner->dwLocalPort, 6123u);
-    EXPECT_EQ(ntohs(record(owner)->addrProxy.sin_port), 6123);
-    EXPECT_EQ(record(owner)->addrProxy.sin_addr.s_addr, inet_addr("127.0.0.2"));
+    ASSERT_TRUE(waitProxyState(owner, VEK_PROXY_ESTABLISHED));
+    EXPECT_EQ(localPort(owner), 6123u);
+    EXPECT_EQ(ntohs(proxyRecord(owner).addrProxy.sin_port), 6123);
+    EXPECT_EQ(proxyRecord(owner).addrProxy.sin_addr.s_addr, inet_addr("127.0.0.2"));
     EXPECT_TRUE(heardOn(owner).empty());
 }
 
@@ -514,7 +501,7 @@ TEST_F(FakeProxy, PeerOfABindIsHandedToTheServerAsAnAcceptedSocket) {
     acceptControl();
     expectCommand(kBindCommand);
     ASSERT_TRUE(control->send(reply5(0, kLoopback, 6123)));
-    ASSERT_TRUE(eventually([&] { return record(server)->dwState == VEK_PROXY_ESTABLISHED; }));
+    ASSERT_TRUE(waitProxyState(server, VEK_PROXY_ESTABLISHED));
     PVEK_SOCKET pControl = server->pProxyControl;
     // The peer's first frame rides right behind the second reply: it belongs to the new socket.
     ASSERT_TRUE(control->send(concat({reply5(0, {10, 1, 2, 3}, 4567), peerFrame(90, {7, 8})})));
@@ -582,15 +569,15 @@ TEST_F(FakeProxy, ErrorInTheSecondBindReplyIsShownAndReported) {
         EXPECT_EQ(errors[0].id, c.reported);
         EXPECT_EQ(errors[0].name, c.text);
         EXPECT_EQ(errors[0].info, VEK_PROXY_REPLY_ERROR);
-        EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_FAILED);
         // Listening again asks the proxy for a new bind, which it grants.
         control->close();
         ASSERT_TRUE(vekSockListen(owner, 0));
         acceptControl();
         expectCommand(kBindCommand);
         ASSERT_TRUE(control->send(reply5(0, kLoopback, 6124)));
-        ASSERT_TRUE(eventually([&] { return record(owner)->dwState == VEK_PROXY_ESTABLISHED; }));
-        EXPECT_EQ(owner->dwLocalPort, 6124u);
+        ASSERT_TRUE(waitProxyState(owner, VEK_PROXY_ESTABLISHED));
+        EXPECT_EQ(localPort(owner), 6124u);
         EXPECT_EQ(Recorder::the().count(Heard::Error), 1u);
         vekSockClose(owner);
     }
@@ -623,7 +610,7 @@ TEST_F(FakeProxy, SecondBindReplyThatCannotBeReadEndsTheListen) {
         EXPECT_EQ(errors[0].sock, server);
         EXPECT_EQ(errors[0].id, (DWORD)WSAECONNABORTED);
         EXPECT_EQ(errors[0].info, c.info);
-        EXPECT_EQ(record(server)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(proxyRecord(server).dwState, (DWORD)VEK_PROXY_FAILED);
         EXPECT_EQ(Recorder::the().count(Heard::Accept), 0u);
         vekSockClose(server);
     }
@@ -637,14 +624,14 @@ TEST_F(FakeProxy, BoundListenWhoseProxyHangsUpIsReported) {
     acceptControl();
     expectCommand(kBindCommand);
     ASSERT_TRUE(control->send(reply5(0, kLoopback, 6123)));
-    ASSERT_TRUE(eventually([&] { return record(owner)->dwState == VEK_PROXY_ESTABLISHED; }));
+    ASSERT_TRUE(waitProxyState(owner, VEK_PROXY_ESTABLISHED));
     control->close();
     ASSERT_TRUE(Recorder::the().waitCount(Heard::Error, 1));
     auto errors = Recorder::the().of(Heard::Error);
     EXPECT_EQ(errors[0].sock, owner);
     EXPECT_EQ(errors[0].id, (DWORD)WSAECONNRESET);
     EXPECT_EQ(errors[0].info, "Proxy server closed the connection before a peer connected");
-    EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+    EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_FAILED);
     EXPECT_EQ(VekTestMessageBoxCount(), 0);
     ASSERT_TRUE(vekSockListen(owner, 0));
     acceptControl();
@@ -660,7 +647,7 @@ TEST_F(FakeProxy, DatagramsTravelThroughTheRelayWithAHeader) {
     ASSERT_TRUE(control->send(reply5(0, {0, 0, 0, 0}, relay.port())));
     ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 1));
     EXPECT_EQ(Recorder::the().of(Heard::Event)[0].id, (DWORD)VEK_SOCK_CONNECT);
-    EXPECT_EQ(record(owner)->addrProxy.sin_addr.s_addr, inet_addr("127.0.0.1"));
+    EXPECT_EQ(proxyRecord(owner).addrProxy.sin_addr.s_addr, inet_addr("127.0.0.1"));
 
     EXPECT_EQ(vekSockSend(owner, "hello", 5), 5);
     int fromPort = 0;
@@ -673,7 +660,7 @@ TEST_F(FakeProxy, DatagramsTravelThroughTheRelayWithAHeader) {
     ASSERT_TRUE(Recorder::the().waitCount(Heard::Event, 2));
     char buffer[16] = {};
     SOCKADDR_IN from = {};
-    EXPECT_EQ(vekProxyRecvUDP(record(owner), &from, buffer, sizeof buffer), 2);
+    EXPECT_EQ(vekProxyRecvUDP(proxyOf(owner), &from, buffer, sizeof buffer), 2);
     EXPECT_EQ(std::string(buffer, 2), "ok");
     EXPECT_EQ(from.sin_addr.s_addr, inet_addr("10.9.8.7"));
     EXPECT_EQ(ntohs(from.sin_port), 99);
@@ -695,7 +682,7 @@ TEST_F(FakeProxy, DatagramsTravelThroughTheRelayWithAHeader) {
     EXPECT_EQ(errors[0].id, (DWORD)WSAECONNRESET);
     EXPECT_EQ(errors[0].info,
               "Proxy server closed the connection; datagrams are no longer relayed");
-    EXPECT_EQ(record(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+    EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_FAILED);
 }
 
 } // namespace
@@ -736,7 +723,7 @@ TEST_F(SocksScripted, Version5ConnectWalksItsStatesAndHandsTheConnectionToTheOwn
 
     ASSERT_TRUE(c->send(socks5Reply(0, 0x7f000001, 4321)));
     ASSERT_TRUE(waitEvent(owner, VEK_SOCK_CONNECT));
-    EXPECT_EQ(proxyOf(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_ESTABLISHED);
     EXPECT_NE(owner->hSocket, (SOCKET)0);
     EXPECT_EQ(control->hSocket, (SOCKET)0);
 
@@ -929,7 +916,7 @@ TEST_F(SocksScripted, Version5ErrorRepliesReachTheOwnerWithTheirCodeAndText) {
         EXPECT_EQ(heard[0].id, rc.reported);
         EXPECT_EQ(heard[0].name, rc.text);
         EXPECT_EQ(heard[0].info, VEK_PROXY_REPLY_ERROR);
-        EXPECT_EQ(proxyOf(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_FAILED);
         expectNoConnect(owner);
         vekSockClose(owner);
     }
@@ -981,7 +968,7 @@ TEST_F(SocksScripted, Version4ConnectSendsItsRequestAndHandsOverOnGrant) {
         reply[0] = vc.replyVersion;
         ASSERT_TRUE(c->send(reply));
         ASSERT_TRUE(waitEvent(owner, VEK_SOCK_CONNECT));
-        EXPECT_EQ(proxyOf(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+        EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_ESTABLISHED);
         EXPECT_EQ(vekSockSend(owner, "ping", 4), 4);
         EXPECT_EQ(c->receive(4), textBytes("ping"));
         vekSockClose(owner);
@@ -1015,7 +1002,7 @@ TEST_F(SocksScripted, Version4RejectionsAreShownAndReportedToTheOwner) {
         EXPECT_EQ(heard[0].id, rc.reported);
         EXPECT_EQ(heard[0].name, rc.text);
         EXPECT_EQ(heard[0].info, VEK_PROXY_REPLY_ERROR);
-        EXPECT_EQ(proxyOf(owner)->dwState, (DWORD)VEK_PROXY_FAILED);
+        EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_FAILED);
         expectNoConnect(owner);
         vekSockClose(owner);
     }
@@ -1067,7 +1054,7 @@ TEST_P(SocksScriptedBadReply, EndsInAnErrorForTheOwner) {
     ASSERT_TRUE(waitError(owner)) << bc.what << " left the owner waiting";
     syncSocketThread();
     expectNoConnect(owner);
-    DWORD state = proxyOf(owner)->dwState;
+    DWORD state = proxyRecord(owner).dwState;
     EXPECT_TRUE(state == VEK_PROXY_FAILED || state == VEK_PROXY_REFUSED) << "state " << state;
     EXPECT_EQ(vekSockSend(owner, "x", 1), 0);
     EXPECT_EQ(vekSockClose(owner), nullptr);
@@ -1115,7 +1102,7 @@ TEST_F(SocksScripted, TheSameSocketConnectsAgainAfterAnErrorReply) {
     upToCommand(*second);
     ASSERT_TRUE(second->send(socks5Reply(0)));
     ASSERT_TRUE(waitEvent(owner, VEK_SOCK_CONNECT));
-    EXPECT_EQ(proxyOf(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_ESTABLISHED);
     EXPECT_EQ(vekSockSend(owner, "again", 5), 5);
     EXPECT_EQ(second->receive(5), textBytes("again"));
     EXPECT_EQ(Recorder::the().count(Heard::Error), 0u);
@@ -1229,8 +1216,8 @@ protected:
 TEST_F(SocksScriptedRelay, EachDatagramLeavesWithATenByteHeader) {
     PVEK_SOCKET owner = associate();
     ASSERT_NE(owner, nullptr);
-    EXPECT_EQ(proxyOf(owner)->dwState, (DWORD)VEK_PROXY_ESTABLISHED);
-    EXPECT_EQ(hostPort(proxyOf(owner)->addrProxy), relay_.port()) << "the relay is remembered";
+    EXPECT_EQ(proxyRecord(owner).dwState, (DWORD)VEK_PROXY_ESTABLISHED);
+    EXPECT_EQ(hostPort(proxyRecord(owner).addrProxy), relay_.port()) << "the relay is remembered";
     EXPECT_EQ(eventsOn(owner, VEK_SOCK_CONNECT), 1u);
 
     Bytes header{0, 0, 0, 1};
@@ -1314,10 +1301,10 @@ TEST_F(SocksScriptedRelay, ABufferSmallerThanTheDatagramGetsOnlyWhatFits) {
 TEST_F(SocksScriptedBind, TheBoundAddressBecomesTheOwnersLocalPort) {
     PVEK_SOCKET server = listenThrough(0x2345);
     ASSERT_NE(server, nullptr);
-    EXPECT_EQ(server->dwLocalPort, 0x2345u);
-    EXPECT_EQ(proxyOf(server)->nConnType, VEK_PROXY_LISTEN);
-    EXPECT_EQ(proxyOf(server)->addrProxy.sin_family, AF_INET);
-    EXPECT_EQ(addressBytes(proxyOf(server)->addrProxy), (Bytes{127, 0, 0, 1, 0x23, 0x45}));
+    EXPECT_EQ(localPort(server), 0x2345u);
+    EXPECT_EQ(proxyRecord(server).nConnType, VEK_PROXY_LISTEN);
+    EXPECT_EQ(proxyRecord(server).addrProxy.sin_family, AF_INET);
+    EXPECT_EQ(addressBytes(proxyRecord(server).addrProxy), (Bytes{127, 0, 0, 1, 0x23, 0x45}));
     EXPECT_TRUE(heardOn(server).empty()) << "listening is no connection";
     vekSockClose(server);
 }
@@ -1385,7 +1372,7 @@ TEST_F(SocksScriptedBind, AListenWhoseProxyGoesAwayAfterBindingTellsTheOwner) {
     EXPECT_EQ(control_->receive(10), (Bytes{5, 2, 0, 1, 127, 0, 0, 1, 0x13, 0x88}));
     ASSERT_TRUE(control_->send(socks5Reply(0, 0x7f000001, 0x2346)));
     ASSERT_TRUE(waitProxyState(server, VEK_PROXY_ESTABLISHED));
-    EXPECT_EQ(server->dwLocalPort, 0x2346u);
+    EXPECT_EQ(localPort(server), 0x2346u);
     vekSockClose(server);
 }
 
@@ -1431,7 +1418,7 @@ TEST_F(SocksScripted, ConnectionsAcceptedDirectlyStayDirect) {
     vekSockSetProxy(TRUE, "127.0.0.1", (WORD)proxy_.port());
     EXPECT_EQ(server->pProxy, nullptr);
 
-    PeerStream peer = PeerStream::connectTo((int)server->dwLocalPort);
+    PeerStream peer = PeerStream::connectTo((int)localPort(server));
     ASSERT_TRUE(peer.ok());
     ASSERT_TRUE(Recorder::the().waitCount(Heard::Accept, 1));
     PVEK_SOCKET accepted = Recorder::the().of(Heard::Accept)[0].accepted;
@@ -1452,9 +1439,9 @@ TEST_F(SocksScripted, ConnectionsAcceptedDirectlyStayDirect) {
 TEST_F(SocksScriptedBind, AnIncomingPeerIsAcceptedAndTalksOnItsOwnSocket) {
     PVEK_SOCKET server = listenThrough(0x2345);
     ASSERT_NE(server, nullptr);
-    EXPECT_EQ(server->dwLocalPort, 0x2345u);
-    EXPECT_EQ(hostPort(proxyOf(server)->addrProxy), 0x2345);
-    EXPECT_EQ(addressBytes(proxyOf(server)->addrProxy), (Bytes{127, 0, 0, 1, 0x23, 0x45}));
+    EXPECT_EQ(localPort(server), 0x2345u);
+    EXPECT_EQ(hostPort(proxyRecord(server).addrProxy), 0x2345);
+    EXPECT_EQ(addressBytes(proxyRecord(server).addrProxy), (Bytes{127, 0, 0, 1, 0x23, 0x45}));
     EXPECT_EQ(eventsOn(server, VEK_SOCK_CONNECT), 0u);
 
     ASSERT_TRUE(control_->send(socks5Reply(0, 0x7f000001, 0x3456)));

@@ -97,6 +97,8 @@ TEST_F(ProxySeam, ConnectListenAndSendAreHandedToTheProxy) {
     EXPECT_TRUE(vekSockConnect(stream, &addr));
     EXPECT_TRUE(vekSockConnect(datagram, &addr));
     EXPECT_TRUE(vekSockListen(stream, 0));
+    // The exchanges start on the socket thread, in the order they were asked for.
+    runOnSocketThread([] {});
     EXPECT_EQ(stream->dwLocalPort, 0u);
     ASSERT_EQ(gCalls.size(), 3u);
     EXPECT_EQ(gCalls[0].dest, "127.0.0.1");

@@ -251,6 +251,52 @@ TEST_F(SocketCalls, PlainSocketHearsReadAndCloseThroughTheDefaultHandler) {
     EXPECT_FALSE(sock->bClosed);
 }
 
+// A packet handler that stays inside until the test lets it go.
+HANDLE gInHandler = NULL;
+HANDLE gLeaveHandler = NULL;
+
+BOOL blockingPacket(PVEK_SOCKET pSock, WORD wID, DWORD dwSize, LPBYTE pData) {
+    recordPacket(pSock, wID, dwSize, pData);
+    SetEvent(gInHandler);
+    WaitForSingleObject(gLeaveHandler, INFINITE);
+    return TRUE;
+}
+
+DWORD WINAPI closeSocketThread(LPVOID pSock) {
+    vekSockClose((PVEK_SOCKET)pSock);
+    return 0;
+}
+
+// The socket thread reads frames into the record of a socket that another thread closes: the close
+// waits until the socket thread is done with the frame in hand, and frees the record only then.
+TEST_F(SocketCalls, CloseOnAnotherThreadWaitsForTheHandlerInProgress) {
+    gInHandler = CreateEvent(NULL, TRUE, FALSE, NULL);
+    gLeaveHandler = CreateEvent(NULL, TRUE, FALSE, NULL);
+    PeerListener listener;
+    PVEK_SOCKET sock = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_PACKET, 0);
+    ASSERT_NE(sock, nullptr);
+    vekSockSetPacketHandler(sock, blockingPacket);
+    ASSERT_TRUE(vekSockNotify(sock, VEK_SOCK_READ));
+    SOCKADDR_IN addr = loopbackAddr(listener.port());
+    ASSERT_TRUE(vekSockConnect(sock, &addr));
+    PeerStream peer(listener.accept());
+    ASSERT_TRUE(peer.send(concat({peerFrame(1, {7}), peerFrame(2, {8})})));
+    ASSERT_EQ(WaitForSingleObject(gInHandler, 5000), WAIT_OBJECT_0);
+
+    DWORD closerId = 0;
+    HANDLE closer = CreateThread(NULL, 0, closeSocketThread, sock, 0, &closerId);
+    ASSERT_NE(closer, nullptr);
+    ASSERT_TRUE(VekTestWaitThreadIdle(closerId, 5000)) << "the close did not wait";
+    EXPECT_EQ(WaitForSingleObject(closer, 0), (DWORD)WAIT_TIMEOUT);
+    SetEvent(gLeaveHandler);
+    EXPECT_EQ(WaitForSingleObject(closer, 5000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_FALSE(vekSockPacketMode(sock, TRUE)) << "the socket is still open";
+    EXPECT_TRUE(peer.waitClosed());
+    CloseHandle(closer);
+    CloseHandle(gInHandler);
+    CloseHandle(gLeaveHandler);
+}
+
 TEST_F(SocketCalls, ResolveNamesAndDottedAddresses) {
     const struct {
         const char* host;

@@ -19,8 +19,21 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
     }
 }
 
+VEK_PROXY proxyRecord(PVEK_SOCKET sock) {
+    return readOnSocketThread<VEK_PROXY>([&] {
+        VEK_PROXY copy = {};
+        if (proxyOf(sock)) copy = *proxyOf(sock);
+        return copy;
+    });
+}
+
+DWORD localPort(PVEK_SOCKET sock) {
+    return readOnSocketThread<DWORD>([&] { return sock->dwLocalPort; });
+}
+
 bool waitProxyState(PVEK_SOCKET sock, DWORD state, int timeoutMs) {
-    return waitUntil([&] { return proxyOf(sock) && proxyOf(sock)->dwState == state; }, timeoutMs);
+    return waitUntil([&] { return proxyOf(sock) && proxyRecord(sock).dwState == state; },
+                     timeoutMs);
 }
 
 Bytes socks5Reply(uint8_t code, uint32_t address, uint16_t port) {

@@ -16,9 +16,14 @@ protected:
     void TearDown() override;
 };
 
+// The socket's proxy record, to hand to the proxy calls; its fields are read with proxyRecord.
 inline PVEK_PROXY proxyOf(PVEK_SOCKET sock) {
     return sock ? (PVEK_PROXY)sock->pProxy : NULL;
 }
+// A copy of the socket's proxy record (zero-filled where it has none) and the socket's local port,
+// taken on the socket thread, which writes both as the exchange goes on.
+VEK_PROXY proxyRecord(PVEK_SOCKET sock);
+DWORD localPort(PVEK_SOCKET sock);
 
 // Polls pred, letting the socket thread finish what it is doing between polls (real time, as a
 // safety net only).

@@ -116,11 +116,63 @@ SOCKADDR_IN loopbackAddr(int port) {
     return addr;
 }
 
-void syncSocketThread(void) {
+namespace {
+
+HWND socketWindow(void) {
     // Found as any program would find it: the library keeps its own handle to itself.
-    HWND hWnd = FindWindow("vekSocketWnd", "vekSocketWindow");
+    return FindWindow("vekSocketWnd", "vekSocketWindow");
+}
+
+// The socket window's own procedure, while runOnSocketThread has it subclassed.
+constexpr UINT kRunMsg = WM_APP + 0x5A;
+std::atomic<WNDPROC> gSocketWindowProc{nullptr};
+
+struct Run {
+    const std::function<void()>* call;
+    HANDLE done;
+};
+
+LRESULT CALLBACK runningProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == kRunMsg) {
+        Run* run = (Run*)lParam;
+        (*run->call)();
+        SetEvent(run->done);
+        return 0;
+    }
+    return CallWindowProc(gSocketWindowProc.load(), hWnd, uMsg, wParam, lParam);
+}
+
+} // namespace
+
+void syncSocketThread(void) {
+    HWND hWnd = socketWindow();
     SendMessage(hWnd, WM_NULL, 0, 0);
     SendMessage(hWnd, WM_NULL, 0, 0);
+}
+
+void runOnSocketThread(const std::function<void()>& call) {
+    HWND hWnd = socketWindow();
+    if (!hWnd || GetWindowThreadProcessId(hWnd, NULL) == GetCurrentThreadId()) {
+        call();
+        return;
+    }
+    // The window is subclassed for the one message that carries the call, then given back its
+    // own procedure; messages that arrive meanwhile pass through to it unchanged. The call is
+    // posted, so that it runs after the work the layer posted to the socket thread before it.
+    WNDPROC own = (WNDPROC)GetWindowLongPtr(hWnd, GWLP_WNDPROC);
+    gSocketWindowProc = own;
+    SetWindowLongPtr(hWnd, GWLP_WNDPROC, (LONG_PTR)runningProc);
+    Run run = {&call, CreateEvent(NULL, TRUE, FALSE, NULL)};
+    if (PostMessage(hWnd, kRunMsg, 0, (LPARAM)&run)) {
+        // What the socket thread sends to this thread's windows meanwhile is run here.
+        while (MsgWaitForMultipleObjects(1, &run.done, FALSE, INFINITE, QS_SENDMESSAGE) !=
+               WAIT_OBJECT_0) {
+            MSG msg;
+            PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE);
+        }
+    }
+    CloseHandle(run.done);
+    SetWindowLongPtr(hWnd, GWLP_WNDPROC, (LONG_PTR)own);
 }
 
 PVEK_SOCKET connectedDatagram(int peerPort) {

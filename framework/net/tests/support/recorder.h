@@ -71,3 +71,13 @@ PVEK_SOCKET connectedDatagram(int peerPort);
 SOCKADDR_IN loopbackAddr(int port);
 // Runs the socket thread's queue twice over, so that a timer due now has run (manual clock).
 void syncSocketThread(void);
+// Runs `call` on the socket thread and waits for it (at once where there is no socket thread, or
+// this is it). What the socket thread writes while it handles events, a proxy exchange above all,
+// is read there: read beside it, it could be read half-way through a change.
+void runOnSocketThread(const std::function<void()>& call);
+template <typename T>
+T readOnSocketThread(const std::function<T()>& read) {
+    T value{};
+    runOnSocketThread([&] { value = read(); });
+    return value;
+}

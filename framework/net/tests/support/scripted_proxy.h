@@ -76,7 +76,7 @@ protected:
         PVEK_SOCKET server = vekSockCreateServer(VEK_SOCK_TCP, 0, recordAccept);
         if (!server) return NULL;
         recordAll(server);
-        EXPECT_EQ(server->dwLocalPort, 0u) << "no port until the proxy has bound one";
+        EXPECT_EQ(localPort(server), 0u) << "no port until the proxy has bound one";
         control_ = acceptControl();
         greet(*control_);
         EXPECT_EQ(control_->receive(10), (Bytes{5, 2, 0, 1, 127, 0, 0, 1, 0x13, 0x88}));
