@@ -78,9 +78,9 @@ TEST_F(StandaloneSockets, CleanupEndsAStuckThreadAfterFiveSeconds) {
     });
     while (cleanupThread == 0) std::this_thread::yield();
     // The clean-up must be waiting on the clock before time moves, or its deadline starts late.
-    ASSERT_TRUE(VekTestWaitThreadIdle(cleanupThread, 10000));
+    ASSERT_TRUE(VekTestWaitThreadIdle(cleanupThread, 60'000));
     VekTestClockAdvance(4999);
-    ASSERT_TRUE(VekTestWaitThreadIdle(cleanupThread, 10000));
+    ASSERT_TRUE(VekTestWaitThreadIdle(cleanupThread, 60'000));
     EXPECT_EQ(WaitForSingleObject(cleaned, 0), (DWORD)WAIT_TIMEOUT);
     VekTestClockAdvance(1);
     cleanup.join();

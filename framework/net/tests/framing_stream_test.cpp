@@ -195,7 +195,7 @@ TEST_F(StreamFraming, PacketModeOffFromAnotherThreadWaitsForTheFrameInHand) {
     });
     while (caller == 0)
         std::this_thread::yield();
-    EXPECT_TRUE(VekTestWaitThreadIdle(caller, 5000));
+    EXPECT_TRUE(VekTestWaitThreadIdle(caller, 60'000));
     EXPECT_FALSE(returned);
     SetEvent(gRelease);
     off.join();

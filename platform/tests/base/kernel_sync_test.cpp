@@ -293,16 +293,16 @@ TEST(Events, ManualResetStaysSignaledUntilReset) {
 
 TEST(Events, PulseReleasesTheWaiterAndLeavesTheEventReset) {
     HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<bool> done{false};
+    std::atomic<DWORD> waiterId{0};
     std::thread waiter([&] {
+        waiterId = GetCurrentThreadId();
         EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
-        done = true;
     });
-    // Pulses given before the waiter blocks are lost, as on Windows: pulse until it wakes.
-    while (!done) {
-        PulseEvent(event);
+    // A pulse given before the waiter blocks would be lost, as on Windows: pulse once it waits.
+    while (!waiterId)
         std::this_thread::yield();
-    }
+    ASSERT_TRUE(VekTestWaitThreadIdle(waiterId, 60'000)) << "the waiter never waited";
+    EXPECT_TRUE(PulseEvent(event));
     waiter.join();
     EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     CloseHandle(event);
