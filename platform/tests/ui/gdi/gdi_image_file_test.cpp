@@ -6,14 +6,13 @@
 
 #include "support/gdi_canvas.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -1056,13 +1055,11 @@ std::vector<uint8_t> bmpFile(int w, int h, int bpp, const std::vector<COLORREF>&
 class GdiImageFile : public testing::Test {
 protected:
     void SetUp() override {
-        // Memory-backed when the system has it: the truncation loops write hundreds of files.
-        fs::path base =
-            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        dir_ = base / ("vek_gdi_image_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
+        folder_.emplace("vek2-gdi-image");
+        dir_ = folder_->path();
+        ASSERT_FALSE(dir_.empty());
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { folder_.reset(); }
 
     std::string write(const std::string& name, const std::vector<uint8_t>& data) {
         fs::path path = dir_ / name;
@@ -1088,6 +1085,7 @@ protected:
         return out;
     }
 
+    std::optional<vektest::TempFolder> folder_;
     fs::path dir_;
 };
 
