@@ -83,7 +83,7 @@ TEST(ApiSystemMetrics, ScreenDeviceMatchesTheMetrics) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(GetDeviceCaps(screen, HORZRES), GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(GetDeviceCaps(screen, VERTRES), GetSystemMetrics(SM_CYSCREEN));
-    EXPECT_GE(GetDeviceCaps(screen, BITSPIXEL), 24);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
     EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
 }
 
@@ -109,6 +109,7 @@ TEST(ApiSystemParameters, WorkAreaWheelLinesAndDragMode) {
     EXPECT_TRUE(full == TRUE || full == FALSE);
 
     EXPECT_FALSE(SystemParametersInfo(0x7FFF, 0, &lines, 0));
+    EXPECT_FALSE(SystemParametersInfo(SPI_GETWORKAREA, 0, nullptr, 0)) << "no place to answer";
 }
 
 TEST(ApiSystemParameters, DoubleClickTimeIsSensible) {
