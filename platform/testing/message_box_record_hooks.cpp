@@ -1,4 +1,5 @@
-// Test hooks that record message boxes instead of showing them.
+// Test hooks that put a policy of the test's own in the message box's place, or record boxes
+// instead of showing them.
 #include "vektest.h"
 
 #include "../base/message_box_policy.h"
