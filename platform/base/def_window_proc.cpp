@@ -1,6 +1,7 @@
 // Default message processing for the messages the core knows; the UI half sees every message first
 // and takes over the ones that need a screen.
 #include "window_record.h"
+#include "text_out.h"
 
 #include <cstring>
 
@@ -25,10 +26,7 @@ LRESULT copyText(HWND hwnd, WPARAM size, LPSTR buffer) {
         buffer[0] = '\0';
         return 0;
     }
-    size_t count = std::min(w->text.size(), static_cast<size_t>(size) - 1);
-    memcpy(buffer, w->text.data(), count);
-    buffer[count] = '\0';
-    return static_cast<LRESULT>(count);
+    return static_cast<LRESULT>(copyTextOut(w->text, buffer, size));
 }
 
 LRESULT textLength(HWND hwnd) {

@@ -5,6 +5,7 @@
 #include "last_error.h"
 #include "path.h"
 #include "process_spawn.h"
+#include "text_out.h"
 
 #include <winbase.h>
 
@@ -193,9 +194,7 @@ DWORD WINAPI GetModuleFileName(HMODULE module, LPSTR buffer, DWORD size) {
     }
     if (!buffer || size == 0) return platform::fail(ERROR_INSUFFICIENT_BUFFER);
     // As on Windows, a short buffer gets a truncated, terminated name and the full size back.
-    DWORD copied = static_cast<DWORD>(path.size() < size ? path.size() : size - 1);
-    std::memcpy(buffer, path.data(), copied);
-    buffer[copied] = '\0';
+    auto copied = static_cast<DWORD>(platform::copyTextOut(path, buffer, size));
     platform::setLastError(copied < path.size() ? ERROR_INSUFFICIENT_BUFFER : ERROR_SUCCESS);
     return copied < path.size() ? size : copied;
 }

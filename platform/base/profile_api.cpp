@@ -2,6 +2,7 @@
 #include "last_error.h"
 #include "profile_document.h"
 #include "profile_file.h"
+#include "text_out.h"
 
 #include <winerror.h>
 #include <win/profile.h>
@@ -17,9 +18,7 @@ using Names = std::vector<std::string>;
 // Copies a string cut to the buffer; returns the characters copied.
 DWORD copyString(const std::string& text, LPSTR buffer, DWORD size) {
     if (!buffer || size == 0) return 0;
-    DWORD length = static_cast<DWORD>(std::min<size_t>(text.size(), size - 1));
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
+    auto length = static_cast<DWORD>(platform::copyTextOut(text, buffer, size));
     if (length < text.size()) platform::setLastError(ERROR_MORE_DATA);
     return length;
 }

@@ -7,6 +7,7 @@
 #include "window_class.h"
 #include "window_directory.h"
 #include "window_record.h"
+#include "text_out.h"
 
 #include <algorithm>
 #include <cstring>
@@ -368,11 +369,8 @@ RemoteSend remoteSendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     }
     *result = static_cast<LRESULT>(reply.head.result);
     if (message == WM_GETTEXT && wParam > 0 && lParam) {
-        auto* buffer = reinterpret_cast<char*>(lParam);
-        size_t count = std::min<size_t>(reply.data.size(), wParam - 1);
-        std::memcpy(buffer, reply.data.data(), count);
-        buffer[count] = '\0';
-        *result = static_cast<LRESULT>(count);
+        *result = static_cast<LRESULT>(
+            copyTextOut(reply.data, reinterpret_cast<char*>(lParam), wParam));
     }
     return RemoteSend::Done;
 }

@@ -7,6 +7,7 @@
 #include "remote_window.h"
 #include "window_directory.h"
 #include "window_record.h"
+#include "text_out.h"
 
 #include <cstring>
 #include <strings.h>
@@ -261,10 +262,7 @@ int WINAPI GetClassName(HWND hwnd, LPSTR buffer, int bufferSize) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    size_t count = std::min(name.size(), static_cast<size_t>(bufferSize - 1));
-    memcpy(buffer, name.data(), count);
-    buffer[count] = '\0';
-    return static_cast<int>(count);
+    return static_cast<int>(copyTextOut(name, buffer, bufferSize));
 }
 
 ULONG_PTR WINAPI GetClassLongPtr(HWND hwnd, int index) {

@@ -5,6 +5,7 @@
 #include "remote_window.h"
 #include "window_directory.h"
 #include "window_record.h"
+#include "text_out.h"
 
 #include <algorithm>
 #include <cstring>
@@ -112,10 +113,7 @@ int WINAPI GetWindowText(HWND hwnd, LPSTR buffer, int bufferSize) {
     if (isRemoteHandle(hwnd)) {
         RemoteWindowState state;
         if (!remoteWindowState(hwnd, &state)) return 0;
-        size_t count = std::min(state.text.size(), static_cast<size_t>(bufferSize - 1));
-        memcpy(buffer, state.text.data(), count);
-        buffer[count] = '\0';
-        return static_cast<int>(count);
+        return static_cast<int>(copyTextOut(state.text, buffer, bufferSize));
     }
     if (!IsWindow(hwnd)) return fail(ERROR_INVALID_WINDOW_HANDLE);
     return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(bufferSize),
