@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <vektest_support.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -106,6 +107,45 @@ TEST(ApiGdiThreads, WorkerThreadsDrawExactlyWhatOneThreadDraws) {
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
     EXPECT_EQ(ownMismatches, 0);
+}
+
+// Device bitmaps (CreateBitmap, not a DIB) take text from several threads at once: every thread's
+// text comes out as it does on its own.
+std::vector<COLORREF> drawTextOnDeviceBitmap() {
+    const int w = 80, h = 20;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(w, h, 1, 32, nullptr);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HFONT font = CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Verdana");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    for (int round = 0; round < 20; ++round) {
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
+        TextOut(dc, 1, 1, "Threaded", 8);
+    }
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(font);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+TEST(ApiGdiThreads, TextOnDeviceBitmapsFromSeveralThreadsMatchesOneThread) {
+    const std::vector<COLORREF> alone = drawTextOnDeviceBitmap();
+    // The text must have drawn something, or equal pictures would prove nothing.
+    ASSERT_NE(std::count(alone.begin(), alone.end(), RGB(255, 255, 255)), (long)alone.size());
+    std::vector<std::vector<COLORREF>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&result] { result = drawTextOnDeviceBitmap(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < results.size(); ++t)
+        EXPECT_EQ(results[t], alone) << "thread " << t;
 }
 
 } // namespace
