@@ -1,5 +1,8 @@
-// Mouse and keyboard input as window messages: targets, parameters, capture, activation by click,
-// keys, the wheel, double clicks.
+// Mouse and keyboard input as window messages: where clicks go and with which parameters, what
+// capture, disabled windows and click activation change, what a click or a move brings besides the
+// mouse message (the hit test, WM_MOUSEACTIVATE, WM_SETCURSOR choosing the cursor), key messages
+// with their lParam bits, WM_CHAR from TranslateMessage, the key-state calls, the wheel and double
+// clicks (timed on the manual clock).
 #include <windows.h>
 
 #include <vektest.h>
@@ -18,12 +21,6 @@
 #include <vector>
 
 using namespace msgtest;
-
-// Mouse and keyboard input as window messages: where clicks go and with which parameters, what
-// capture, disabled windows and click activation change, key messages with their lParam bits,
-// WM_CHAR from TranslateMessage, the key-state calls, the wheel and double clicks (timed on the
-// manual clock).
-namespace rules {
 
 namespace {
 
@@ -74,12 +71,13 @@ LRESULT CALLBACK inputProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return msgtest::answer(gReply, hwnd, message, wParam, lParam);
 }
 
-const char* inputClass(UINT style, const char* name) {
+const char* inputClass(UINT style, const char* name, LPCSTR cursor = nullptr) {
     WNDCLASS wc{};
     wc.lpfnWndProc = inputProc;
     wc.lpszClassName = name;
     wc.style = style;
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    if (cursor) wc.hCursor = LoadCursor(nullptr, cursor);
     RegisterClass(&wc);
     return name;
 }
@@ -89,6 +87,15 @@ const char* plainClass() {
 }
 const char* dblClass() {
     static const char* name = inputClass(CS_DBLCLKS, "ApiInputDblClks");
+    return name;
+}
+// Classes whose windows show the hand or the cross over their client area.
+const char* handClass() {
+    static const char* name = inputClass(0, "ApiInputHand", IDC_HAND);
+    return name;
+}
+const char* crossClass() {
+    static const char* name = inputClass(0, "ApiInputCross", IDC_CROSS);
     return name;
 }
 
@@ -124,6 +131,27 @@ LPARAM at(int x, int y) {
     return MAKELPARAM(x, y);
 }
 
+// The messages a window saw, in order, without the rest.
+std::vector<UINT> messagesOf(const std::vector<Seen>& seen, HWND hwnd) {
+    std::vector<UINT> out;
+    for (const Seen& s : seen) {
+        if (s.hwnd == hwnd) out.push_back(s.message);
+    }
+    return out;
+}
+bool saw(const std::vector<Seen>& seen, HWND hwnd, UINT message) {
+    for (const Seen& s : seen) {
+        if (s.hwnd == hwnd && s.message == message) return true;
+    }
+    return false;
+}
+
+// The windows of the click tests: `other` is active before each click, `top` an inactive pop-up
+// and `child` its child, with the hand as class cursor.
+struct ClickScene {
+    HWND other, top, child;
+};
+
 // lParam of a key message: repeat count 1, the scan code left out, bit 29 for Alt, bit 30 for
 // "was down before", bit 31 for "is being released".
 constexpr LPARAM kRepeatMask = 0xFFFF;
@@ -151,9 +179,10 @@ protected:
         forget();
         VekTestClockManual(FALSE);
     }
-    HWND make(const char* cls, DWORD style, int x, int y, int w, int h, HWND parent = nullptr) {
-        HWND hwnd =
-            CreateWindowEx(0, cls, "input", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+    HWND make(const char* cls, DWORD style, int x, int y, int w, int h, HWND parent = nullptr,
+              DWORD exStyle = 0) {
+        HWND hwnd = CreateWindowEx(exStyle, cls, "input", style, x, y, w, h, parent, nullptr,
+                                   nullptr, nullptr);
         if (hwnd) windows_.push_back(hwnd);
         return hwnd;
     }
@@ -176,8 +205,27 @@ protected:
         VekTestClockAdvance(30);
         mouse(hwnd, WM_LBUTTONUP, x, y);
     }
+    // Puts the click tests' windows in place of the standard ones; what `answers_` holds for a
+    // window and message is that window's reply.
+    ClickScene clickScene() {
+        DestroyWindow(top); // a and b with it
+        top = a = b = nullptr;
+        ClickScene scene{};
+        scene.other = make(plainClass(), WS_POPUP | WS_VISIBLE, 300, 0, 100, 100);
+        scene.top = make(plainClass(), WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
+        scene.child = make(handClass(), WS_CHILD | WS_VISIBLE, 30, 40, 50, 50, scene.top);
+        gReply = [this](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            auto found = answers_.find({hwnd, message});
+            if (found == answers_.end()) return std::nullopt;
+            return found->second;
+        };
+        SetActiveWindow(scene.other);
+        forget();
+        return scene;
+    }
     std::vector<HWND> windows_;
     HWND top = nullptr, a = nullptr, b = nullptr;
+    std::map<std::pair<HWND, UINT>, LRESULT> answers_;
 };
 
 // ---- Mouse -------------------------------------------------------------------------------------
@@ -324,21 +372,6 @@ TEST_F(ApiInput, HitTestPrecedesMouseMessages) {
     EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_MOUSEMOVE));
 }
 
-// A child that answers HTTRANSPARENT lets the mouse through to its parent.
-TEST_F(ApiInput, TransparentHitTestPassesThrough) {
-    gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (hwnd == b && message == WM_NCHITTEST) return static_cast<LRESULT>(-1);
-        return std::nullopt;
-    };
-    forget();
-    mouse(b, WM_LBUTTONDOWN, 4, 5);
-    mouse(b, WM_LBUTTONUP, 4, 5);
-    gReply = nullptr;
-    expectInput({{top, WM_LBUTTONDOWN, kPosted | kLParam, 0, at(74, 15)},
-                 {top, WM_LBUTTONUP, kPosted | kLParam, 0, at(74, 15)}},
-                "press through an HTTRANSPARENT child");
-}
-
 // While a window holds the capture it gets all mouse input, in its own client coordinates.
 TEST_F(ApiInput, CaptureRedirectsMouseInput) {
     SetCapture(a);
@@ -465,7 +498,8 @@ TEST_F(ApiInput, HeldModifiersShowInButtonFlags) {
     for (const msgtest::Seen& s : seen) {
         if (s.message != WM_MOUSEMOVE) continue;
         moved = true;
-        EXPECT_EQ(s.wParam, static_cast<WPARAM>(MK_SHIFT | MK_CONTROL)) << "a move carries them too";
+        EXPECT_EQ(s.wParam, static_cast<WPARAM>(MK_SHIFT | MK_CONTROL))
+            << "a move carries them too";
     }
     EXPECT_TRUE(moved);
 }
@@ -519,55 +553,6 @@ TEST_F(ApiInput, WheelGoesToTheFocusAndUpTheParents) {
 }
 
 // ---- Click activation --------------------------------------------------------------------------
-
-// A click on an inactive window first asks it with WM_MOUSEACTIVATE; the answer decides whether
-// the window is activated and whether the click itself is delivered.
-TEST_F(ApiInput, MouseActivateAnswersDecideActivationAndTheClick) {
-    struct Case {
-        const char* name;
-        LRESULT answer; // 0: leave it to DefWindowProc
-        bool activated, clickDelivered;
-    };
-    const Case cases[] = {
-        {"default", 0, true, true},
-        {"MA_ACTIVATE", MA_ACTIVATE, true, true},
-        {"MA_ACTIVATEANDEAT", MA_ACTIVATEANDEAT, true, false},
-        {"MA_NOACTIVATE", MA_NOACTIVATE, false, true},
-        {"MA_NOACTIVATEANDEAT", MA_NOACTIVATEANDEAT, false, false},
-    };
-    HWND other = make(plainClass(), WS_POPUP | WS_VISIBLE, 500, 100, 100, 100);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetActiveWindow(top);
-        forget();
-        gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-            if (hwnd == other && message == WM_MOUSEACTIVATE && c.answer) return c.answer;
-            return std::nullopt;
-        };
-        mouse(other, WM_LBUTTONDOWN, 5, 5);
-        mouse(other, WM_LBUTTONUP, 5, 5);
-        gReply = nullptr;
-        bool asked = false, clickActivated = false, down = false, up = false;
-        for (const msgtest::Seen& s : msgtest::log().take()) {
-            if (s.hwnd != other) continue;
-            if (s.message == WM_MOUSEACTIVATE) {
-                asked = true;
-                EXPECT_EQ(s.wParam, reinterpret_cast<WPARAM>(other));
-                EXPECT_EQ(s.lParam, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
-            }
-            if (s.message == WM_ACTIVATE && LOWORD(s.wParam) == WA_CLICKACTIVE)
-                clickActivated = true;
-            down |= s.message == WM_LBUTTONDOWN;
-            up |= s.message == WM_LBUTTONUP;
-        }
-        EXPECT_TRUE(asked);
-        EXPECT_EQ(clickActivated, c.activated);
-        EXPECT_EQ(GetActiveWindow() == other, c.activated);
-        EXPECT_EQ(down, c.clickDelivered);
-        EXPECT_TRUE(up); // only the press is eaten
-        VekTestClockAdvance(1000);
-    }
-}
 
 // WM_MOUSEACTIVATE starts at the child under the mouse; DefWindowProc hands it up to the parent.
 // Both are told the top-level window that would be activated.
@@ -872,8 +857,8 @@ TEST_F(ApiInput, InputWakesInputWaitsOfItsKindAndComesAfterPostedMessages) {
     pump();
     std::vector<UINT> order;
     for (const msgtest::Seen& seen : msgtest::log().take())
-        if (seen.how == kPosted &&
-            (seen.message == WM_USER + 1 || seen.message == WM_MOUSEMOVE || seen.message == WM_KEYDOWN))
+        if (seen.how == kPosted && (seen.message == WM_USER + 1 || seen.message == WM_MOUSEMOVE ||
+                                    seen.message == WM_KEYDOWN))
             order.push_back(seen.message);
     EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_MOUSEMOVE, WM_KEYDOWN}))
         << "posted first, then input in the order it came";
@@ -1037,105 +1022,14 @@ TEST_F(ApiInput, PressesOnDifferentWindowsAreNoDoubleClick) {
                 "presses on neighbours");
 }
 
-} // namespace
+// ---- What a click brings -----------------------------------------------------------------------
 
-} // namespace rules
-
-// What a click and a mouse move bring besides the mouse message itself, sent at the moment the
+// What a click and a mouse move bring besides the mouse message itself is sent at the moment the
 // thread takes the message off its queue: WM_NCHITTEST, WM_MOUSEACTIVATE (child first, then its
 // parent) with the activation it asks for, and WM_SETCURSOR choosing the cursor.
-namespace clicks {
-
-namespace {
-
-// Answers a test sets for one window and message; everything else goes to DefWindowProc.
-std::map<std::pair<HWND, UINT>, LRESULT>& answers() {
-    static std::map<std::pair<HWND, UINT>, LRESULT> table;
-    return table;
-}
-
-LRESULT CALLBACK answeringProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    record(hwnd, message, wParam, lParam);
-    auto found = answers().find({hwnd, message});
-    if (found != answers().end()) return found->second;
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-const char* answeringClass() {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = answeringProc;
-    wc.lpszClassName = "WinClickAnswering";
-    RegisterClass(&wc);
-    return wc.lpszClassName;
-}
-
-const char* handCursorClass() {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = answeringProc;
-    wc.lpszClassName = "WinClickHand";
-    wc.hCursor = LoadCursor(nullptr, IDC_HAND);
-    RegisterClass(&wc);
-    return wc.lpszClassName;
-}
-
-LPARAM point(int x, int y) {
-    return MAKELPARAM(x, y);
-}
-
-class WindowClickTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        answers().clear();
-        other_ = make(0, answeringClass(), WS_POPUP | WS_VISIBLE, 300, 0, 100, 100, nullptr);
-        top_ = make(0, answeringClass(), WS_POPUP | WS_VISIBLE, 100, 100, 200, 200, nullptr);
-        child_ = make(0, handCursorClass(), WS_CHILD | WS_VISIBLE, 30, 40, 50, 50, top_);
-        SetActiveWindow(other_);
-        settle();
-    }
-    void TearDown() override {
-        ReleaseCapture();
-        for (HWND hwnd : windows_) {
-            if (IsWindow(hwnd)) DestroyWindow(hwnd);
-        }
-        settle();
-        answers().clear();
-    }
-
-    HWND make(DWORD exStyle, const char* cls, DWORD style, int x, int y, int w, int h,
-              HWND parent) {
-        HWND hwnd =
-            CreateWindowEx(exStyle, cls, "", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
-        windows_.push_back(hwnd);
-        return hwnd;
-    }
-    // Runs what is queued (paints included) and forgets what was seen.
-    void settle() {
-        pumpMessages();
-        log().take();
-    }
-    // The messages a window saw, in order, without the rest.
-    static std::vector<UINT> messagesOf(const std::vector<Seen>& seen, HWND hwnd) {
-        std::vector<UINT> out;
-        for (const Seen& s : seen) {
-            if (s.hwnd == hwnd) out.push_back(s.message);
-        }
-        return out;
-    }
-    static bool saw(const std::vector<Seen>& seen, HWND hwnd, UINT message) {
-        for (const Seen& s : seen) {
-            if (s.hwnd == hwnd && s.message == message) return true;
-        }
-        return false;
-    }
-
-    HWND other_ = nullptr; // active before each click
-    HWND top_ = nullptr;   // an inactive pop-up
-    HWND child_ = nullptr; // its child, with the hand as class cursor
-    std::vector<HWND> windows_;
-};
-
-TEST_F(WindowClickTest, ClickOnInactiveWindowSendsItsMessagesAsItLeavesTheQueue) {
-    ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 5, 7));
+TEST_F(ApiInput, ClickOnInactiveWindowSendsItsMessagesAsItLeavesTheQueue) {
+    ClickScene s = clickScene();
+    ASSERT_TRUE(VekTestInjectMouse(s.child, WM_LBUTTONDOWN, 5, 7));
     expectSequence({}, "nothing is sent while the click waits in the queue");
     MSG peeked;
     ASSERT_TRUE(PeekMessage(&peeked, nullptr, 0, 0, PM_NOREMOVE));
@@ -1145,204 +1039,247 @@ TEST_F(WindowClickTest, ClickOnInactiveWindowSendsItsMessagesAsItLeavesTheQueue)
     pumpMessages();
     const LPARAM hitInfo = MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN);
     expectSequence(
-        {{child_, WM_NCHITTEST, kSent | kLParam, 0, point(135, 147)},
-         {top_, WM_PARENTNOTIFY, kSent | kWParam | kLParam, WM_LBUTTONDOWN, point(35, 47)},
-         {child_, WM_MOUSEACTIVATE, kSent | kWParam | kLParam, (WPARAM)top_, hitInfo},
-         {top_, WM_MOUSEACTIVATE, kSent | kWParam | kLParam, (WPARAM)top_, hitInfo},
-         {other_, WM_NCACTIVATE, kSent | kWParam, FALSE},
-         {other_, WM_ACTIVATE, kSent | kWParam | kLParam, WA_INACTIVE, (LPARAM)top_},
-         {top_, WM_NCACTIVATE, kSent | kWParam, TRUE},
-         {top_, WM_ACTIVATE, kSent | kWParam | kLParam, WA_CLICKACTIVE, (LPARAM)other_},
-         {other_, WM_KILLFOCUS, kSent | kWParam, (WPARAM)top_},
-         {top_, WM_SETFOCUS, kSent | kWParam, (WPARAM)other_},
-         {child_, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)child_, hitInfo},
-         {top_, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)child_, hitInfo},
-         {child_, WM_LBUTTONDOWN, kPosted | kLParam, 0, point(5, 7)}},
+        {{s.child, WM_NCHITTEST, kSent | kLParam, 0, at(135, 147)},
+         {s.top, WM_PARENTNOTIFY, kSent | kWParam | kLParam, WM_LBUTTONDOWN, at(35, 47)},
+         {s.child, WM_MOUSEACTIVATE, kSent | kWParam | kLParam, (WPARAM)s.top, hitInfo},
+         {s.top, WM_MOUSEACTIVATE, kSent | kWParam | kLParam, (WPARAM)s.top, hitInfo},
+         {s.other, WM_NCACTIVATE, kSent | kWParam, FALSE},
+         {s.other, WM_ACTIVATE, kSent | kWParam | kLParam, WA_INACTIVE, (LPARAM)s.top},
+         {s.top, WM_NCACTIVATE, kSent | kWParam, TRUE},
+         {s.top, WM_ACTIVATE, kSent | kWParam | kLParam, WA_CLICKACTIVE, (LPARAM)s.other},
+         {s.other, WM_KILLFOCUS, kSent | kWParam, (WPARAM)s.top},
+         {s.top, WM_SETFOCUS, kSent | kWParam, (WPARAM)s.other},
+         {s.child, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)s.child, hitInfo},
+         {s.top, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)s.child, hitInfo},
+         {s.child, WM_LBUTTONDOWN, kPosted | kLParam, 0, at(5, 7)}},
         "click on the child of an inactive window");
-    EXPECT_EQ(GetActiveWindow(), top_);
-    EXPECT_EQ(GetTopWindow(nullptr), top_) << "the clicked window comes to the front";
+    EXPECT_EQ(GetActiveWindow(), s.top);
+    EXPECT_EQ(GetTopWindow(nullptr), s.top) << "the clicked window comes to the front";
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND)) << "the child's class cursor";
-    VekTestInjectMouse(child_, WM_LBUTTONUP, 5, 7);
-    settle();
+    VekTestInjectMouse(s.child, WM_LBUTTONUP, 5, 7);
+    forget();
 }
 
-TEST_F(WindowClickTest, MouseActivateAnswerDecidesActivationAndDelivery) {
+// A click on an inactive window first asks the window under the mouse with WM_MOUSEACTIVATE,
+// naming the top-level window that would be activated; DefWindowProc hands the question up to the
+// parent. The answer decides whether the window is activated and whether the press is delivered;
+// the release always is, and the cursor is set either way.
+TEST_F(ApiInput, MouseActivateAnswersDecideActivationAndTheClick) {
+    enum Answerer { kNobody, kClicked, kParent };
     struct Case {
         const char* what;
-        bool parentAnswers; // the child leaves WM_MOUSEACTIVATE to DefWindowProc
+        bool onChild; // the press is on the child, else on the top-level window itself
+        Answerer answerer;
         LRESULT answer;
-        bool activates;
-        bool delivered;
+        bool activated, clickDelivered;
     };
     const Case cases[] = {
-        {"activate", false, MA_ACTIVATE, true, true},
-        {"activate and eat", false, MA_ACTIVATEANDEAT, true, false},
-        {"no activate", false, MA_NOACTIVATE, false, true},
-        {"no activate and eat", false, MA_NOACTIVATEANDEAT, false, false},
-        {"parent: no activate", true, MA_NOACTIVATE, false, true},
-        {"parent: activate and eat", true, MA_ACTIVATEANDEAT, true, false},
+        {"top-level: default", false, kNobody, 0, true, true},
+        {"top-level: activate", false, kClicked, MA_ACTIVATE, true, true},
+        {"top-level: activate and eat", false, kClicked, MA_ACTIVATEANDEAT, true, false},
+        {"top-level: no activate", false, kClicked, MA_NOACTIVATE, false, true},
+        {"top-level: no activate and eat", false, kClicked, MA_NOACTIVATEANDEAT, false, false},
+        {"child: default", true, kNobody, 0, true, true},
+        {"child: activate", true, kClicked, MA_ACTIVATE, true, true},
+        {"child: activate and eat", true, kClicked, MA_ACTIVATEANDEAT, true, false},
+        {"child: no activate", true, kClicked, MA_NOACTIVATE, false, true},
+        {"child: no activate and eat", true, kClicked, MA_NOACTIVATEANDEAT, false, false},
+        {"child, parent answers: no activate", true, kParent, MA_NOACTIVATE, false, true},
+        {"child, parent answers: activate and eat", true, kParent, MA_ACTIVATEANDEAT, true, false},
     };
+    ClickScene s = clickScene();
     for (const Case& c : cases) {
-        SetActiveWindow(other_);
-        settle();
-        answers().clear();
-        answers()[{c.parentAnswers ? top_ : child_, WM_MOUSEACTIVATE}] = c.answer;
-        ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 1, 1));
-        VekTestInjectMouse(child_, WM_LBUTTONUP, 1, 1);
+        SCOPED_TRACE(c.what);
+        SetActiveWindow(s.other);
+        forget();
+        HWND clicked = c.onChild ? s.child : s.top;
+        answers_.clear();
+        if (c.answerer != kNobody)
+            answers_[{c.answerer == kParent ? s.top : clicked, WM_MOUSEACTIVATE}] = c.answer;
+        ASSERT_TRUE(VekTestInjectMouse(clicked, WM_LBUTTONDOWN, 1, 1));
+        ASSERT_TRUE(VekTestInjectMouse(clicked, WM_LBUTTONUP, 1, 1));
         pumpMessages();
-        auto seen = log().take();
-        EXPECT_EQ(GetActiveWindow() == top_, c.activates) << c.what;
-        EXPECT_EQ(saw(seen, child_, WM_LBUTTONDOWN), c.delivered) << c.what;
-        EXPECT_TRUE(saw(seen, child_, WM_LBUTTONUP)) << c.what << ": only the press is eaten";
-        EXPECT_TRUE(saw(seen, child_, WM_SETCURSOR)) << c.what << ": the cursor is set anyway";
-        EXPECT_EQ(saw(seen, top_, WM_MOUSEACTIVATE), c.parentAnswers) << c.what;
+        bool asked = false, parentAsked = false, clickActivated = false;
+        std::vector<Seen> seen = log().take();
+        for (const Seen& m : seen) {
+            if (m.message == WM_MOUSEACTIVATE) {
+                EXPECT_EQ(m.wParam, reinterpret_cast<WPARAM>(s.top));
+                EXPECT_EQ(m.lParam, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+                if (m.hwnd == clicked) {
+                    asked = true;
+                } else if (m.hwnd == s.top) {
+                    parentAsked = true;
+                }
+            }
+            if (m.hwnd == s.top && m.message == WM_ACTIVATE && LOWORD(m.wParam) == WA_CLICKACTIVE)
+                clickActivated = true;
+        }
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(parentAsked, c.onChild && c.answerer != kClicked);
+        EXPECT_EQ(clickActivated, c.activated);
+        EXPECT_EQ(GetActiveWindow() == s.top, c.activated);
+        EXPECT_EQ(saw(seen, clicked, WM_LBUTTONDOWN), c.clickDelivered);
+        EXPECT_TRUE(saw(seen, clicked, WM_LBUTTONUP)) << "only the press is eaten";
+        EXPECT_TRUE(saw(seen, clicked, WM_SETCURSOR)) << "the cursor is set anyway";
+        VekTestClockAdvance(1000);
     }
 }
 
-TEST_F(WindowClickTest, GetMessageLooksAgainAfterASwallowedClick) {
-    answers()[{child_, WM_MOUSEACTIVATE}] = MA_NOACTIVATEANDEAT;
-    ASSERT_TRUE(VekTestInjectMouse(child_, WM_RBUTTONDOWN, 2, 2));
-    ASSERT_TRUE(VekTestInjectMouse(child_, WM_RBUTTONUP, 2, 2));
+TEST_F(ApiInput, GetMessageLooksAgainAfterASwallowedClick) {
+    ClickScene s = clickScene();
+    answers_[{s.child, WM_MOUSEACTIVATE}] = MA_NOACTIVATEANDEAT;
+    ASSERT_TRUE(VekTestInjectMouse(s.child, WM_RBUTTONDOWN, 2, 2));
+    ASSERT_TRUE(VekTestInjectMouse(s.child, WM_RBUTTONUP, 2, 2));
     MSG msg;
     ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), TRUE);
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_RBUTTONUP)) << "the eaten click is never returned";
     auto seen = log().take();
-    EXPECT_TRUE(saw(seen, child_, WM_MOUSEACTIVATE));
-    EXPECT_NE(GetActiveWindow(), top_);
+    EXPECT_TRUE(saw(seen, s.child, WM_MOUSEACTIVATE));
+    EXPECT_NE(GetActiveWindow(), s.top);
 }
 
-TEST_F(WindowClickTest, ClickInTheActiveWindowActivatesNothingNew) {
-    SetActiveWindow(top_);
-    settle();
-    ASSERT_TRUE(VekTestInjectMouse(top_, WM_LBUTTONDOWN, 1, 1));
+TEST_F(ApiInput, ClickInTheActiveWindowActivatesNothingNew) {
+    ClickScene s = clickScene();
+    SetActiveWindow(s.top);
+    forget();
+    ASSERT_TRUE(VekTestInjectMouse(s.top, WM_LBUTTONDOWN, 1, 1));
     pumpMessages();
-    EXPECT_EQ(messagesOf(log().take(), top_),
+    EXPECT_EQ(messagesOf(log().take(), s.top),
               (std::vector<UINT>{WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN}))
         << "the active window itself is not asked about activation";
-    ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 1, 1));
+    ASSERT_TRUE(VekTestInjectMouse(s.child, WM_LBUTTONDOWN, 1, 1));
     pumpMessages();
     auto seen = log().take();
-    EXPECT_TRUE(saw(seen, child_, WM_MOUSEACTIVATE)) << "a child of the active window is asked";
-    EXPECT_FALSE(saw(seen, top_, WM_ACTIVATE)) << "its top-level window is already active";
-    VekTestInjectMouse(child_, WM_LBUTTONUP, 1, 1);
-    settle();
+    EXPECT_TRUE(saw(seen, s.child, WM_MOUSEACTIVATE)) << "a child of the active window is asked";
+    EXPECT_FALSE(saw(seen, s.top, WM_ACTIVATE)) << "its top-level window is already active";
+    VekTestInjectMouse(s.child, WM_LBUTTONUP, 1, 1);
+    forget();
 }
 
-TEST_F(WindowClickTest, SetCursorOnMovesParentFirstThenClassCursor) {
+TEST_F(ApiInput, SetCursorOnMovesParentFirstThenClassCursor) {
+    ClickScene s = clickScene();
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
     SetCursor(arrow);
-    ASSERT_TRUE(VekTestInjectMouse(child_, WM_MOUSEMOVE, 3, 3));
+    ASSERT_TRUE(VekTestInjectMouse(s.child, WM_MOUSEMOVE, 3, 3));
     pumpMessages();
     const LPARAM moveInfo = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
-    expectSequence({{child_, WM_NCHITTEST, kSent},
-                    {child_, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)child_, moveInfo},
-                    {top_, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)child_, moveInfo},
-                    {child_, WM_MOUSEMOVE, kPosted}},
+    expectSequence({{s.child, WM_NCHITTEST, kSent},
+                    {s.child, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)s.child, moveInfo},
+                    {s.top, WM_SETCURSOR, kSent | kWParam | kLParam, (WPARAM)s.child, moveInfo},
+                    {s.child, WM_MOUSEMOVE, kPosted}},
                    "a move sends no activation, only the cursor question");
     EXPECT_EQ(GetCursor(), hand);
 
     SetCursor(arrow);
-    answers()[{top_, WM_SETCURSOR}] = TRUE;
-    VekTestInjectMouse(child_, WM_MOUSEMOVE, 4, 4);
+    answers_[{s.top, WM_SETCURSOR}] = TRUE;
+    VekTestInjectMouse(s.child, WM_MOUSEMOVE, 4, 4);
     pumpMessages();
     log().take();
     EXPECT_EQ(GetCursor(), arrow) << "the parent took the message: the class cursor stays unused";
 
-    answers().clear();
-    answers()[{child_, WM_NCHITTEST}] = HTCAPTION;
-    VekTestInjectMouse(child_, WM_MOUSEMOVE, 5, 5);
+    answers_.clear();
+    answers_[{s.child, WM_NCHITTEST}] = HTCAPTION;
+    VekTestInjectMouse(s.child, WM_MOUSEMOVE, 5, 5);
     pumpMessages();
     auto seen = log().take();
     bool checked = false;
-    for (const Seen& s : seen) {
-        if (s.hwnd != child_ || s.message != WM_SETCURSOR) continue;
-        EXPECT_EQ(LOWORD(s.lParam), HTCAPTION) << "the hit-test answer travels on";
+    for (const Seen& m : seen) {
+        if (m.hwnd != s.child || m.message != WM_SETCURSOR) continue;
+        EXPECT_EQ(LOWORD(m.lParam), HTCAPTION) << "the hit-test answer travels on";
         checked = true;
     }
     EXPECT_TRUE(checked);
     EXPECT_EQ(GetCursor(), arrow) << "the class cursor is for the client area only";
 }
 
-TEST_F(WindowClickTest, TransparentWindowHandsTheClickToTheOneBeneath) {
+// A window that answers WM_NCHITTEST with HTTRANSPARENT lets the mouse through to the window
+// beneath it, a sibling there or else its parent, active or not: the press and the release arrive
+// there in that window's client coordinates.
+TEST_F(ApiInput, TransparentWindowHandsTheClickToTheOneBeneath) {
+    ClickScene s = clickScene();
     // A sibling under the child's right half, and the child calling itself transparent.
-    HWND lower = make(0, answeringClass(), WS_CHILD | WS_VISIBLE, 55, 40, 50, 50, top_);
-    answers()[{child_, WM_NCHITTEST}] = HTTRANSPARENT;
+    HWND lower = make(plainClass(), WS_CHILD | WS_VISIBLE, 55, 40, 50, 50, s.top);
+    answers_[{s.child, WM_NCHITTEST}] = HTTRANSPARENT;
     struct Case {
         const char* what;
         int x, y;    // in the child
         HWND target; // who gets the press
         int tx, ty;  // in the target's coordinates
+        bool active; // the top-level window is active already
     };
     const Case cases[] = {
-        {"over the lower sibling", 30, 5, lower, 5, 5},
-        {"over the parent only", 5, 5, top_, 35, 45},
+        {"over the lower sibling", 30, 5, lower, 5, 5, false},
+        {"over the parent only", 5, 5, s.top, 35, 45, false},
+        {"over the parent only, in the active window", 4, 5, s.top, 34, 45, true},
     };
     for (const Case& c : cases) {
-        settle();
-        ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, c.x, c.y));
+        SCOPED_TRACE(c.what);
+        SetActiveWindow(c.active ? s.top : s.other);
+        forget();
+        ASSERT_TRUE(VekTestInjectMouse(s.child, WM_LBUTTONDOWN, c.x, c.y));
+        pumpMessages();
+        ASSERT_TRUE(VekTestInjectMouse(s.child, WM_LBUTTONUP, c.x, c.y));
         pumpMessages();
         auto seen = log().take();
-        EXPECT_FALSE(saw(seen, child_, WM_LBUTTONDOWN)) << c.what;
-        bool delivered = false;
-        for (const Seen& s : seen) {
-            if (s.message != WM_LBUTTONDOWN) continue;
-            delivered = true;
-            EXPECT_EQ(s.hwnd, c.target) << c.what;
-            EXPECT_EQ(s.lParam, point(c.tx, c.ty)) << c.what;
+        EXPECT_FALSE(saw(seen, s.child, WM_LBUTTONDOWN));
+        int delivered = 0;
+        for (const Seen& m : seen) {
+            if (m.message != WM_LBUTTONDOWN && m.message != WM_LBUTTONUP) continue;
+            ++delivered;
+            EXPECT_EQ(m.hwnd, c.target) << messageName(m.message);
+            EXPECT_EQ(m.lParam, at(c.tx, c.ty)) << messageName(m.message);
         }
-        EXPECT_TRUE(delivered) << c.what;
-        EXPECT_TRUE(saw(seen, c.target, WM_SETCURSOR)) << c.what;
-        VekTestInjectMouse(child_, WM_LBUTTONUP, c.x, c.y);
+        EXPECT_EQ(delivered, 2) << "the press and the release";
+        EXPECT_TRUE(saw(seen, c.target, WM_SETCURSOR));
+        VekTestClockAdvance(1000);
     }
-    settle();
+    forget();
 }
 
-TEST_F(WindowClickTest, PressesOnNestedChildrenNotifyEachAncestor) {
-    HWND inner = make(0, answeringClass(), WS_CHILD | WS_VISIBLE, 2, 3, 10, 10, child_);
+TEST_F(ApiInput, PressesOnNestedChildrenNotifyEachAncestor) {
+    ClickScene s = clickScene();
+    HWND inner = make(plainClass(), WS_CHILD | WS_VISIBLE, 2, 3, 10, 10, s.child);
     HWND quiet =
-        make(WS_EX_NOPARENTNOTIFY, answeringClass(), WS_CHILD | WS_VISIBLE, 20, 3, 10, 10, child_);
-    settle();
+        make(plainClass(), WS_CHILD | WS_VISIBLE, 20, 3, 10, 10, s.child, WS_EX_NOPARENTNOTIFY);
+    forget();
     ASSERT_TRUE(VekTestInjectMouse(inner, WM_RBUTTONDOWN, 1, 1));
     pumpMessages();
     std::vector<Expected> notes;
-    for (const Seen& s : log().take()) {
-        if (s.message == WM_PARENTNOTIFY)
-            notes.push_back({s.hwnd, s.message, kSent, s.wParam, s.lParam});
+    for (const Seen& m : log().take()) {
+        if (m.message == WM_PARENTNOTIFY)
+            notes.push_back({m.hwnd, m.message, kSent, m.wParam, m.lParam});
     }
     ASSERT_EQ(notes.size(), 2u) << "the child, then the top-level window";
-    EXPECT_EQ(notes[0].hwnd, child_);
+    EXPECT_EQ(notes[0].hwnd, s.child);
     EXPECT_EQ(notes[0].wParam, static_cast<WPARAM>(WM_RBUTTONDOWN));
-    EXPECT_EQ(notes[0].lParam, point(3, 4));
-    EXPECT_EQ(notes[1].hwnd, top_);
-    EXPECT_EQ(notes[1].lParam, point(33, 44));
+    EXPECT_EQ(notes[0].lParam, at(3, 4));
+    EXPECT_EQ(notes[1].hwnd, s.top);
+    EXPECT_EQ(notes[1].lParam, at(33, 44));
     VekTestInjectMouse(inner, WM_RBUTTONUP, 1, 1);
     ASSERT_TRUE(VekTestInjectMouse(quiet, WM_LBUTTONDOWN, 1, 1));
     pumpMessages();
-    for (const Seen& s : log().take())
-        EXPECT_NE(s.message, static_cast<UINT>(WM_PARENTNOTIFY));
+    for (const Seen& m : log().take())
+        EXPECT_NE(m.message, static_cast<UINT>(WM_PARENTNOTIFY));
     VekTestInjectMouse(quiet, WM_LBUTTONUP, 1, 1);
-    settle();
+    forget();
 }
 
-TEST_F(WindowClickTest, ParentsClassCursorLeavesTheChildItsOwn) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = answeringProc;
-    wc.lpszClassName = "WinClickCross";
-    wc.hCursor = LoadCursor(nullptr, IDC_CROSS);
-    RegisterClass(&wc);
-    HWND cross = make(0, "WinClickCross", WS_POPUP | WS_VISIBLE, 0, 300, 100, 100, nullptr);
-    HWND hand = make(0, handCursorClass(), WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, cross);
-    settle();
+TEST_F(ApiInput, ParentsClassCursorLeavesTheChildItsOwn) {
+    clickScene();
+    HWND cross = make(crossClass(), WS_POPUP | WS_VISIBLE, 0, 300, 100, 100);
+    HWND hand = make(handClass(), WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, cross);
+    forget();
     VekTestInjectMouse(hand, WM_MOUSEMOVE, 1, 1);
-    settle();
+    forget();
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND)) << "over the child";
     VekTestInjectMouse(cross, WM_MOUSEMOVE, 50, 50);
-    settle();
+    forget();
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_CROSS)) << "over the parent itself";
 }
 
-TEST_F(WindowClickTest, CaptureAndHandPostedMessagesBringNothingElse) {
+TEST_F(ApiInput, CaptureAndHandPostedMessagesBringNothingElse) {
+    ClickScene s = clickScene();
     struct Case {
         const char* what;
         bool capture;
@@ -1350,20 +1287,19 @@ TEST_F(WindowClickTest, CaptureAndHandPostedMessagesBringNothingElse) {
     };
     const Case cases[] = {{"under capture", true, false}, {"posted by the program", false, true}};
     for (const Case& c : cases) {
-        if (c.capture) SetCapture(child_);
+        SCOPED_TRACE(c.what);
+        if (c.capture) SetCapture(s.child);
         if (c.byHand)
-            PostMessage(child_, WM_LBUTTONDOWN, MK_LBUTTON, point(1, 1));
+            PostMessage(s.child, WM_LBUTTONDOWN, MK_LBUTTON, at(1, 1));
         else
-            ASSERT_TRUE(VekTestInjectMouse(child_, WM_LBUTTONDOWN, 1, 1));
+            ASSERT_TRUE(VekTestInjectMouse(s.child, WM_LBUTTONDOWN, 1, 1));
         pumpMessages();
-        EXPECT_EQ(messagesOf(log().take(), child_), std::vector<UINT>{WM_LBUTTONDOWN}) << c.what;
-        EXPECT_EQ(GetActiveWindow(), other_) << c.what;
+        EXPECT_EQ(messagesOf(log().take(), s.child), std::vector<UINT>{WM_LBUTTONDOWN});
+        EXPECT_EQ(GetActiveWindow(), s.other);
         ReleaseCapture();
-        if (!c.byHand) VekTestInjectMouse(child_, WM_LBUTTONUP, 1, 1);
-        settle();
+        if (!c.byHand) VekTestInjectMouse(s.child, WM_LBUTTONUP, 1, 1);
+        forget();
     }
 }
 
 } // namespace
-
-} // namespace clicks
