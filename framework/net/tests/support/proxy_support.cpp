@@ -122,15 +122,3 @@ bool waitPacket(PVEK_SOCKET sock, DWORD id, int timeoutMs) {
         },
         timeoutMs);
 }
-
-bool waitErrorOrClose(PVEK_SOCKET sock, int timeoutMs) {
-    return Recorder::the().waitFor(
-        [&](const std::vector<Heard>& all) {
-            for (const Heard& h : all) {
-                bool closed = h.kind == Heard::Event && h.id == VEK_SOCK_CLOSE;
-                if (h.sock == sock && (h.kind == Heard::Error || closed)) return true;
-            }
-            return false;
-        },
-        timeoutMs);
-}

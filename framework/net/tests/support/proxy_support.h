@@ -45,7 +45,5 @@ std::vector<Heard> heardOn(PVEK_SOCKET sock);
 size_t eventsOn(PVEK_SOCKET sock, DWORD event);
 bool waitEvent(PVEK_SOCKET sock, DWORD event, size_t count = 1, int timeoutMs = 5000);
 bool waitError(PVEK_SOCKET sock, int timeoutMs = 5000);
-// Waits for an error or a close event on the socket.
-bool waitErrorOrClose(PVEK_SOCKET sock, int timeoutMs = 5000);
 std::vector<Heard> packetsOn(PVEK_SOCKET sock);
 bool waitPacket(PVEK_SOCKET sock, DWORD id, int timeoutMs = 5000);
