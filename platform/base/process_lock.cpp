@@ -2,6 +2,7 @@
 #include "process_lock.h"
 
 #include "last_error.h"
+#include "window_session.h"
 
 #include <winbase.h>
 
@@ -19,21 +20,16 @@ namespace {
 constexpr char kHeld = 'H';
 constexpr char kFree = 'F';
 
-std::string runtimeFolder() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = xdg && *xdg && access(xdg, W_OK) == 0
-                             ? std::string(xdg) + "/vek2"
-                             : "/tmp/vek2-" + std::to_string(getuid());
-    mkdir(folder.c_str(), 0700);
-    return folder + "/mutex-";
-}
-
 // Object names may hold any character; file names get the safe ones as they are and the rest as
-// %XX. The session prefixes of Windows mean nothing on one desktop.
+// %XX. The session prefixes of Windows mean nothing on one desktop. Empty when there is no private
+// runtime folder: lock files in a folder that others can change could be replaced or pointed
+// elsewhere.
 std::string fileStem(std::string name) {
     for (const char* prefix : {"Global\\", "Local\\"})
         if (name.rfind(prefix, 0) == 0) name.erase(0, std::char_traits<char>::length(prefix));
-    std::string stem = runtimeFolder();
+    std::string folder = runtimeFolder();
+    if (folder.empty()) return {};
+    std::string stem = folder + "/mutex-";
     for (unsigned char c : name) {
         bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                     c == '-' || c == '_' || c == '.';
@@ -82,6 +78,10 @@ int lockGuard(const std::string& stem) {
 
 std::unique_ptr<ProcessLock> ProcessLock::open(const std::string& name, bool* existed) {
     std::string stem = fileStem(name);
+    if (stem.empty()) {
+        fail(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
     // The guard makes "is it open anywhere, then open it" one step for all processes.
     int guard = lockGuard(stem);
     if (guard < 0) return nullptr;
@@ -100,7 +100,9 @@ std::unique_ptr<ProcessLock> ProcessLock::open(const std::string& name, bool* ex
 }
 
 bool ProcessLock::exists(const std::string& name) {
-    int fd = ::open((fileStem(name) + ".open").c_str(), O_RDWR | O_CLOEXEC);
+    std::string stem = fileStem(name);
+    if (stem.empty()) return false;
+    int fd = ::open((stem + ".open").c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     bool open = flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);

@@ -3,9 +3,13 @@
 
 #include "registry_db.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,18 +17,34 @@ namespace platform {
 namespace {
 
 // A folder that only this user can use: made with mode 0700, and refused when it is a link or
-// belongs to someone else (the fallback lives in /tmp, which everyone can write).
-bool privateFolder(const std::string& path) {
+// belongs to someone else (the fallback lives in the temporary folder, which everyone can write).
+// `why` says what is wrong with a refused one.
+bool privateFolder(const std::string& path, std::string* why = nullptr) {
     mkdir(path.c_str(), 0700);
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
+    if (lstat(path.c_str(), &info) != 0) {
+        if (why) *why = std::string("cannot make it: ") + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0) return true;
+    if (why) {
+        *why = !S_ISDIR(info.st_mode)    ? "it is not a folder of its own (a link or a file)"
+               : info.st_uid != getuid() ? "it belongs to another user"
+                                         : "other users may use it (its mode is not 0700)";
+    }
+    return false;
 }
 
-std::string runtimeRoot() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && *xdg && access(xdg, W_OK) == 0) return std::string(xdg) + "/vek2";
-    return "/tmp/vek2-" + std::to_string(getuid());
+// Says once per folder why it was refused: everything kept there is unavailable without it.
+void reportRefused(const std::string& folder, const std::string& why) {
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!reported.insert(folder).second) return;
+    std::fprintf(stderr,
+                 "vek2: the runtime folder %s is refused: %s; named objects and other programs' "
+                 "windows are unavailable\n",
+                 folder.c_str(), why.c_str());
 }
 
 std::string sessionName() {
@@ -49,13 +69,31 @@ std::string hashed(const std::string& name) {
 std::string makeFolder() {
     std::string name = sessionName();
     if (name == "none") return {};
-    std::string root = runtimeRoot();
-    if (!privateFolder(root)) return {};
+    std::string root = runtimeFolder();
+    if (root.empty()) return {};
     std::string folder = root + "/session-" + hashed(name);
     return privateFolder(folder) ? folder : std::string();
 }
 
 } // namespace
+
+std::string runtimeFolder() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder;
+    if (xdg && *xdg && access(xdg, W_OK) == 0) {
+        folder = std::string(xdg) + "/vek2";
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = tmp && *tmp ? tmp : "/tmp";
+        while (base.size() > 1 && base.back() == '/')
+            base.pop_back();
+        folder = base + "/vek2-" + std::to_string(getuid());
+    }
+    std::string why;
+    if (privateFolder(folder, &why)) return folder;
+    reportRefused(folder, why);
+    return {};
+}
 
 const std::string& sessionFolder() {
     static const std::string folder = makeFolder();

@@ -17,4 +17,11 @@ namespace platform {
 // cannot be made safely.
 const std::string& sessionFolder();
 
+// The user's runtime folder for the layer (sessions, the lock files of named objects): "vek2" in
+// $XDG_RUNTIME_DIR when that is writable, else "vek2-<uid>" in the temporary folder ($TMPDIR, else
+// /tmp). Made with mode 0700 when missing. Empty when it cannot be made or is not private (a link,
+// another user's, or open to others, as a folder planted in a shared /tmp would be); standard
+// error says why, once per folder.
+std::string runtimeFolder();
+
 } // namespace platform

@@ -315,4 +315,11 @@ class CommandLine(unittest.TestCase):
 
 if __name__ == '__main__':
     VEKQUERY = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    # The programs this run starts keep their settings and runtime files (the layer's session, Qt's)
+    # in a folder of the run's own, gone with it, rather than in the user's.
+    with tempfile.TemporaryDirectory(prefix='vek2-gamescan-') as home:
+        runtime = os.path.join(home, 'runtime')
+        os.mkdir(runtime, 0o700)
+        os.environ.update(VEK2_HOME=home, XDG_RUNTIME_DIR=runtime)
+        passed = unittest.main(verbosity=2, exit=False).result.wasSuccessful()
+    sys.exit(0 if passed else 1)

@@ -3,10 +3,14 @@
 #include <winbase.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,5 +159,99 @@ TEST(NamedMutex, NamesWithAnyCharactersAreDistinct) {
     for (HANDLE h : handles)
         CloseHandle(h);
 }
+
+// Without a desktop session's runtime folder the lock files live in "vek2-<uid>" in the temporary
+// folder, $TMPDIR before /tmp. Anyone may put a folder of that name there first: one that is not
+// private is refused with the reason on standard error, and the name fails as access denied
+// rather than keeping its locks where another user could replace them.
+struct RuntimeFolderCase {
+    const char* what;
+    // Puts something at `path` before the first named object needs the folder; `spare` is an
+    // empty private folder it may use.
+    std::function<void(const std::string& path, const std::string& spare)> prepare;
+    const char* refusal; // part of what standard error says, or null when the folder is used
+    bool needsRoot;      // only root can give a folder to another user
+};
+
+class RuntimeFolderTest : public ::testing::TestWithParam<RuntimeFolderCase> {
+protected:
+    void SetUp() override {
+        if (GetParam().needsRoot && geteuid() != 0) GTEST_SKIP() << "needs root";
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+            if (vektest::hasEnvironment(name)) saved_.push_back({name, vektest::environment(name)});
+        }
+        vektest::clearEnvironment("XDG_RUNTIME_DIR");
+        vektest::setEnvironment("TMPDIR", temp_.path().string());
+    }
+    void TearDown() override {
+        vektest::clearEnvironment("TMPDIR");
+        for (const auto& [name, value] : saved_)
+            vektest::setEnvironment(name.c_str(), value);
+    }
+    std::string runtimePath() const { return temp_.file("vek2-" + std::to_string(getuid())); }
+
+    vektest::TempFolder temp_{"vek2-runtime-fallback"};
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_P(RuntimeFolderTest, NamedObjectsUseOnlyAPrivateFolder) {
+    const RuntimeFolderCase& c = GetParam();
+    const std::string path = runtimePath(), spare = temp_.file("spare");
+    ASSERT_EQ(mkdir(spare.c_str(), 0700), 0);
+    if (c.prepare) c.prepare(path, spare);
+    std::string name = uniqueName(c.what);
+    testing::internal::CaptureStderr();
+    HANDLE mutex = CreateMutex(nullptr, FALSE, name.c_str());
+    DWORD error = GetLastError();
+    std::string said = testing::internal::GetCapturedStderr();
+    if (!c.refusal) {
+        ASSERT_NE(mutex, nullptr) << said;
+        struct stat info {};
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_FALSE(std::filesystem::is_empty(path)) << "the name's lock files are there";
+        EXPECT_TRUE(said.empty()) << said;
+        CloseHandle(mutex);
+        EXPECT_TRUE(std::filesystem::is_empty(path)) << "and go with the last handle";
+        return;
+    }
+    EXPECT_EQ(mutex, nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_NE(said.find("vek2: the runtime folder " + path + " is refused: " + c.refusal),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(std::filesystem::is_empty(spare)) << "nothing is left in a folder it refused";
+    EXPECT_EQ(OpenMutex(SYNCHRONIZE, FALSE, name.c_str()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NamedMutex, RuntimeFolderTest,
+    ::testing::Values(RuntimeFolderCase{"made_in_TMPDIR", nullptr, nullptr, false},
+                      RuntimeFolderCase{"already_there_and_private",
+                                        [](const std::string& path, const std::string&) {
+                                            mkdir(path.c_str(), 0700);
+                                        },
+                                        nullptr, false},
+                      RuntimeFolderCase{"open_to_everyone",
+                                        [](const std::string& path, const std::string&) {
+                                            mkdir(path.c_str(), 0700);
+                                            chmod(path.c_str(), 0777);
+                                        },
+                                        "other users may use it", false},
+                      RuntimeFolderCase{"a_link_to_a_private_folder",
+                                        [](const std::string& path, const std::string& spare) {
+                                            EXPECT_EQ(symlink(spare.c_str(), path.c_str()), 0);
+                                        },
+                                        "it is not a folder of its own", false},
+                      RuntimeFolderCase{"another_users_folder",
+                                        [](const std::string& path, const std::string&) {
+                                            mkdir(path.c_str(), 0700);
+                                            EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0);
+                                        },
+                                        "it belongs to another user", true}),
+    [](const ::testing::TestParamInfo<RuntimeFolderCase>& info) {
+        return std::string(info.param.what);
+    });
 
 } // namespace
