@@ -1,6 +1,7 @@
 // RIFF files through the multimedia file services: chunks written with their sizes and padding,
 // found again by descending, and the errors of missing files and chunks.
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -19,15 +20,7 @@ namespace {
 
 class MmioTest : public ::testing::Test {
 protected:
-    MmioTest() {
-        std::random_device random;
-        dir_ = std::filesystem::temp_directory_path() / ("vek-mmio-" + std::to_string(random()));
-        std::filesystem::create_directories(dir_);
-    }
-    ~MmioTest() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    MmioTest() : dir_(temp_.path()) {}
     std::string Path(const char* name) { return (dir_ / name).string(); }
     Bytes Read(const char* name) {
         std::ifstream in(dir_ / name, std::ios::binary);
@@ -38,10 +31,13 @@ protected:
         return mmioOpen(copy.data(), NULL, flags);
     }
 
+    vektest::TempFolder temp_{"vek-mmio"};
     std::filesystem::path dir_;
 };
 
-Bytes Text(const char* s, size_t n) { return Bytes(s, s + n); }
+Bytes Text(const char* s, size_t n) {
+    return Bytes(s, s + n);
+}
 
 TEST_F(MmioTest, CreatedChunksGetTheirSizesAndAnEvenLength) {
     HMMIO file = Open(Path("out.wav"), MMIO_CREATE | MMIO_WRITE);
@@ -62,7 +58,9 @@ TEST_F(MmioTest, CreatedChunksGetTheirSizesAndAnEvenLength) {
     EXPECT_EQ(fmt.cksize, 16u);
     EXPECT_EQ(data.cksize, 3u);
     EXPECT_EQ(riff.cksize, 40u);
-    const char expected[] = "RIFF\x28\0\0\0WAVEfmt \x10\0\0\0" "0123456789abcdef" "data\x03\0\0\0xyz";
+    const char expected[] = "RIFF\x28\0\0\0WAVEfmt \x10\0\0\0"
+                            "0123456789abcdef"
+                            "data\x03\0\0\0xyz";
     Bytes want = Text(expected, sizeof(expected)); // the terminator stands for the pad byte
     EXPECT_EQ(Read("out.wav"), want);
 }
@@ -70,7 +68,10 @@ TEST_F(MmioTest, CreatedChunksGetTheirSizesAndAnEvenLength) {
 TEST_F(MmioTest, DescendingFindsChunksPastOthersAndStopsAtTheParentsEnd) {
     // A form with an odd-sized chunk (and its pad byte) and a list before the data, then a
     // chunk outside the form.
-    const char bytes[] = "RIFF\x2a\0\0\0WAVE" "junk\x03\0\0\0abc\0" "LIST\x08\0\0\0INFOnote" "data\x02\0\0\0hi"
+    const char bytes[] = "RIFF\x2a\0\0\0WAVE"
+                         "junk\x03\0\0\0abc\0"
+                         "LIST\x08\0\0\0INFOnote"
+                         "data\x02\0\0\0hi"
                          "tail\x00\0\0\0";
     ASSERT_TRUE(SaveFile(Path("in.wav"), Text(bytes, sizeof(bytes) - 1)));
     HMMIO file = Open(Path("in.wav"), MMIO_READ);
@@ -104,7 +105,8 @@ TEST_F(MmioTest, DamagedAndMissingFilesAreReported) {
     EXPECT_EQ(mmioOpen(missing.data(), &info, MMIO_READ), nullptr);
     EXPECT_EQ(info.wErrorRet, (UINT)MMIOERR_FILENOTFOUND);
     // A form that claims more than the file holds, and a chunk header cut short.
-    const char bytes[] = "RIFF\xff\0\0\0WAVE" "dat";
+    const char bytes[] = "RIFF\xff\0\0\0WAVE"
+                         "dat";
     ASSERT_TRUE(SaveFile(Path("cut.wav"), Text(bytes, sizeof(bytes) - 1)));
     HMMIO file = Open(Path("cut.wav"), MMIO_READ);
     ASSERT_NE(file, nullptr);

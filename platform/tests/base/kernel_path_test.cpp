@@ -4,6 +4,7 @@
 #include <winbase.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +20,7 @@ namespace {
 class PathResolution : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vek-path-XXXXXX").string();
-        root_ = mkdtemp(tmpl.data());
+        root_ = folder_.path().string();
         ASSERT_FALSE(root_.empty());
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -34,13 +34,10 @@ protected:
         touch("Dup/readme");
         touch("Dup/README");
     }
-    void TearDown() override {
-        ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
-        std::string cmd = "rm -rf '" + root_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
+    void TearDown() override { ASSERT_EQ(chdir(oldCwd_.c_str()), 0); }
     static void touch(const char* name) { std::ofstream(name) << "x"; }
 
+    vektest::TempFolder folder_{"vek-path"};
     std::string root_;
     std::string oldCwd_;
 };

@@ -4,6 +4,7 @@
 #include <winbase.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -51,15 +52,13 @@ const char* const kLines[] = {
 class ProfileRead : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vek2-ini-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data());
+        folder_ = temp_.path().string();
         setenv("VEK2_HOME", folder_.c_str(), 1);
         file_ = folder_ + "/vek2.ini";
         std::ofstream out(file_, std::ios::binary);
         for (const char* line : kLines)
             out << line << GetParam();
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     std::string read(const char* section, const char* key, const char* fallback = "dflt",
                      DWORD size = 256, const std::string& file = "") {
@@ -82,6 +81,7 @@ protected:
         return shown;
     }
 
+    vektest::TempFolder temp_{"vek2-ini"};
     std::string folder_;
     std::string file_;
 };
@@ -246,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(LineEndings, ProfileRead, ::testing::Values("\r\n", "\n
 
 // Files are outside input: whatever they hold, reading gives an answer and writing keeps the rest.
 TEST(ProfileReadDamaged, OddFilesAreReadWithoutHarm) {
-    std::string pattern = (fs::temp_directory_path() / "vek2-ini-XXXXXX").string();
-    std::string folder = mkdtemp(pattern.data());
+    vektest::TempFolder temp("vek2-ini");
+    std::string folder = temp.path().string();
     std::string file = folder + "/odd.ini";
     const std::string contents[] = {
         std::string("[S]\0\nk=v\0w\n", 12),
@@ -273,16 +273,14 @@ TEST(ProfileReadDamaged, OddFilesAreReadWithoutHarm) {
         EXPECT_TRUE(WritePrivateProfileString("S", "added", "1", file.c_str()));
         EXPECT_EQ(GetPrivateProfileInt("S", "added", 0, file.c_str()), 1u);
     }
-    fs::remove_all(folder);
 }
 
 TEST(ProfileReadMarks, AByteOrderMarkIsSkipped) {
-    std::string pattern = (fs::temp_directory_path() / "vek2-ini-XXXXXX").string();
-    std::string folder = mkdtemp(pattern.data());
+    vektest::TempFolder temp("vek2-ini");
+    std::string folder = temp.path().string();
     std::string file = folder + "/theme.ini";
     std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF[Info]\r\nBuild=646\r\n";
     EXPECT_EQ(GetPrivateProfileInt("Info", "Build", 0, file.c_str()), 646u);
-    fs::remove_all(folder);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <winreg.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,14 +17,12 @@ namespace {
 class RegistryKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vek2-reg-XXXXXX").string();
-        home_ = mkdtemp(pattern.data());
+        home_ = temp_.path().string();
         setenv("VEK2_HOME", home_.c_str(), 1);
     }
     void TearDown() override {
         for (HKEY key : opened_)
             RegCloseKey(key);
-        std::filesystem::remove_all(home_);
     }
 
     HKEY create(HKEY parent, const char* path, DWORD* disposition = nullptr) {
@@ -69,6 +68,7 @@ protected:
         return names;
     }
 
+    vektest::TempFolder temp_{"vek2-reg"};
     std::string home_;
     std::vector<HKEY> opened_;
 };

@@ -1,21 +1,18 @@
 // A fresh folder per test, removed with everything in it afterwards.
 #pragma once
 
+#include <vektest_support.h>
+
 #include <string>
 #include <vector>
 
 class TempFolder {
 public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
     // The folder joined with a name.
-    std::string path(const std::string& name) const { return root_ + "/" + name; }
+    std::string path(const std::string& name) const { return folder_.path().string() + "/" + name; }
 
 private:
-    std::string root_;
+    vektest::TempFolder folder_{"vekcore"};
 };
 
 std::vector<unsigned char> readFileBytes(const std::string& path);

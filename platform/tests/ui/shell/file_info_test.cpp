@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,16 +18,15 @@ namespace fs = std::filesystem;
 class FileInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vek2-info-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
+        root_ = temp_.path();
         fs::create_directories(root_ / "home");
         fs::create_directories(root_ / "Folder");
         setenv("VEK2_HOME", (root_ / "home").c_str(), 1);
         std::ofstream((root_ / "notes.txt").string()) << "plain text\n";
         std::ofstream((root_ / "report.vekdoc").string()) << "ours\n";
     }
-    void TearDown() override { fs::remove_all(root_); }
     std::string path(const char* name) const { return (root_ / name).string(); }
+    vektest::TempFolder temp_{"vek2-info"};
     fs::path root_;
 };
 
@@ -34,8 +34,8 @@ TEST_F(FileInfoTest, DisplayNameIsTheLastComponentAsTheFileSystemHasIt) {
     SHFILEINFO info{};
     ASSERT_TRUE(SHGetFileInfo(path("NOTES.TXT").c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME));
     EXPECT_STREQ(info.szDisplayName, "notes.txt") << "the name is found without regard to case";
-    ASSERT_TRUE(SHGetFileInfo((path("Folder") + "/").c_str(), 0, &info, sizeof info,
-                              SHGFI_DISPLAYNAME));
+    ASSERT_TRUE(
+        SHGetFileInfo((path("Folder") + "/").c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME));
     EXPECT_STREQ(info.szDisplayName, "Folder");
 }
 
@@ -48,7 +48,8 @@ TEST_F(FileInfoTest, TypeNamesComeFromTheClassesKeyFirst) {
     RegSetValue(key, nullptr, REG_SZ, "VEK Test Document", 0);
     RegCloseKey(key);
     SHFILEINFO info{};
-    ASSERT_TRUE(SHGetFileInfo(path("report.vekdoc").c_str(), 0, &info, sizeof info, SHGFI_TYPENAME));
+    ASSERT_TRUE(
+        SHGetFileInfo(path("report.vekdoc").c_str(), 0, &info, sizeof info, SHGFI_TYPENAME));
     EXPECT_STREQ(info.szTypeName, "VEK Test Document");
 }
 
@@ -75,15 +76,14 @@ TEST_P(FileTypeTest, NamesWithFileAttributesNeedNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, FileTypeTest,
-    ::testing::Values(
-        TypeCase{"unknown_extension_is_named_after_it", "C:\\nowhere\\data.qqzx",
-                 FILE_ATTRIBUTE_NORMAL, "QQZX File"},
-        TypeCase{"no_extension_is_a_file", "/nowhere/README-NOEXT-qqzx", FILE_ATTRIBUTE_NORMAL,
-                 nullptr},
-        TypeCase{"folders_are_file_folders", "/nowhere/stuff.d", FILE_ATTRIBUTE_DIRECTORY,
-                 "File folder"},
-        TypeCase{"known_types_take_the_desktops_name", "/nowhere/picture.png",
-                 FILE_ATTRIBUTE_NORMAL, nullptr}),
+    ::testing::Values(TypeCase{"unknown_extension_is_named_after_it", "C:\\nowhere\\data.qqzx",
+                               FILE_ATTRIBUTE_NORMAL, "QQZX File"},
+                      TypeCase{"no_extension_is_a_file", "/nowhere/README-NOEXT-qqzx",
+                               FILE_ATTRIBUTE_NORMAL, nullptr},
+                      TypeCase{"folders_are_file_folders", "/nowhere/stuff.d",
+                               FILE_ATTRIBUTE_DIRECTORY, "File folder"},
+                      TypeCase{"known_types_take_the_desktops_name", "/nowhere/picture.png",
+                               FILE_ATTRIBUTE_NORMAL, nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(FileInfoTest, IconsComeAtTheLargeAndSmallSystemSizes) {
@@ -95,7 +95,8 @@ TEST_F(FileInfoTest, IconsComeAtTheLargeAndSmallSystemSizes) {
         for (const char* name : {"notes.txt", "Folder"}) {
             SCOPED_TRACE(name);
             SHFILEINFO info{};
-            ASSERT_TRUE(SHGetFileInfo(path(name).c_str(), 0, &info, sizeof info, SHGFI_ICON | s.flag));
+            ASSERT_TRUE(
+                SHGetFileInfo(path(name).c_str(), 0, &info, sizeof info, SHGFI_ICON | s.flag));
             ASSERT_NE(info.hIcon, nullptr);
             ICONINFO parts{};
             ASSERT_TRUE(GetIconInfo(info.hIcon, &parts));
@@ -113,7 +114,8 @@ TEST_F(FileInfoTest, IconsComeAtTheLargeAndSmallSystemSizes) {
 TEST_F(FileInfoTest, MissingFilesAndBadArgumentsFail) {
     SHFILEINFO info{};
     SetLastError(0);
-    EXPECT_EQ(SHGetFileInfo(path("missing.txt").c_str(), 0, &info, sizeof info, SHGFI_TYPENAME), 0u);
+    EXPECT_EQ(SHGetFileInfo(path("missing.txt").c_str(), 0, &info, sizeof info, SHGFI_TYPENAME),
+              0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(SHGetFileInfo(nullptr, 0, &info, sizeof info, SHGFI_TYPENAME), 0u);
     EXPECT_EQ(SHGetFileInfo(path("notes.txt").c_str(), 0, &info, 4, SHGFI_TYPENAME), 0u)
