@@ -7,23 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <random>
 
 #include "mpeg_decoder.h"
 
 namespace mp3test {
-
-TempDir::TempDir() {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vekmp3-test-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(dir_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-}
 
 std::string TempDir::Path(const std::string& name) const {
     return (dir_ / name).string();

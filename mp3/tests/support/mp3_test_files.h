@@ -2,6 +2,8 @@
 // streams built on the spot.
 #pragma once
 
+#include <vektest_support.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,18 +16,14 @@ using Bytes = std::vector<uint8_t>;
 // A folder of its own for one test, removed with the object.
 class TempDir {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
     std::string Path(const std::string& name) const;
     // Writes the file and returns its path.
     std::string Write(const std::string& name, const Bytes& bytes) const;
     std::string WriteText(const std::string& name, const std::string& text) const;
 
 private:
-    std::filesystem::path dir_;
+    vektest::TempFolder folder_{"vekmp3-test"};
+    std::filesystem::path dir_ = folder_.path();
 };
 
 // A test stream of the shared MPEG audio set, by file name.

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +22,7 @@ constexpr char kRun[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 class AutostartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vek2-run-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
+        root_ = temp_.path();
         fs::create_directories(root_ / "home");
         fs::create_directories(root_ / "program");
         setenv("VEK2_HOME", (root_ / "home").c_str(), 1);
@@ -34,10 +34,7 @@ protected:
                                  &run_, nullptr),
                   ERROR_SUCCESS);
     }
-    void TearDown() override {
-        RegCloseKey(run_);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { RegCloseKey(run_); }
     LONG setText(const char* name, const std::string& text, DWORD type = REG_SZ) {
         return RegSetValueEx(run_, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
                              static_cast<DWORD>(text.size() + 1));
@@ -49,6 +46,7 @@ protected:
         all << in.rdbuf();
         return all.str();
     }
+    vektest::TempFolder temp_{"vek2-run"};
     fs::path root_;
     HKEY run_ = nullptr;
 };
@@ -58,7 +56,8 @@ TEST_F(AutostartTest, ARunValueBecomesAnEntryThatStartsTheProgramInItsFolder) {
     ASSERT_EQ(setText("VEK2", program + "\\vek2nd.exe"), ERROR_SUCCESS);
     ASSERT_TRUE(fs::exists(entry("vek2-run-VEK2.desktop")));
     std::string text = read("vek2-run-VEK2.desktop");
-    EXPECT_NE(text.find("[Desktop Entry]\nType=Application\nName=VEK2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Desktop Entry]\nType=Application\nName=VEK2\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("\nExec=" + program + "/vek2nd\n"), std::string::npos)
         << "the program as the layer starts it: " << text;
     EXPECT_NE(text.find("\nPath=" + program + "\n"), std::string::npos) << text;
@@ -110,17 +109,17 @@ TEST_P(AutostartEntryTest, ValuesBecomeSafeEntries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, AutostartEntryTest,
-    ::testing::Values(
-        EntryCase{"quoted_program_with_spaces_and_arguments", "Spaced",
-                  "\"/opt/my apps/tool.exe\" --flag 100%", REG_SZ, "vek2-run-Spaced.desktop",
-                  "\"/opt/my apps/tool\" --flag 100%%"},
-        EntryCase{"expandable_strings_count_too", "Expand", "/opt/x/run", REG_EXPAND_SZ,
-                  "vek2-run-Expand.desktop", "/opt/x/run"},
-        EntryCase{"odd_characters_in_the_name_are_written_safely", "a/b c", "/opt/x/run", REG_SZ,
-                  "vek2-run-a%2Fb%20c.desktop", "/opt/x/run"},
-        EntryCase{"shell_characters_are_quoted", "Shell", "/opt/x/run $HOME", REG_SZ,
-                  "vek2-run-Shell.desktop", "/opt/x/run \"\\$HOME\""},
-        EntryCase{"an_empty_command_makes_no_entry", "Empty", "", REG_SZ, nullptr, nullptr}),
+    ::testing::Values(EntryCase{"quoted_program_with_spaces_and_arguments", "Spaced",
+                                "\"/opt/my apps/tool.exe\" --flag 100%", REG_SZ,
+                                "vek2-run-Spaced.desktop", "\"/opt/my apps/tool\" --flag 100%%"},
+                      EntryCase{"expandable_strings_count_too", "Expand", "/opt/x/run",
+                                REG_EXPAND_SZ, "vek2-run-Expand.desktop", "/opt/x/run"},
+                      EntryCase{"odd_characters_in_the_name_are_written_safely", "a/b c",
+                                "/opt/x/run", REG_SZ, "vek2-run-a%2Fb%20c.desktop", "/opt/x/run"},
+                      EntryCase{"shell_characters_are_quoted", "Shell", "/opt/x/run $HOME", REG_SZ,
+                                "vek2-run-Shell.desktop", "/opt/x/run \"\\$HOME\""},
+                      EntryCase{"an_empty_command_makes_no_entry", "Empty", "", REG_SZ, nullptr,
+                                nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(AutostartTest, ValuesOfOtherKeysAndNonTextValuesMakeNoEntry) {
@@ -132,7 +131,8 @@ TEST_F(AutostartTest, ValuesOfOtherKeysAndNonTextValuesMakeNoEntry) {
     RegSetValueEx(other, "VEK2", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
     RegCloseKey(other);
     DWORD number = 1;
-    RegSetValueEx(run_, "Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegSetValueEx(run_, "Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                  sizeof number);
     EXPECT_FALSE(fs::exists(root_ / "config" / "autostart") &&
                  !fs::is_empty(root_ / "config" / "autostart"));
 }

@@ -4,6 +4,7 @@
 #include <winbase.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,12 +23,10 @@ namespace fs = std::filesystem;
 class ProfileWrite : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vek2-ini-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data());
+        folder_ = temp_.path().string();
         setenv("VEK2_HOME", folder_.c_str(), 1);
         file_ = folder_ + "/vek2.ini";
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     void put(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
     std::string contents() const {
@@ -46,6 +45,7 @@ protected:
         return names;
     }
 
+    vektest::TempFolder temp_{"vek2-ini"};
     std::string folder_;
     std::string file_;
 };

@@ -3,6 +3,7 @@
 #include <winreg.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,17 +17,13 @@ using Bytes = std::string;
 class RegistryValues : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vek2-reg-XXXXXX").string();
-        home_ = mkdtemp(pattern.data());
+        home_ = temp_.path().string();
         setenv("VEK2_HOME", home_.c_str(), 1);
         ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\VEK2\\1000", 0, nullptr, 0,
                                  KEY_ALL_ACCESS, nullptr, &key_, nullptr),
                   ERROR_SUCCESS);
     }
-    void TearDown() override {
-        RegCloseKey(key_);
-        std::filesystem::remove_all(home_);
-    }
+    void TearDown() override { RegCloseKey(key_); }
 
     LONG set(const char* name, DWORD type, const Bytes& data) {
         return RegSetValueEx(key_, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
@@ -45,6 +42,7 @@ protected:
         return data;
     }
 
+    vektest::TempFolder temp_{"vek2-reg"};
     std::string home_;
     HKEY key_ = nullptr;
 };

@@ -1,5 +1,6 @@
 // vekmp3dec against the reference decodings of the MPEG audio test streams.
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <cmath>
 #include <cstdint>
@@ -38,15 +39,7 @@ double Psnr(const Bytes& a, const Bytes& b) {
 
 class VekMp3Dec : public ::testing::Test {
 protected:
-    VekMp3Dec() {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("vekmp3dec-test-" + std::to_string(random()));
-        fs::create_directories(dir_);
-    }
-    ~VekMp3Dec() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    VekMp3Dec() : dir_(temp_.path()) {}
 
     // Runs the tool; true when it exits with 0.
     bool Run(const std::string& arguments) {
@@ -63,6 +56,7 @@ protected:
     }
     std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
+    vektest::TempFolder temp_{"vekmp3dec-test"};
     fs::path dir_;
 };
 
