@@ -5,6 +5,7 @@
 #include <winbase.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,15 +22,8 @@ namespace {
 // A scratch folder holding small shell-script programs; the current folder stays where it is.
 class Processes : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vek-proc-XXXXXX").string();
-        root_ = mkdtemp(tmpl.data());
-    }
-    void TearDown() override {
-        unsetenv("VEK2_OPEN");
-        std::string cmd = "rm -rf '" + root_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
+    void SetUp() override { root_ = temp_.path().string(); }
+    void TearDown() override { unsetenv("VEK2_OPEN"); }
 
     std::string script(const char* name, const std::string& body) {
         std::string path = root_ + "/" + name;
@@ -68,6 +62,7 @@ protected:
         return code;
     }
 
+    vektest::TempFolder temp_{"vek-proc"};
     std::string root_;
 };
 

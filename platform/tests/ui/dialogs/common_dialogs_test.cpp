@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,9 +24,8 @@ namespace fs = std::filesystem;
 class CommonDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vek-commdlg-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        folder = pattern;
+        folder = temp_.path().string();
+        ASSERT_FALSE(folder.empty());
         fs::create_directory(folder + "/Music");
         std::ofstream(folder + "/song.mp3") << "x";
         std::ofstream(folder + "/list.m3u") << "x";
@@ -35,7 +35,6 @@ protected:
     void TearDown() override {
         VekTestCommonDialogStop();
         VekTestSetMessageBoxPolicy(nullptr, nullptr, nullptr);
-        fs::remove_all(folder);
     }
     OPENFILENAME ofn(DWORD flags) {
         OPENFILENAME o{};
@@ -56,6 +55,7 @@ protected:
         VekTestMessageBoxGet(VekTestMessageBoxCount() - 1, nullptr, 0, text, sizeof text, nullptr);
         return text;
     }
+    vektest::TempFolder temp_{"vek-commdlg"};
     std::string folder;
     char file[512];
     char title[64];
@@ -92,7 +92,8 @@ struct FileCase {
     const char* box;    // the start of the message box shown, if any
 };
 
-class FileDialogCaseTest : public CommonDialogTest, public ::testing::WithParamInterface<FileCase> {};
+class FileDialogCaseTest : public CommonDialogTest,
+                           public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(FileDialogCaseTest, AnswersAreCheckedLikeTypedNames) {
     const FileCase& c = GetParam();
@@ -125,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"missing_folder_is_refused", true, OFN_PATHMUSTEXIST, nullptr, "nowhere/a.txt",
                  false, nullptr, ""},
         FileCase{"default_extension_is_added", true, 0, "m3u", "mix", true, "mix.m3u", nullptr},
-        FileCase{"default_extension_is_cut_to_three", true, 0, "jpeg", "photo", true, "photo.jpe", nullptr},
+        FileCase{"default_extension_is_cut_to_three", true, 0, "jpeg", "photo", true, "photo.jpe",
+                 nullptr},
         FileCase{"given_extension_is_kept", true, 0, "m3u", "mix.txt", true, "mix.txt", nullptr},
         FileCase{"replacing_asks_first", true, OFN_OVERWRITEPROMPT, nullptr, "song.mp3", true,
                  "song.mp3", ""},
@@ -339,8 +341,8 @@ std::vector<FindHeard> gFindHeard;
 LRESULT CALLBACK findOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == RegisterWindowMessage(FINDMSGSTRING)) {
         auto* fr = reinterpret_cast<FINDREPLACE*>(lParam);
-        gFindHeard.push_back({fr->Flags, fr->lpstrFindWhat,
-                              fr->lpstrReplaceWith ? fr->lpstrReplaceWith : ""});
+        gFindHeard.push_back(
+            {fr->Flags, fr->lpstrFindWhat, fr->lpstrReplaceWith ? fr->lpstrReplaceWith : ""});
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -355,8 +357,8 @@ protected:
         wc.lpfnWndProc = findOwnerProc;
         wc.lpszClassName = "FindOwner";
         RegisterClass(&wc);
-        owner = CreateWindowEx(0, "FindOwner", "editor", WS_POPUP, 0, 0, 200, 100, nullptr,
-                               nullptr, nullptr, nullptr);
+        owner = CreateWindowEx(0, "FindOwner", "editor", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
         ASSERT_TRUE(owner);
         strcpy(what, "start");
         strcpy(with, "");

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +16,8 @@ namespace fs = std::filesystem;
 class SpecialFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vek-folders-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        root = pattern;
+        root = temp_.path().string();
+        ASSERT_FALSE(root.empty());
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         fs::create_directories(root + "/config");
@@ -25,8 +25,8 @@ protected:
     void TearDown() override {
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_DATA_HOME");
-        fs::remove_all(root);
     }
+    vektest::TempFolder temp_{"vek-folders"};
     std::string root;
 };
 
@@ -63,7 +63,8 @@ TEST_F(SpecialFolderTest, MissingFoldersAreMadeOnlyOnRequest) {
     EXPECT_TRUE(fs::is_directory(root + "/config/autostart"));
     EXPECT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_PROFILE, FALSE));
     EXPECT_STREQ(path, getenv("HOME"));
-    EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, path, CSIDL_WINDOWS, TRUE)) << "no such place here";
+    EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, path, CSIDL_WINDOWS, TRUE))
+        << "no such place here";
     EXPECT_STREQ(path, "");
 }
 
