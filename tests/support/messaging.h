@@ -8,6 +8,7 @@
 #include "message_records.h"
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -23,12 +24,11 @@ using Bytes = std::vector<uint8_t>;
 // A folder of the test's own, removed with everything in it.
 class TempDir {
 public:
-    TempDir();
-    ~TempDir();
     const std::string& path() const { return path_; }
 
 private:
-    std::string path_;
+    vektest::TempFolder folder_{"vekmsgtest"};
+    std::string path_ = folder_.path().string();
 };
 
 // vekserverd on 127.0.0.1, a port of its own, a manual clock and a control socket.
@@ -167,8 +167,7 @@ protected:
 // Record builders.
 VEK_AUTH_RECORD authRecord(uint32_t from, const char* nick, uint32_t to, const char* text);
 Bytes relayedMessage(uint32_t from, uint32_t to, uint16_t kind, const std::string& body);
-template <class T>
-T recordOf(const Packet& p) {
+template <class T> T recordOf(const Packet& p) {
     T out = {};
     memcpy(&out, p.data.data(), std::min(sizeof out, p.data.size()));
     return out;
@@ -185,7 +184,8 @@ protected:
                      const std::string& email = "", const std::string& first = "",
                      const std::string& last = "");
     // A new client logged in to a new account.
-    std::unique_ptr<TestClient> online(const std::string& nick, uint16_t status = VEK_STATUS_ONLINE);
+    std::unique_ptr<TestClient> online(const std::string& nick,
+                                       uint16_t status = VEK_STATUS_ONLINE);
 
     std::unique_ptr<TempDir> dir;
     std::unique_ptr<ServerProcess> server;

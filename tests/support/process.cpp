@@ -25,8 +25,7 @@
 namespace {
 
 // Polls a condition on real time; a safety net for a child process that has to come up.
-template <class F>
-bool pollUntil(F done, int timeoutMs) {
+template <class F> bool pollUntil(F done, int timeoutMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -56,30 +55,25 @@ int spawn(const std::vector<std::string>& args, const std::string& logPath) {
         dup2(log, 2);
     }
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
 }
 
-bool alive(int pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+bool alive(int pid) {
+    return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+}
 
 size_t countOf(const std::string& text, const std::string& what) {
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
     return n;
 }
 
 } // namespace
-
-TempDir::TempDir() {
-    std::string name = (std::filesystem::temp_directory_path() / "vekmsgtest.XXXXXX").string();
-    path_ = mkdtemp(name.data()) ? name : "";
-}
-
-TempDir::~TempDir() {
-    if (path_.size() > 5) std::system(("rm -rf '" + path_ + "'").c_str());
-}
 
 ServerProcess::ServerProcess(const std::string& dir, std::vector<std::string> extra)
     : dir_(dir), extra_(std::move(extra)), port_(unusedPort(SOCK_DGRAM)) {}
@@ -88,17 +82,30 @@ ServerProcess::~ServerProcess() {
     if (alive(pid_)) kill9();
 }
 
-std::string ServerProcess::log() const { return vektest::readFile(dir_ + "/server.log"); }
+std::string ServerProcess::log() const {
+    return vektest::readFile(dir_ + "/server.log");
+}
 
 bool ServerProcess::start() {
     size_t before = countOf(log(), "listening on");
-    std::vector<std::string> args = {
-        std::string(VEK_BIN_DIR) + "/vekserverd", "--listen", "127.0.0.1:" + std::to_string(port_),
-        "--db", dir_ + "/vekserver.db", "--control", dir_ + "/control", "--manual-clock",
-        "--hash-cost", "min", "--create-burst", "1000", "--log-level", "debug"};
+    std::vector<std::string> args = {std::string(VEK_BIN_DIR) + "/vekserverd",
+                                     "--listen",
+                                     "127.0.0.1:" + std::to_string(port_),
+                                     "--db",
+                                     dir_ + "/vekserver.db",
+                                     "--control",
+                                     dir_ + "/control",
+                                     "--manual-clock",
+                                     "--hash-cost",
+                                     "min",
+                                     "--create-burst",
+                                     "1000",
+                                     "--log-level",
+                                     "debug"};
     args.insert(args.end(), extra_.begin(), extra_.end());
     pid_ = spawn(args, dir_ + "/server.log");
-    return pollUntil([&] { return countOf(log(), "listening on") > before || !alive(pid_); }, 10000) &&
+    return pollUntil([&] { return countOf(log(), "listening on") > before || !alive(pid_); },
+                     10000) &&
            alive(pid_);
 }
 
@@ -128,14 +135,17 @@ std::string ServerProcess::control(const std::string& command) {
         if (write(fd, line.data(), line.size()) == (ssize_t)line.size()) {
             char buf[4096];
             ssize_t n;
-            while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+            while ((n = read(fd, buf, sizeof buf)) > 0)
+                out.append(buf, (size_t)n);
         }
     }
     close(fd);
     return out;
 }
 
-void ServerProcess::advance(uint32_t ms) { control("advance " + std::to_string(ms)); }
+void ServerProcess::advance(uint32_t ms) {
+    control("advance " + std::to_string(ms));
+}
 
 long ServerProcess::stat(const std::string& name) {
     std::istringstream in(control("stats"));
@@ -146,7 +156,8 @@ long ServerProcess::stat(const std::string& name) {
     return -1;
 }
 
-MailSink::MailSink(const std::string& dir) : dir_(dir + "/smtp-in"), port_(unusedPort(SOCK_STREAM)) {
+MailSink::MailSink(const std::string& dir)
+    : dir_(dir + "/smtp-in"), port_(unusedPort(SOCK_STREAM)) {
     pid_ = spawn({"/usr/bin/python3", "-m", "aiosmtpd", "-n", "-l",
                   "127.0.0.1:" + std::to_string(port_), "-c", "aiosmtpd.handlers.Mailbox", dir_},
                  dir + "/smtp.log");
@@ -254,19 +265,22 @@ bool RawClient::login(uint32_t uid, const std::string& password) {
     login.uid = uid;
     snprintf(login.pw, sizeof login.pw, "%s", password.c_str());
     login.wStatus = VEK_STATUS_ONLINE;
-    return sendSequenced(P_LOGIN, next_++, Bytes((uint8_t*)&login, (uint8_t*)&login + sizeof login)) &&
+    return sendSequenced(P_LOGIN, next_++,
+                         Bytes((uint8_t*)&login, (uint8_t*)&login + sizeof login)) &&
            receivePacket().id == P_LOGIN_OK;
 }
 
 std::string ServerProcess::admin(const std::vector<std::string>& args, int* status) {
     std::string command = "'" + std::string(VEK_BIN_DIR) + "/vekserverd' admin";
-    for (const std::string& a : args) command += " '" + a + "'";
+    for (const std::string& a : args)
+        command += " '" + a + "'";
     command += " --db '" + dir_ + "/vekserver.db' --hash-cost min 2>/dev/null";
     FILE* p = popen(command.c_str(), "r");
     std::string out;
     char buf[512];
     size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     int rc = p ? pclose(p) : -1;
     if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return out;

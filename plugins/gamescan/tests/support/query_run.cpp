@@ -91,21 +91,8 @@ std::unique_ptr<CGameQuery> runQuery(int type, int port, const char* output) {
     return query;
 }
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gamescan_test_XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    dir_ = made ? made : "";
-}
-
-TempFolder::~TempFolder() {
-    if (!dir_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-}
-
 std::string TempFolder::path(const char* name) const {
-    return dir_ + "/" + name;
+    return folder_.path().string() + "/" + name;
 }
 
 std::string TempFolder::read(const char* name) const {

@@ -5,6 +5,8 @@
 
 #include "gamequery.h"
 
+#include <vektest_support.h>
+
 #include <memory>
 #include <string>
 
@@ -23,13 +25,11 @@ std::unique_ptr<CGameQuery> runQuery(int type, int port, const char* output = nu
 // A temporary folder of the test's own, removed with the object.
 class TempFolder {
 public:
-    TempFolder();
-    ~TempFolder();
     std::string path(const char* name) const;
     // The whole file; empty when it does not exist.
     std::string read(const char* name) const;
     bool exists(const char* name) const;
 
 private:
-    std::string dir_;
+    vektest::TempFolder folder_{"gamescan_test"};
 };
