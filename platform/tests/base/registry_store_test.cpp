@@ -5,6 +5,7 @@
 #include <winreg.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -23,11 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string makeTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vek2-reg-XXXXXX").string();
-    return mkdtemp(pattern.data());
-}
 
 // Restores an environment variable when the test ends.
 class SavedEnv {
@@ -50,10 +46,9 @@ private:
 class RegistryStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        home_ = makeTempFolder();
+        home_ = temp_.path().string();
         setenv("VEK2_HOME", home_.c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(home_); }
 
     // Runs body in a child process; its result is the child's exit status.
     static int inChild(const std::function<int()>& body) {
@@ -98,12 +93,14 @@ protected:
         return values;
     }
 
+    vektest::TempFolder temp_{"vek2-reg"};
     std::string home_;
 };
 
 TEST_F(RegistryStore, DatabaseLivesWhereTheEnvironmentSays) {
     SavedEnv vekHome("VEK2_HOME"), xdg("XDG_CONFIG_HOME"), home("HOME");
-    std::string base = makeTempFolder();
+    vektest::TempFolder baseFolder("vek2-reg");
+    std::string base = baseFolder.path().string();
     const struct {
         const char* vekHome;
         const char* xdg;
@@ -130,7 +127,6 @@ TEST_F(RegistryStore, DatabaseLivesWhereTheEnvironmentSays) {
         ASSERT_EQ(setDword("Software\\VEK2", "Build", 646), ERROR_SUCCESS);
         EXPECT_TRUE(fs::exists(base + c.expected)) << "folders are created as needed";
     }
-    fs::remove_all(base);
 }
 
 TEST_F(RegistryStore, OnlyItsUserCanReadTheDatabase) {
@@ -147,7 +143,8 @@ TEST_F(RegistryStore, KeepsValuesAcrossReopening) {
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\VEK2", 0, KEY_READ, &product),
               ERROR_SUCCESS);
 
-    std::string elsewhere = makeTempFolder();
+    vektest::TempFolder elsewhereFolder("vek2-reg");
+    std::string elsewhere = elsewhereFolder.path().string();
     setenv("VEK2_HOME", elsewhere.c_str(), 1);
     EXPECT_EQ(getDword("Software\\VEK2", "CurrID"), 0x80000000u | ERROR_FILE_NOT_FOUND);
     DWORD size = 0;
@@ -158,7 +155,6 @@ TEST_F(RegistryStore, KeepsValuesAcrossReopening) {
 
     setenv("VEK2_HOME", home_.c_str(), 1);
     EXPECT_EQ(getDword("Software\\VEK2", "CurrID"), 1000u);
-    fs::remove_all(elsewhere);
 }
 
 TEST_F(RegistryStore, ProcessesSeeEachOthersWrites) {
