@@ -1,4 +1,5 @@
-// Memory DCs for pixel tests: a colour surface of any common depth and a monochrome one.
+// Pixel tests' helpers: memory DCs (a colour surface of any common depth and a monochrome one) and
+// a pixel read from a window on the screen.
 #pragma once
 
 #include <windows.h>
@@ -132,3 +133,11 @@ private:
         return words;
     }
 };
+
+// The colour of a window's pixel at (x, y) of its client area, read through its DC.
+inline COLORREF windowPixel(HWND hwnd, int x, int y) {
+    HDC dc = GetDC(hwnd);
+    COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return colour;
+}

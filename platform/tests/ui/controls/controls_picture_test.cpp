@@ -1,6 +1,7 @@
 // A form holding one of every control, saved as a picture for a reader to look at: into the
 // folder VEK2_TEST_PICTURES names (kept there), or into the test's temporary folder (removed).
 #include "support/control_fixture.h"
+#include "support/gdi_canvas.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,13 +23,6 @@ protected:
         return hwnd;
     }
 };
-
-COLORREF pixelAt(HWND hwnd, int x, int y) {
-    HDC dc = GetDC(hwnd);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(hwnd, dc);
-    return c;
-}
 
 TEST_F(ControlsPictureTest, AFormWithEveryControlLooksLikeADesktopForm) {
     add("Static", SS_LEFT, "&Name:", 12, 14, 60, 16);
@@ -94,16 +88,16 @@ TEST_F(ControlsPictureTest, AFormWithEveryControlLooksLikeADesktopForm) {
     pump();
 
     // A few pixels a user would see: a white field, a grey button face, the selected list row.
-    EXPECT_EQ(pixelAt(name, 150, 2), GetSysColor(COLOR_WINDOW)) << "the edit field";
-    EXPECT_EQ(pixelAt(ok, 5, 12), GetSysColor(COLOR_BTNFACE)) << "the button face";
+    EXPECT_EQ(windowPixel(name, 150, 2), GetSysColor(COLOR_WINDOW)) << "the edit field";
+    EXPECT_EQ(windowPixel(ok, 5, 12), GetSysColor(COLOR_BTNFACE)) << "the button face";
     RECT row{};
     SendMessage(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
-    EXPECT_EQ(pixelAt(list, row.right - 3, (row.top + row.bottom) / 2), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(windowPixel(list, row.right - 3, (row.top + row.bottom) / 2), GetSysColor(COLOR_HIGHLIGHT));
     // The group box is created before the controls inside it and lies above them, yet they show.
     for (POINT at : {POINT{3, 9}, POINT{6, 6}}) {
         COLORREF shown = 0;
         ASSERT_TRUE(VekTestShownPixel(check, at.x, at.y, &shown));
-        EXPECT_EQ(shown, pixelAt(check, at.x, at.y)) << "the check box inside the group box";
+        EXPECT_EQ(shown, windowPixel(check, at.x, at.y)) << "the check box inside the group box";
         EXPECT_NE(shown, GetSysColor(COLOR_BTNFACE)) << "its glyph, not the group box's face";
     }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <vektest_support.h>
 
+#include "support/gdi_canvas.h"
 #include "support/message_recorder.h"
 
 #include <climits>
@@ -569,13 +570,6 @@ std::vector<Painted> paintsOf(HWND target) {
     for (const Painted& p : gPaints)
         if (p.hwnd == target) out.push_back(p);
     return out;
-}
-
-COLORREF windowPixel(HWND target, int x, int y) {
-    HDC dc = GetDC(target);
-    COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(target, dc);
-    return c;
 }
 
 TEST_F(ApiPaint, ShowingPaintsOnceWithErase) {
