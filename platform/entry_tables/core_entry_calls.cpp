@@ -1,6 +1,7 @@
 // The core's internal calls as the layer's other libraries see them: each a call through the table
 // libplatform.so hands out (core_entries.h), under the name and with the arguments of the real one.
 #include "entry_tables/core_entries.h"
+#include "entry_tables/fetched_entries.h"
 
 #include "base/atom_table.h"
 #include "base/clock.h"
@@ -8,23 +9,13 @@
 #include "base/path.h"
 #include "base/window_directory.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace platform {
 namespace {
 
 const CoreEntries& core() {
-    static const CoreEntries* const entries = [] {
-        const CoreEntries* table = vekLayerCoreEntries(sizeof(CoreEntries));
-        if (!table) {
-            std::fprintf(stderr, "vek2: libplatform.so is from another build of the layer\n");
-            std::abort();
-        }
-        return table;
-    }();
-    return *entries;
+    return fetchedEntries(vekLayerCoreEntries, "libplatform.so");
 }
 
 } // namespace

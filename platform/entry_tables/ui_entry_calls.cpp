@@ -1,6 +1,7 @@
 // The Qt half's internal calls as the window test hooks see them: each a call through the table
 // libplatform-qt.so hands out (ui_entries.h), under the name and with the arguments of the real one.
 #include "entry_tables/ui_entries.h"
+#include "entry_tables/fetched_entries.h"
 
 #include "ui/controls/nonclient.h"
 #include "ui/gdi/bitmap.h"
@@ -12,23 +13,13 @@
 #include "ui/window/widget.h"
 #include "ui/window/window_state.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace platform {
 namespace {
 
 const UiEntries& qtHalf() {
-    static const UiEntries* const entries = [] {
-        const UiEntries* table = vekLayerUiEntries(sizeof(UiEntries));
-        if (!table) {
-            std::fprintf(stderr, "vek2: libplatform-qt.so is from another build of the layer\n");
-            std::abort();
-        }
-        return table;
-    }();
-    return *entries;
+    return fetchedEntries(vekLayerUiEntries, "libplatform-qt.so");
 }
 
 } // namespace
