@@ -19,7 +19,7 @@ constexpr COLORREF kPaint = RGB(200, 30, 60);
 
 // ---- Defaults and objects ----------------------------------------------------------------------
 
-TEST(ApiGdiDc, NewMemoryDcStartsWithTheDocumentedDefaults) {
+TEST(GdiDc, NewMemoryDcStartsWithTheDocumentedDefaults) {
     HDC dc = CreateCompatibleDC(nullptr);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
     EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
@@ -38,7 +38,7 @@ TEST(ApiGdiDc, NewMemoryDcStartsWithTheDocumentedDefaults) {
     DeleteDC(dc);
 }
 
-TEST(ApiGdiDc, SettersReturnThePreviousValue) {
+TEST(GdiDc, SettersReturnThePreviousValue) {
     HDC dc = CreateCompatibleDC(nullptr);
     EXPECT_EQ(SetTextColor(dc, RGB(1, 2, 3)), kBlack);
     EXPECT_EQ(SetTextColor(dc, RGB(4, 5, 6)), RGB(1, 2, 3));
@@ -56,7 +56,7 @@ TEST(ApiGdiDc, SettersReturnThePreviousValue) {
     DeleteDC(dc);
 }
 
-TEST(ApiGdiDc, ObjectTypesAndDescriptions) {
+TEST(GdiDc, ObjectTypesAndDescriptions) {
     HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
     HPEN pen = CreatePen(PS_DASH, 1, RGB(1, 1, 1));
     HRGN region = CreateRectRgn(0, 0, 1, 1);
@@ -122,7 +122,7 @@ TEST(ApiGdiDc, ObjectTypesAndDescriptions) {
     DeleteObject(bitmap);
 }
 
-TEST(ApiGdiDc, GetObjectWithoutABufferTellsTheSizeNeeded) {
+TEST(GdiDc, GetObjectWithoutABufferTellsTheSizeNeeded) {
     HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
     HBITMAP bitmap = CreateBitmap(2, 2, 1, 1, nullptr);
@@ -137,7 +137,7 @@ TEST(ApiGdiDc, GetObjectWithoutABufferTellsTheSizeNeeded) {
     DeleteObject(font);
 }
 
-TEST(ApiGdiDc, SelectObjectSwapsAndStockObjectsSurviveDeletion) {
+TEST(GdiDc, SelectObjectSwapsAndStockObjectsSurviveDeletion) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBRUSH brush = CreateSolidBrush(kPaint);
     EXPECT_EQ(SelectObject(dc, brush), GetStockObject(WHITE_BRUSH));
@@ -151,7 +151,7 @@ TEST(ApiGdiDc, SelectObjectSwapsAndStockObjectsSurviveDeletion) {
     DeleteDC(dc);
 }
 
-TEST(ApiGdiDc, DeletingADcLeavesItsSelectedObjectsAlive) {
+TEST(GdiDc, DeletingADcLeavesItsSelectedObjectsAlive) {
     HBRUSH brush = CreateSolidBrush(kPaint);
     HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -174,7 +174,7 @@ TEST(ApiGdiDc, DeletingADcLeavesItsSelectedObjectsAlive) {
     EXPECT_TRUE(DeleteObject(bitmap));
 }
 
-TEST(ApiGdiDc, DeletingASelectedBitmapNeverPullsItFromUnderTheDc) {
+TEST(GdiDc, DeletingASelectedBitmapNeverPullsItFromUnderTheDc) {
     // GDI either refuses or puts the deletion off until the bitmap leaves the DC; either way the
     // DC keeps drawing on it meanwhile.
     HDC dc = CreateCompatibleDC(nullptr);
@@ -194,7 +194,7 @@ TEST(ApiGdiDc, DeletingASelectedBitmapNeverPullsItFromUnderTheDc) {
     DeleteDC(dc);
 }
 
-TEST(ApiGdiDc, DeletingSelectedPensBrushesAndFontsLeavesTheDcDrawing) {
+TEST(GdiDc, DeletingSelectedPensBrushesAndFontsLeavesTheDcDrawing) {
     Canvas canvas(20, 20);
     HBRUSH brush = CreateSolidBrush(kPaint);
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
@@ -220,7 +220,7 @@ TEST(ApiGdiDc, DeletingSelectedPensBrushesAndFontsLeavesTheDcDrawing) {
 // A deleted handle must stay dead while new objects of its kind are made, so that a second
 // delete or a late call through a handle kept by mistake fails instead of reaching someone else's
 // object.
-TEST(ApiGdiDc, DeletedHandlesDoNotComeBackForLaterObjects) {
+TEST(GdiDc, DeletedHandlesDoNotComeBackForLaterObjects) {
     struct Kind {
         const char* name;
         std::function<HANDLE()> make;
@@ -263,7 +263,7 @@ TEST(ApiGdiDc, DeletedHandlesDoNotComeBackForLaterObjects) {
     }
 }
 
-TEST(ApiGdiDc, CallsOnDeadOrMadeUpHandlesFailQuietly) {
+TEST(GdiDc, CallsOnDeadOrMadeUpHandlesFailQuietly) {
     HDC dead = CreateCompatibleDC(nullptr);
     DeleteDC(dead);
     HBRUSH deadBrush = CreateSolidBrush(kPaint);
@@ -304,7 +304,7 @@ TEST(ApiGdiDc, CallsOnDeadOrMadeUpHandlesFailQuietly) {
     EXPECT_EQ(canvas.pixel(0, 0), kWhite);
 }
 
-TEST(ApiGdiDc, SelectingSomethingThatIsNotAnObjectFails) {
+TEST(GdiDc, SelectingSomethingThatIsNotAnObjectFails) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBRUSH brush = CreateSolidBrush(kPaint);
     DeleteObject(brush);
@@ -314,7 +314,7 @@ TEST(ApiGdiDc, SelectingSomethingThatIsNotAnObjectFails) {
     DeleteDC(dc);
 }
 
-TEST(ApiGdiDc, ABitmapCanBeSelectedIntoOnlyOneDcAtATime) {
+TEST(GdiDc, ABitmapCanBeSelectedIntoOnlyOneDcAtATime) {
     HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateBitmap(4, 4, 1, 1, nullptr);
     HGDIOBJ oldA = SelectObject(a, bitmap);
@@ -329,7 +329,7 @@ TEST(ApiGdiDc, ABitmapCanBeSelectedIntoOnlyOneDcAtATime) {
     DeleteDC(b);
 }
 
-TEST(ApiGdiDc, SelectingARegionSetsTheClipAndReturnsItsKind) {
+TEST(GdiDc, SelectingARegionSetsTheClipAndReturnsItsKind) {
     Canvas canvas(6, 6);
     HRGN region = CreateRectRgn(1, 1, 3, 3);
     EXPECT_EQ((INT_PTR)SelectObject(canvas.dc, region), (INT_PTR)SIMPLEREGION);
@@ -341,7 +341,7 @@ TEST(ApiGdiDc, SelectingARegionSetsTheClipAndReturnsItsKind) {
 
 // ---- SaveDC and RestoreDC ----------------------------------------------------------------------
 
-TEST(ApiGdiDc, RestoreDcByRelativeAndAbsoluteLevel) {
+TEST(GdiDc, RestoreDcByRelativeAndAbsoluteLevel) {
     HDC dc = CreateCompatibleDC(nullptr);
     // Save three states that differ in text colour.
     const COLORREF colours[] = {RGB(1, 0, 0), RGB(2, 0, 0), RGB(3, 0, 0), RGB(4, 0, 0)};
@@ -374,7 +374,7 @@ TEST(ApiGdiDc, RestoreDcByRelativeAndAbsoluteLevel) {
     DeleteDC(dc);
 }
 
-TEST(ApiGdiDc, RestoreDcBringsBackEveryPieceOfState) {
+TEST(GdiDc, RestoreDcBringsBackEveryPieceOfState) {
     Canvas canvas(8, 8);
     HBRUSH brush = CreateSolidBrush(kPaint);
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
@@ -561,17 +561,17 @@ bool in(int x, int y, int l, int t, int r, int b) {
     return x >= l && x < r && y >= t && y < b;
 }
 
-TEST(ApiGdiDc, IntersectClipRectLimitsEveryKindOfDrawing) {
+TEST(GdiDc, IntersectClipRectLimitsEveryKindOfDrawing) {
     expectClipped([](HDC dc) { return IntersectClipRect(dc, 2, 3, 7, 6); },
                   [](int x, int y) { return in(x, y, 2, 3, 7, 6); }, SIMPLEREGION);
 }
 
-TEST(ApiGdiDc, ExcludeClipRectCutsAHoleInEveryKindOfDrawing) {
+TEST(GdiDc, ExcludeClipRectCutsAHoleInEveryKindOfDrawing) {
     expectClipped([](HDC dc) { return ExcludeClipRect(dc, 2, 3, 7, 6); },
                   [](int x, int y) { return !in(x, y, 2, 3, 7, 6); }, COMPLEXREGION);
 }
 
-TEST(ApiGdiDc, ClipOperationsAccumulate) {
+TEST(GdiDc, ClipOperationsAccumulate) {
     expectClipped(
         [](HDC dc) {
             IntersectClipRect(dc, 1, 1, 9, 9);
@@ -587,7 +587,7 @@ TEST(ApiGdiDc, ClipOperationsAccumulate) {
         [](int, int) { return false; }, NULLREGION);
 }
 
-TEST(ApiGdiDc, SelectClipRgnTakesACopyAndNullRemovesTheClip) {
+TEST(GdiDc, SelectClipRgnTakesACopyAndNullRemovesTheClip) {
     Canvas canvas(10, 10);
     HRGN region = CreateRectRgn(0, 0, 4, 4);
     EXPECT_EQ(SelectClipRgn(canvas.dc, region), SIMPLEREGION);
@@ -623,7 +623,7 @@ TEST(ApiGdiDc, SelectClipRgnTakesACopyAndNullRemovesTheClip) {
     DeleteObject(readBack);
 }
 
-TEST(ApiGdiDc, ClipRegionsAreInDeviceCoordinatesOfTheBitmap) {
+TEST(GdiDc, ClipRegionsAreInDeviceCoordinatesOfTheBitmap) {
     // A clip larger than the bitmap still stops at its edge, and GetClipBox says so.
     Canvas canvas(10, 10);
     HRGN big = CreateRectRgn(-5, -5, 50, 50);
@@ -653,7 +653,7 @@ struct Palette {
     ~Palette() { DeleteObject(h); }
 };
 
-TEST(ApiGdiDc, PaletteEntriesAndNearestIndexAreAnsweredExactly) {
+TEST(GdiDc, PaletteEntriesAndNearestIndexAreAnsweredExactly) {
     Palette palette;
     ASSERT_NE(palette.h, nullptr);
     EXPECT_EQ(GetObjectType(palette.h), (DWORD)OBJ_PAL);
@@ -672,7 +672,7 @@ TEST(ApiGdiDc, PaletteEntriesAndNearestIndexAreAnsweredExactly) {
     EXPECT_EQ(GetNearestPaletteIndex(palette.h, RGB(255, 255, 255)), 3u);
 }
 
-TEST(ApiGdiDc, TheDefaultPaletteHoldsTheTwentyStaticColours) {
+TEST(GdiDc, TheDefaultPaletteHoldsTheTwentyStaticColours) {
     HPALETTE palette = (HPALETTE)GetStockObject(DEFAULT_PALETTE);
     WORD count = 0;
     EXPECT_EQ(GetObject(palette, sizeof count, &count), (int)sizeof count);
@@ -684,7 +684,7 @@ TEST(ApiGdiDc, TheDefaultPaletteHoldsTheTwentyStaticColours) {
     EXPECT_EQ(GetNearestPaletteIndex(palette, RGB(255, 255, 255)), 19u);
 }
 
-TEST(ApiGdiDc, SelectingAndRealizingAPaletteChangesNoTrueColour) {
+TEST(GdiDc, SelectingAndRealizingAPaletteChangesNoTrueColour) {
     Canvas canvas(4, 1);
     Palette palette;
     HPALETTE previous = SelectPalette(canvas.dc, palette.h, FALSE);
@@ -707,7 +707,7 @@ TEST(ApiGdiDc, SelectingAndRealizingAPaletteChangesNoTrueColour) {
     EXPECT_EQ(SelectPalette(canvas.dc, previous, FALSE), palette.h);
 }
 
-TEST(ApiGdiDc, TheScreenIsTrueColourWithoutAPalette) {
+TEST(GdiDc, TheScreenIsTrueColourWithoutAPalette) {
     HDC screen = GetDC(nullptr);
     ASSERT_NE(screen, nullptr);
     EXPECT_GE(GetDeviceCaps(screen, BITSPIXEL), 24);

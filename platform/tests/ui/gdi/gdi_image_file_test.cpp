@@ -426,7 +426,7 @@ void drawAndFree(HANDLE image, UINT type) {
     }
 }
 
-class ApiGdiImageFile : public testing::Test {
+class GdiImageFile : public testing::Test {
 protected:
     void SetUp() override {
         folder_.emplace("vek2-gdi-image");
@@ -450,7 +450,7 @@ protected:
 
 // ---- BMP ---------------------------------------------------------------------------------------
 
-TEST_F(ApiGdiImageFile, BitmapsOfEveryDepthLoadAsDibSectionsAndDeviceBitmaps) {
+TEST_F(GdiImageFile, BitmapsOfEveryDepthLoadAsDibSectionsAndDeviceBitmaps) {
     for (UINT flags : {(UINT)LR_LOADFROMFILE, (UINT)(LR_LOADFROMFILE | LR_CREATEDIBSECTION)}) {
         for (const BmpCase& c : kBmpCases) {
             SCOPED_TRACE(std::string(c.what) + (flags & LR_CREATEDIBSECTION ? " as DIB" : ""));
@@ -477,7 +477,7 @@ TEST_F(ApiGdiImageFile, BitmapsOfEveryDepthLoadAsDibSectionsAndDeviceBitmaps) {
     }
 }
 
-TEST_F(ApiGdiImageFile, DibSectionsFromFilesKeepTheirDepthAndColourTable) {
+TEST_F(GdiImageFile, DibSectionsFromFilesKeepTheirDepthAndColourTable) {
     for (const BmpCase& c : kBmpCases) {
         if (c.compression != BI_RGB) continue;
         SCOPED_TRACE(c.what);
@@ -506,7 +506,7 @@ TEST_F(ApiGdiImageFile, DibSectionsFromFilesKeepTheirDepthAndColourTable) {
     }
 }
 
-TEST_F(ApiGdiImageFile, CoreHeaderBitmapsLoadToo) {
+TEST_F(GdiImageFile, CoreHeaderBitmapsLoadToo) {
     // The 12-byte header of the oldest BMP files, with three-byte table entries.
     Bytes info;
     put32(info, 12);
@@ -528,7 +528,7 @@ TEST_F(ApiGdiImageFile, CoreHeaderBitmapsLoadToo) {
     DeleteObject(bitmap);
 }
 
-TEST_F(ApiGdiImageFile, PixelsStartWhereTheFileHeaderSays) {
+TEST_F(GdiImageFile, PixelsStartWhereTheFileHeaderSays) {
     // Some writers leave a gap between the colour table and the pixels; the offset in the file
     // header is what counts.
     Bytes info = infoHeader(kW, kH, 8, BI_RGB, paletteOf(256));
@@ -549,7 +549,7 @@ TEST_F(ApiGdiImageFile, PixelsStartWhereTheFileHeaderSays) {
 const std::vector<COLORREF> kFourColours = {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0),
                                             RGB(0, 0, 255)};
 
-TEST_F(ApiGdiImageFile, RunLengthDeltasAndAlternatingRunsDecode) {
+TEST_F(GdiImageFile, RunLengthDeltasAndAlternatingRunsDecode) {
     // RLE8, 4x3: bottom row a run of red; middle row skipped by a delta; top row absolute
     // green, blue, red then a run of one black.
     const Bytes rle8 = {4, 1, 0, 0, 0, 2, 0, 1, 0, 3, 2, 3, 1, 0, 1, 0, 0, 0, 0, 1};
@@ -580,7 +580,7 @@ TEST_F(ApiGdiImageFile, RunLengthDeltasAndAlternatingRunsDecode) {
     DeleteObject(b4);
 }
 
-TEST_F(ApiGdiImageFile, RunsThatLeaveTheImageAreCutOff) {
+TEST_F(GdiImageFile, RunsThatLeaveTheImageAreCutOff) {
     // A run of 200 on a 4-pixel row and a delta far outside must not write past the rows.
     const Bytes rle8 = {200, 1, 0, 2, 250, 250, 10, 2, 0, 1};
     std::string path = write("wild.bmp", bmpFile(4, 2, 8, kFourColours, rle8, BI_RLE8));
@@ -591,7 +591,7 @@ TEST_F(ApiGdiImageFile, RunsThatLeaveTheImageAreCutOff) {
     DeleteObject(b);
 }
 
-TEST_F(ApiGdiImageFile, PathsResolveWithoutRegardToCaseOrSlashes) {
+TEST_F(GdiImageFile, PathsResolveWithoutRegardToCaseOrSlashes) {
     auto rows = packRows(1, 1, 24, [](int, int) { return 0x123456u; });
     write("Skin/Button.BMP", bmpFile(1, 1, 24, {}, rows));
     std::string windowsStyle = dir_.string() + "\\SKIN\\button.bmp";
@@ -679,7 +679,7 @@ const BrokenCase kBrokenBmps[] = {
      false},
 };
 
-TEST_F(ApiGdiImageFile, BrokenBitmapFilesFailCleanly) {
+TEST_F(GdiImageFile, BrokenBitmapFilesFailCleanly) {
     for (UINT flags : {(UINT)LR_LOADFROMFILE, (UINT)(LR_LOADFROMFILE | LR_CREATEDIBSECTION)}) {
         for (const BrokenCase& c : kBrokenBmps) {
             SCOPED_TRACE(c.what);
@@ -699,7 +699,7 @@ TEST_F(ApiGdiImageFile, BrokenBitmapFilesFailCleanly) {
 
 // ---- ICO and CUR -------------------------------------------------------------------------------
 
-TEST_F(ApiGdiImageFile, IconFilesGiveTheImageNearestTheAskedSize) {
+TEST_F(GdiImageFile, IconFilesGiveTheImageNearestTheAskedSize) {
     std::string path = write("two.ico", twoSizeIcon());
     struct Case {
         const char* what;
@@ -747,7 +747,7 @@ TEST_F(ApiGdiImageFile, IconFilesGiveTheImageNearestTheAskedSize) {
         << "an icon file is not a cursor";
 }
 
-TEST_F(ApiGdiImageFile, DrawIconUsesTheSystemIconSize) {
+TEST_F(GdiImageFile, DrawIconUsesTheSystemIconSize) {
     std::string path = write("large.ico", iconFile({{32, 24, kLargeColour}}));
     HICON icon = (HICON)LoadImage(nullptr, path.c_str(), IMAGE_ICON, 32, 32, LR_LOADFROMFILE);
     ASSERT_NE(icon, nullptr);
@@ -759,7 +759,7 @@ TEST_F(ApiGdiImageFile, DrawIconUsesTheSystemIconSize) {
     DestroyIcon(icon);
 }
 
-TEST_F(ApiGdiImageFile, IconSizesDefaultToTheSystemIconSizeWhenAsked) {
+TEST_F(GdiImageFile, IconSizesDefaultToTheSystemIconSizeWhenAsked) {
     // A 16x16 icon: DrawIcon and DI_DEFAULTSIZE stretch it to the system size, a zero size
     // without the flag keeps its own.
     std::string path = write("small.ico", iconFile({{16, 24, kSmallColour}}));
@@ -795,7 +795,7 @@ TEST_F(ApiGdiImageFile, IconSizesDefaultToTheSystemIconSizeWhenAsked) {
     DestroyIcon(icon);
 }
 
-TEST_F(ApiGdiImageFile, FlickerFreeBrushFillsBehindTheIcon) {
+TEST_F(GdiImageFile, FlickerFreeBrushFillsBehindTheIcon) {
     // With a brush, the icon is drawn over that brush off screen and the square copied whole.
     std::string path = write("brush.ico", iconFile({{16, 24, kSmallColour}}));
     HICON icon = (HICON)LoadImage(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE);
@@ -816,7 +816,7 @@ TEST_F(ApiGdiImageFile, FlickerFreeBrushFillsBehindTheIcon) {
     DestroyIcon(icon);
 }
 
-TEST_F(ApiGdiImageFile, CursorFilesCarryTheirHotSpot) {
+TEST_F(GdiImageFile, CursorFilesCarryTheirHotSpot) {
     struct Case {
         const char* what;
         IconImage image;
@@ -848,7 +848,7 @@ TEST_F(ApiGdiImageFile, CursorFilesCarryTheirHotSpot) {
     }
 }
 
-TEST_F(ApiGdiImageFile, IconsOfEveryDepthDrawTheirColoursThroughTheirMask) {
+TEST_F(GdiImageFile, IconsOfEveryDepthDrawTheirColoursThroughTheirMask) {
     struct Case {
         const char* what;
         IconImage image;
@@ -877,7 +877,7 @@ TEST_F(ApiGdiImageFile, IconsOfEveryDepthDrawTheirColoursThroughTheirMask) {
     }
 }
 
-TEST_F(ApiGdiImageFile, AnIconIsScaledToTheSizeAskedWhenTheFileLacksIt) {
+TEST_F(GdiImageFile, AnIconIsScaledToTheSizeAskedWhenTheFileLacksIt) {
     std::string path = write("only32.ico", iconFile({{32, 24, kLargeColour}}));
     HICON icon = (HICON)LoadImage(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE);
     ASSERT_NE(icon, nullptr);
@@ -938,7 +938,7 @@ const BrokenCase kBrokenIcons[] = {
      true},
 };
 
-TEST_F(ApiGdiImageFile, BrokenIconFilesFailCleanly) {
+TEST_F(GdiImageFile, BrokenIconFilesFailCleanly) {
     for (const BrokenCase& c : kBrokenIcons) {
         SCOPED_TRACE(c.what);
         std::string path = write("broken.ico", c.make());
@@ -966,7 +966,7 @@ TEST_F(ApiGdiImageFile, BrokenIconFilesFailCleanly) {
 // ---- Truncated and damaged files ---------------------------------------------------------------
 
 // Every truncation of a good file fails; none reads past the end (run under ASan in CI).
-TEST_F(ApiGdiImageFile, EveryTruncationOfAGoodFileFails) {
+TEST_F(GdiImageFile, EveryTruncationOfAGoodFileFails) {
     struct Case {
         const char* what;
         Bytes good;
@@ -1032,7 +1032,7 @@ void threeBytesAnywhere(Bytes& data, std::mt19937& random, size_t) {
         data[random() % data.size()] = static_cast<uint8_t>(random());
 }
 
-TEST_F(ApiGdiImageFile, RandomlyDamagedFilesLoadOrFailWithoutHarm) {
+TEST_F(GdiImageFile, RandomlyDamagedFilesLoadOrFailWithoutHarm) {
     struct Source {
         const char* what;
         Bytes bytes;
@@ -1114,7 +1114,7 @@ HICON maskCaseIcon() {
 }
 
 // The mask ANDed, then the colours XORed; either part alone is copied as it is.
-TEST_F(ApiGdiImageFile, IconsDrawAsScreenAndMaskXorColour) {
+TEST_F(GdiImageFile, IconsDrawAsScreenAndMaskXorColour) {
     const COLORREF screen = RGB(0x40, 0x80, 0xC0);
     const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
     struct Case {
@@ -1165,7 +1165,7 @@ TEST_F(ApiGdiImageFile, IconsDrawAsScreenAndMaskXorColour) {
     DestroyIcon(copy);
 }
 
-TEST_F(ApiGdiImageFile, ResourcesAreNotAvailable) {
+TEST_F(GdiImageFile, ResourcesAreNotAvailable) {
     EXPECT_EQ(LoadImage(nullptr, "IDB_SKIN", IMAGE_BITMAP, 0, 0, 0), nullptr);
 }
 

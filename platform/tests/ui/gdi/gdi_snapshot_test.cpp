@@ -33,7 +33,7 @@ void expectPng(const std::string& path, uint32_t width, uint32_t height) {
     EXPECT_EQ(bigEndian32(png, 20), height);
 }
 
-TEST(ApiGdiSnapshot, SavesWhatADcAndABitmapHold) {
+TEST(GdiSnapshot, SavesWhatADcAndABitmapHold) {
     BITMAPINFO info = {};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), 7, -5, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits;
@@ -59,7 +59,7 @@ TEST(ApiGdiSnapshot, SavesWhatADcAndABitmapHold) {
     DeleteDC(dc);
 }
 
-TEST(ApiGdiSnapshot, RefusesBadHandlesAndUnwritablePaths) {
+TEST(GdiSnapshot, RefusesBadHandlesAndUnwritablePaths) {
     vektest::TempFolder folder("vek2-snapshot");
     std::string path = folder.file("bad.png");
     HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));

@@ -85,7 +85,7 @@ std::vector<DWORD> drawPicture(int seed) {
     return pixels;
 }
 
-TEST(ApiGdiThreads, WorkerThreadsDrawExactlyWhatOneThreadDraws) {
+TEST(GdiThreads, WorkerThreadsDrawExactlyWhatOneThreadDraws) {
     const int kThreads = 4, kRounds = 20;
     std::vector<std::vector<DWORD>> expected;
     for (int t = 0; t < kThreads; ++t)
@@ -134,7 +134,7 @@ std::vector<COLORREF> drawTextOnDeviceBitmap() {
     return pixels;
 }
 
-TEST(ApiGdiThreads, TextOnDeviceBitmapsFromSeveralThreadsMatchesOneThread) {
+TEST(GdiThreads, TextOnDeviceBitmapsFromSeveralThreadsMatchesOneThread) {
     const std::vector<COLORREF> alone = drawTextOnDeviceBitmap();
     // The text must have drawn something, or equal pictures would prove nothing.
     ASSERT_NE(std::count(alone.begin(), alone.end(), RGB(255, 255, 255)), (long)alone.size());

@@ -34,9 +34,9 @@ const char* focusClass() {
     static const char* name = [] {
         WNDCLASS wc{};
         wc.lpfnWndProc = focusProc;
-        wc.lpszClassName = "ApiFocusWindow";
+        wc.lpszClassName = "FocusWindow";
         RegisterClass(&wc);
-        return "ApiFocusWindow";
+        return "FocusWindow";
     }();
     return name;
 }
@@ -48,7 +48,7 @@ LPARAM l(HWND hwnd) {
     return reinterpret_cast<LPARAM>(hwnd);
 }
 
-class ApiFocus : public ::testing::Test {
+class WindowFocus : public ::testing::Test {
 protected:
     void SetUp() override {
         focusClass();
@@ -85,7 +85,7 @@ protected:
 
 // ---- Focus -------------------------------------------------------------------------------------
 
-TEST_F(ApiFocus, SetFocusTellsBothWindowsAboutEachOther) {
+TEST_F(WindowFocus, SetFocusTellsBothWindowsAboutEachOther) {
     SetFocus(a);
     forget();
     EXPECT_EQ(SetFocus(b), a);
@@ -95,7 +95,7 @@ TEST_F(ApiFocus, SetFocusTellsBothWindowsAboutEachOther) {
     EXPECT_EQ(GetFocus(), b);
 }
 
-TEST_F(ApiFocus, SetFocusToTheFocusedWindowSendsNothing) {
+TEST_F(WindowFocus, SetFocusToTheFocusedWindowSendsNothing) {
     SetFocus(a);
     forget();
     EXPECT_EQ(SetFocus(a), a);
@@ -103,7 +103,7 @@ TEST_F(ApiFocus, SetFocusToTheFocusedWindowSendsNothing) {
     EXPECT_EQ(GetFocus(), a);
 }
 
-TEST_F(ApiFocus, SetFocusNullRemovesTheFocus) {
+TEST_F(WindowFocus, SetFocusNullRemovesTheFocus) {
     SetFocus(a);
     forget();
     EXPECT_EQ(SetFocus(nullptr), a);
@@ -112,14 +112,14 @@ TEST_F(ApiFocus, SetFocusNullRemovesTheFocus) {
     EXPECT_EQ(GetFocus(), nullptr);
 }
 
-TEST_F(ApiFocus, FocusingAChildActivatesItsTopLevelWindow) {
+TEST_F(WindowFocus, FocusingAChildActivatesItsTopLevelWindow) {
     ASSERT_EQ(GetActiveWindow(), first);
     SetFocus(c);
     EXPECT_EQ(GetActiveWindow(), second);
     EXPECT_EQ(GetFocus(), c);
 }
 
-TEST_F(ApiFocus, DestroyingTheFocusedChildLeavesNoDanglingFocus) {
+TEST_F(WindowFocus, DestroyingTheFocusedChildLeavesNoDanglingFocus) {
     SetFocus(a);
     DestroyWindow(a);
     HWND now = GetFocus();
@@ -127,7 +127,7 @@ TEST_F(ApiFocus, DestroyingTheFocusedChildLeavesNoDanglingFocus) {
     EXPECT_TRUE(now == nullptr || IsWindow(now));
 }
 
-TEST_F(ApiFocus, HidingTheFocusedChildMovesTheFocusAway) {
+TEST_F(WindowFocus, HidingTheFocusedChildMovesTheFocusAway) {
     SetFocus(b);
     ShowWindow(b, SW_HIDE);
     EXPECT_NE(GetFocus(), b);
@@ -137,7 +137,7 @@ TEST_F(ApiFocus, HidingTheFocusedChildMovesTheFocusAway) {
 
 // The window losing activation hears first, each side is told the other's handle, and
 // DefWindowProc's WM_ACTIVATE moves the focus to the newly active window.
-TEST_F(ApiFocus, SetActiveWindowSequence) {
+TEST_F(WindowFocus, SetActiveWindowSequence) {
     SetFocus(first);
     forget();
     EXPECT_EQ(SetActiveWindow(second), first);
@@ -156,7 +156,7 @@ TEST_F(ApiFocus, SetActiveWindowSequence) {
 }
 
 // Deactivation takes the focus from whichever child of the old window held it.
-TEST_F(ApiFocus, DeactivationTakesTheFocusFromAChild) {
+TEST_F(WindowFocus, DeactivationTakesTheFocusFromAChild) {
     SetFocus(b);
     forget();
     SetActiveWindow(second);
@@ -169,7 +169,7 @@ TEST_F(ApiFocus, DeactivationTakesTheFocusFromAChild) {
 
 // When an active owned window goes away, its owner becomes active again, so the keyboard keeps
 // working after a dialog closes.
-TEST_F(ApiFocus, OwnerIsActivatedWhenItsOwnedWindowGoes) {
+TEST_F(WindowFocus, OwnerIsActivatedWhenItsOwnedWindowGoes) {
     struct Case {
         const char* name;
         bool destroy; // else hide
@@ -193,12 +193,12 @@ TEST_F(ApiFocus, OwnerIsActivatedWhenItsOwnedWindowGoes) {
     }
 }
 
-TEST_F(ApiFocus, ActivatingTheActiveWindowSendsNothing) {
+TEST_F(WindowFocus, ActivatingTheActiveWindowSendsNothing) {
     EXPECT_EQ(SetActiveWindow(first), first);
     expectOnly({WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS, WM_SETFOCUS}, {}, "already active");
 }
 
-TEST_F(ApiFocus, ForegroundFollowsSetForegroundWindow) {
+TEST_F(WindowFocus, ForegroundFollowsSetForegroundWindow) {
     EXPECT_TRUE(SetForegroundWindow(second));
     EXPECT_EQ(GetForegroundWindow(), second);
     EXPECT_EQ(GetActiveWindow(), second);
@@ -208,12 +208,12 @@ TEST_F(ApiFocus, ForegroundFollowsSetForegroundWindow) {
 }
 
 // A child cannot be the active window; activation goes to its top-level window.
-TEST_F(ApiFocus, SetActiveWindowOnAChildActivatesItsTopLevel) {
+TEST_F(WindowFocus, SetActiveWindowOnAChildActivatesItsTopLevel) {
     SetActiveWindow(c);
     EXPECT_EQ(GetActiveWindow(), second);
 }
 
-TEST_F(ApiFocus, DestroyingTheActiveWindowDeactivatesIt) {
+TEST_F(WindowFocus, DestroyingTheActiveWindowDeactivatesIt) {
     SetFocus(a);
     forget();
     DestroyWindow(first);
@@ -229,7 +229,7 @@ TEST_F(ApiFocus, DestroyingTheActiveWindowDeactivatesIt) {
 }
 
 // Showing a top-level window activates it unless the command or flags say not to.
-TEST_F(ApiFocus, ShowingActivatesUnlessToldNotTo) {
+TEST_F(WindowFocus, ShowingActivatesUnlessToldNotTo) {
     struct Case {
         const char* name;
         int command; // -1: SetWindowPos with `flags`; -2: created with WS_VISIBLE
@@ -268,7 +268,7 @@ TEST_F(ApiFocus, ShowingActivatesUnlessToldNotTo) {
     }
 }
 
-TEST_F(ApiFocus, HidingTheActiveWindowDeactivatesIt) {
+TEST_F(WindowFocus, HidingTheActiveWindowDeactivatesIt) {
     forget();
     ShowWindow(first, SW_HIDE);
     msgtest::pumpMessages();
@@ -282,7 +282,7 @@ TEST_F(ApiFocus, HidingTheActiveWindowDeactivatesIt) {
 
 // ---- Capture -----------------------------------------------------------------------------------
 
-TEST_F(ApiFocus, CaptureChangesAreAnnouncedToTheLoser) {
+TEST_F(WindowFocus, CaptureChangesAreAnnouncedToTheLoser) {
     struct Step {
         const char* name;
         HWND take; // nullptr: ReleaseCapture
@@ -308,14 +308,14 @@ TEST_F(ApiFocus, CaptureChangesAreAnnouncedToTheLoser) {
     }
 }
 
-TEST_F(ApiFocus, DestroyingTheCaptureWindowEndsTheCapture) {
+TEST_F(WindowFocus, DestroyingTheCaptureWindowEndsTheCapture) {
     SetCapture(b);
     DestroyWindow(b);
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
 // Disabling sends WM_CANCELMODE first, and DefWindowProc answers it by releasing the capture.
-TEST_F(ApiFocus, DisablingTheCaptureWindowReleasesIt) {
+TEST_F(WindowFocus, DisablingTheCaptureWindowReleasesIt) {
     SetCapture(a);
     forget();
     EnableWindow(a, FALSE);
@@ -333,7 +333,7 @@ TEST_F(ApiFocus, DisablingTheCaptureWindowReleasesIt) {
 
 // A worker thread may change visible windows owned by the GUI thread: the calls reach that thread
 // while it waits for messages, and return once done there.
-TEST_F(ApiFocus, OtherThreadsChangeWindowsThroughTheOwnerThread) {
+TEST_F(WindowFocus, OtherThreadsChangeWindowsThroughTheOwnerThread) {
     struct Work {
         HWND top, child;
         DWORD procThread = 0;
@@ -384,7 +384,7 @@ TEST_F(ApiFocus, OtherThreadsChangeWindowsThroughTheOwnerThread) {
 
 // Focus, activation and capture belong to the GUI thread's queue: another thread that asks sees
 // none of them, and its own SetFocus on the GUI thread's window changes nothing.
-TEST_F(ApiFocus, FocusActivationAndCaptureAreTheThreadsOwn) {
+TEST_F(WindowFocus, FocusActivationAndCaptureAreTheThreadsOwn) {
     SetFocus(a);
     SetCapture(b);
     struct Seen {
@@ -420,7 +420,7 @@ TEST_F(ApiFocus, FocusActivationAndCaptureAreTheThreadsOwn) {
 }
 
 // Only the thread that created a window may destroy it.
-TEST_F(ApiFocus, OtherThreadsCannotDestroyAWindow) {
+TEST_F(WindowFocus, OtherThreadsCannotDestroyAWindow) {
     struct Work {
         HWND target;
         BOOL result = TRUE;
@@ -447,7 +447,7 @@ TEST_F(ApiFocus, OtherThreadsCannotDestroyAWindow) {
 
 // ---- Enabling ----------------------------------------------------------------------------------
 
-TEST_F(ApiFocus, EnableWindowReportsThePreviousStateAndOnlyRealChanges) {
+TEST_F(WindowFocus, EnableWindowReportsThePreviousStateAndOnlyRealChanges) {
     struct Case {
         const char* name;
         bool enabledBefore;
@@ -482,7 +482,7 @@ TEST_F(ApiFocus, EnableWindowReportsThePreviousStateAndOnlyRealChanges) {
 
 // Children of a disabled window are disabled with it in effect, but keep their own state and
 // are not told.
-TEST_F(ApiFocus, DisablingAParentLeavesTheChildrensOwnState) {
+TEST_F(WindowFocus, DisablingAParentLeavesTheChildrensOwnState) {
     EnableWindow(first, FALSE);
     expectOnly({WM_ENABLE}, {{first, WM_ENABLE, kSent | kWParam, FALSE}}, "disabling a parent");
     EXPECT_FALSE(IsWindowEnabled(first));

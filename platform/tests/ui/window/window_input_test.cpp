@@ -82,20 +82,20 @@ const char* inputClass(UINT style, const char* name, LPCSTR cursor = nullptr) {
     return name;
 }
 const char* plainClass() {
-    static const char* name = inputClass(0, "ApiInputPlain");
+    static const char* name = inputClass(0, "InputPlain");
     return name;
 }
 const char* dblClass() {
-    static const char* name = inputClass(CS_DBLCLKS, "ApiInputDblClks");
+    static const char* name = inputClass(CS_DBLCLKS, "InputDblClks");
     return name;
 }
 // Classes whose windows show the hand or the cross over their client area.
 const char* handClass() {
-    static const char* name = inputClass(0, "ApiInputHand", IDC_HAND);
+    static const char* name = inputClass(0, "InputHand", IDC_HAND);
     return name;
 }
 const char* crossClass() {
-    static const char* name = inputClass(0, "ApiInputCross", IDC_CROSS);
+    static const char* name = inputClass(0, "InputCross", IDC_CROSS);
     return name;
 }
 
@@ -159,7 +159,7 @@ constexpr LPARAM kAltBit = 1 << 29;
 constexpr LPARAM kWasDownBit = 1 << 30;
 constexpr LPARAM kReleasingBit = static_cast<LPARAM>(1u << 31);
 
-class ApiInput : public ::testing::Test {
+class WindowInput : public ::testing::Test {
 protected:
     void SetUp() override {
         VekTestClockManual(TRUE);
@@ -230,7 +230,7 @@ protected:
 
 // ---- Mouse -------------------------------------------------------------------------------------
 
-TEST_F(ApiInput, ButtonsArriveQueuedInClientCoordinatesWithTheirKeyFlags) {
+TEST_F(WindowInput, ButtonsArriveQueuedInClientCoordinatesWithTheirKeyFlags) {
     struct Case {
         UINT down, up;
         WPARAM held;
@@ -262,7 +262,7 @@ TEST_F(ApiInput, ButtonsArriveQueuedInClientCoordinatesWithTheirKeyFlags) {
     }
 }
 
-TEST_F(ApiInput, MouseMoveIsPrecededBySetCursorUpThroughTheParents) {
+TEST_F(WindowInput, MouseMoveIsPrecededBySetCursorUpThroughTheParents) {
     mouse(a, WM_MOUSEMOVE, 12, 13);
     std::vector<msgtest::Seen> seen;
     for (const msgtest::Seen& s : msgtest::log().take()) {
@@ -281,7 +281,7 @@ TEST_F(ApiInput, MouseMoveIsPrecededBySetCursorUpThroughTheParents) {
 }
 
 // Drag loops poll the cursor position while a button is held.
-TEST_F(ApiInput, CursorPositionFollowsTheMouse) {
+TEST_F(WindowInput, CursorPositionFollowsTheMouse) {
     SetCapture(a);
     mouse(a, WM_LBUTTONDOWN, 1, 1);
     mouse(a, WM_MOUSEMOVE, 12, 13);
@@ -297,7 +297,7 @@ TEST_F(ApiInput, CursorPositionFollowsTheMouse) {
 }
 
 // Input messages carry the layer clock's time, as GetMessageTime reports while they are handled.
-TEST_F(ApiInput, InputMessagesCarryTheClockTime) {
+TEST_F(WindowInput, InputMessagesCarryTheClockTime) {
     LONG time = 0;
     gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (hwnd == b && (message == WM_LBUTTONDOWN || message == WM_KEYDOWN))
@@ -319,7 +319,7 @@ TEST_F(ApiInput, InputMessagesCarryTheClockTime) {
 }
 
 // GetMessagePos gives the screen point of the mouse message being handled.
-TEST_F(ApiInput, MessagePosIsTheScreenPoint) {
+TEST_F(WindowInput, MessagePosIsTheScreenPoint) {
     DWORD pos = 0;
     gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (hwnd == b && message == WM_LBUTTONDOWN) pos = GetMessagePos();
@@ -333,7 +333,7 @@ TEST_F(ApiInput, MessagePosIsTheScreenPoint) {
 }
 
 // A press over a child is announced to its parent with the point in the parent's client terms.
-TEST_F(ApiInput, PressesOnChildrenNotifyTheParent) {
+TEST_F(WindowInput, PressesOnChildrenNotifyTheParent) {
     struct Case {
         UINT down;
         int x, y;
@@ -357,7 +357,7 @@ TEST_F(ApiInput, PressesOnChildrenNotifyTheParent) {
 }
 
 // The hit test comes first, with the point in screen coordinates.
-TEST_F(ApiInput, HitTestPrecedesMouseMessages) {
+TEST_F(WindowInput, HitTestPrecedesMouseMessages) {
     mouse(b, WM_MOUSEMOVE, 4, 5);
     std::vector<msgtest::Seen> seen;
     for (const msgtest::Seen& s : msgtest::log().take()) {
@@ -373,7 +373,7 @@ TEST_F(ApiInput, HitTestPrecedesMouseMessages) {
 }
 
 // While a window holds the capture it gets all mouse input, in its own client coordinates.
-TEST_F(ApiInput, CaptureRedirectsMouseInput) {
+TEST_F(WindowInput, CaptureRedirectsMouseInput) {
     SetCapture(a);
     forget();
     mouse(b, WM_MOUSEMOVE, 1, 2);
@@ -388,7 +388,7 @@ TEST_F(ApiInput, CaptureRedirectsMouseInput) {
     expectInput({{b, WM_LBUTTONUP, kPosted | kLParam, 0, at(1, 2)}}, "after release");
 }
 
-TEST_F(ApiInput, CapturedPointsLeftOfTheWindowAreNegative) {
+TEST_F(WindowInput, CapturedPointsLeftOfTheWindowAreNegative) {
     SetCapture(b);
     forget();
     mouse(a, WM_MOUSEMOVE, 2, 3);
@@ -401,7 +401,7 @@ TEST_F(ApiInput, CapturedPointsLeftOfTheWindowAreNegative) {
 
 // A close button destroys its whole window from inside its own click; what was still queued
 // for the dead windows is dropped, and input keeps flowing to the living ones.
-TEST_F(ApiInput, WindowsDestroyedInsideTheirClickHandler) {
+TEST_F(WindowInput, WindowsDestroyedInsideTheirClickHandler) {
     HWND other = make(plainClass(), WS_POPUP | WS_VISIBLE, 500, 100, 100, 100);
     gReply = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (hwnd == a && message == WM_LBUTTONDOWN) {
@@ -438,7 +438,7 @@ TEST_F(ApiInput, WindowsDestroyedInsideTheirClickHandler) {
 }
 
 // Disabled windows, and children of disabled windows, receive no mouse input.
-TEST_F(ApiInput, DisabledWindowsGetNoMouseInput) {
+TEST_F(WindowInput, DisabledWindowsGetNoMouseInput) {
     struct Case {
         const char* name;
         HWND disable;
@@ -466,7 +466,7 @@ TEST_F(ApiInput, DisabledWindowsGetNoMouseInput) {
     }
 }
 
-TEST_F(ApiInput, ButtonStateIsVisibleWhileHandlingTheButton) {
+TEST_F(WindowInput, ButtonStateIsVisibleWhileHandlingTheButton) {
     mouse(a, WM_LBUTTONDOWN, 5, 5);
     mouse(a, WM_LBUTTONUP, 5, 5);
     ASSERT_EQ(gStates.size(), 2u);
@@ -479,7 +479,7 @@ TEST_F(ApiInput, ButtonStateIsVisibleWhileHandlingTheButton) {
     EXPECT_GE(GetAsyncKeyState(VK_LBUTTON), 0);
 }
 
-TEST_F(ApiInput, HeldModifiersShowInButtonFlags) {
+TEST_F(WindowInput, HeldModifiersShowInButtonFlags) {
     SetFocus(a);
     key(a, VK_SHIFT, true);
     key(a, VK_CONTROL, true);
@@ -509,7 +509,7 @@ TEST_F(ApiInput, HeldModifiersShowInButtonFlags) {
 // The wheel speaks to the window with the keyboard focus, with the turn and the key flags in
 // wParam and the pointer in screen coordinates; a child that leaves it to DefWindowProc passes it
 // to its parent unchanged.
-TEST_F(ApiInput, WheelGoesToTheFocusAndUpTheParents) {
+TEST_F(WindowInput, WheelGoesToTheFocusAndUpTheParents) {
     struct Case {
         const char* name;
         int delta;
@@ -556,7 +556,7 @@ TEST_F(ApiInput, WheelGoesToTheFocusAndUpTheParents) {
 
 // WM_MOUSEACTIVATE starts at the child under the mouse; DefWindowProc hands it up to the parent.
 // Both are told the top-level window that would be activated.
-TEST_F(ApiInput, MouseActivateTravelsUpFromTheChild) {
+TEST_F(WindowInput, MouseActivateTravelsUpFromTheChild) {
     HWND other = make(plainClass(), WS_POPUP | WS_VISIBLE, 500, 100, 100, 100);
     SetActiveWindow(other);
     forget();
@@ -578,7 +578,7 @@ TEST_F(ApiInput, MouseActivateTravelsUpFromTheChild) {
 
 // Clicking does not move the keyboard focus by itself: a click that activates a window gives
 // the focus to that top-level window, and a click in an active window leaves the focus alone.
-TEST_F(ApiInput, ClicksDoNotFocusChildren) {
+TEST_F(WindowInput, ClicksDoNotFocusChildren) {
     SetFocus(a);
     click(b, 5, 5);
     EXPECT_EQ(GetFocus(), a);
@@ -594,7 +594,7 @@ TEST_F(ApiInput, ClicksDoNotFocusChildren) {
 
 // Each key gives WM_KEYDOWN and WM_KEYUP with its virtual-key code; TranslateMessage adds
 // WM_CHAR for keys that type something, with the key-down's lParam.
-TEST_F(ApiInput, KeysAndTheCharactersTheyType) {
+TEST_F(WindowInput, KeysAndTheCharactersTheyType) {
     struct Case {
         const char* name;
         int vk;
@@ -652,7 +652,7 @@ TEST_F(ApiInput, KeysAndTheCharactersTheyType) {
 
 // Key messages a program posts itself, with no key behind them, still type their characters
 // through TranslateMessage: posting Alt+Space is how programs open the system menu.
-TEST_F(ApiInput, KeysAProgramPostsTypeTheirCharacters) {
+TEST_F(WindowInput, KeysAProgramPostsTypeTheirCharacters) {
     struct Case {
         const char* name;
         UINT message;
@@ -682,7 +682,7 @@ TEST_F(ApiInput, KeysAProgramPostsTypeTheirCharacters) {
     }
 }
 
-TEST_F(ApiInput, KeypadDigitsHaveTheirOwnCodes) {
+TEST_F(WindowInput, KeypadDigitsHaveTheirOwnCodes) {
     SetFocus(a);
     forget();
     key(a, VK_NUMPAD0 + 3, true, "3");
@@ -694,7 +694,7 @@ TEST_F(ApiInput, KeypadDigitsHaveTheirOwnCodes) {
 }
 
 // Keys go to the window with the keyboard focus, whichever window of it the toolkit reports.
-TEST_F(ApiInput, KeysGoToTheFocusWindow) {
+TEST_F(WindowInput, KeysGoToTheFocusWindow) {
     SetFocus(b);
     forget();
     key(top, 'Z', true, "z");
@@ -706,7 +706,7 @@ TEST_F(ApiInput, KeysGoToTheFocusWindow) {
 }
 
 // With no focus anywhere, keys still reach the active window, as system keys.
-TEST_F(ApiInput, KeysWithoutFocusGoToTheActiveWindowAsSystemKeys) {
+TEST_F(WindowInput, KeysWithoutFocusGoToTheActiveWindowAsSystemKeys) {
     SetFocus(nullptr);
     forget();
     key(top, 'Q', true, "q");
@@ -717,7 +717,7 @@ TEST_F(ApiInput, KeysWithoutFocusGoToTheActiveWindowAsSystemKeys) {
                 "keys with no focus, translated as system characters");
 }
 
-TEST_F(ApiInput, NoCharactersWithoutTranslateMessage) {
+TEST_F(WindowInput, NoCharactersWithoutTranslateMessage) {
     SetFocus(a);
     forget();
     key(a, 'Q', true, "q", false);
@@ -728,7 +728,7 @@ TEST_F(ApiInput, NoCharactersWithoutTranslateMessage) {
     EXPECT_EQ(kinds, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
 }
 
-TEST_F(ApiInput, AutoRepeatSetsThePreviousStateBit) {
+TEST_F(WindowInput, AutoRepeatSetsThePreviousStateBit) {
     SetFocus(a);
     forget();
     key(a, VK_RIGHT, true);
@@ -743,7 +743,7 @@ TEST_F(ApiInput, AutoRepeatSetsThePreviousStateBit) {
 }
 
 // With Alt held, keys become system keys carrying the context bit.
-TEST_F(ApiInput, AltMakesSystemKeys) {
+TEST_F(WindowInput, AltMakesSystemKeys) {
     struct Step {
         const char* name;
         int vk;
@@ -776,7 +776,7 @@ TEST_F(ApiInput, AltMakesSystemKeys) {
 }
 
 // F10 is a system key on its own, without the Alt context bit.
-TEST_F(ApiInput, F10IsASystemKey) {
+TEST_F(WindowInput, F10IsASystemKey) {
     SetFocus(a);
     forget();
     key(a, VK_F1 + 9, true);
@@ -786,7 +786,7 @@ TEST_F(ApiInput, F10IsASystemKey) {
                 "F10");
 }
 
-TEST_F(ApiInput, KeyStateFollowsTheKeyMessages) {
+TEST_F(WindowInput, KeyStateFollowsTheKeyMessages) {
     SetFocus(a);
     forget();
     key(a, 'K', true, "k");
@@ -806,7 +806,7 @@ TEST_F(ApiInput, KeyStateFollowsTheKeyMessages) {
 
 // GetKeyState follows the messages the thread has read, not the keyboard: while the first of two
 // queued key presses is handled, the second key is still up for it.
-TEST_F(ApiInput, KeyStateIsInStepWithTheQueue) {
+TEST_F(WindowInput, KeyStateIsInStepWithTheQueue) {
     SetFocus(a);
     forget();
     ASSERT_TRUE(VekTestInjectKey(a, 'G', TRUE, "g"));
@@ -842,7 +842,7 @@ TEST_F(ApiInput, KeyStateIsInStepWithTheQueue) {
 
 // Input wakes the waits that ask for its kind, and comes after the messages posted before it is
 // looked at, in the order it happened.
-TEST_F(ApiInput, InputWakesInputWaitsOfItsKindAndComesAfterPostedMessages) {
+TEST_F(WindowInput, InputWakesInputWaitsOfItsKindAndComesAfterPostedMessages) {
     SetFocus(a);
     forget();
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_INPUT),
@@ -866,7 +866,7 @@ TEST_F(ApiInput, InputWakesInputWaitsOfItsKindAndComesAfterPostedMessages) {
 }
 
 // Each press of Caps Lock flips the low-order (toggled) bit of its state.
-TEST_F(ApiInput, CapsLockToggleBit) {
+TEST_F(WindowInput, CapsLockToggleBit) {
     SetFocus(a);
     forget();
     SHORT initial = GetKeyState(VK_CAPITAL) & 1;
@@ -887,7 +887,7 @@ TEST_F(ApiInput, CapsLockToggleBit) {
 // ---- Double clicks -----------------------------------------------------------------------------
 
 // Two presses close in time and place become a double click, for classes that ask for it.
-TEST_F(ApiInput, DoubleClicksNeedTheClassStyleTimeAndPlace) {
+TEST_F(WindowInput, DoubleClicksNeedTheClassStyleTimeAndPlace) {
     const int far = GetSystemMetrics(SM_CXDOUBLECLK) + 2;
     const DWORD slow = GetDoubleClickTime() + 1;
     ASSERT_GT(far, 2);
@@ -926,7 +926,7 @@ TEST_F(ApiInput, DoubleClicksNeedTheClassStyleTimeAndPlace) {
 
 // The toolkit's own double click becomes a double-click message only for classes with
 // CS_DBLCLKS; other windows see a second press.
-class ApiToolkitDoubleClick : public ApiInput {
+class WindowToolkitDoubleClick : public WindowInput {
 protected:
     struct Case {
         const char* name;
@@ -958,7 +958,7 @@ protected:
     }
 };
 
-TEST_F(ApiToolkitDoubleClick, LeftButtonFollowsTheClassStyle) {
+TEST_F(WindowToolkitDoubleClick, LeftButtonFollowsTheClassStyle) {
     const Case cases[] = {
         {"CS_DBLCLKS", true, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
          MK_LBUTTON},
@@ -969,7 +969,7 @@ TEST_F(ApiToolkitDoubleClick, LeftButtonFollowsTheClassStyle) {
         check(c);
 }
 
-TEST_F(ApiToolkitDoubleClick, RightButtonFollowsTheClassStyle) {
+TEST_F(WindowToolkitDoubleClick, RightButtonFollowsTheClassStyle) {
     const Case cases[] = {
         {"CS_DBLCLKS", true, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, WM_RBUTTONUP, WM_RBUTTONDBLCLK,
          MK_RBUTTON},
@@ -980,7 +980,7 @@ TEST_F(ApiToolkitDoubleClick, RightButtonFollowsTheClassStyle) {
         check(c);
 }
 
-TEST_F(ApiToolkitDoubleClick, MiddleButtonFollowsTheClassStyle) {
+TEST_F(WindowToolkitDoubleClick, MiddleButtonFollowsTheClassStyle) {
     const Case cases[] = {
         {"CS_DBLCLKS", true, WM_MBUTTONDOWN, WM_MBUTTONDBLCLK, WM_MBUTTONUP, WM_MBUTTONDBLCLK,
          MK_MBUTTON},
@@ -992,7 +992,7 @@ TEST_F(ApiToolkitDoubleClick, MiddleButtonFollowsTheClassStyle) {
 }
 
 // A third quick press starts a new click rather than a second double click.
-TEST_F(ApiInput, TripleClickIsDoubleThenSingle) {
+TEST_F(WindowInput, TripleClickIsDoubleThenSingle) {
     HWND target = make(dblClass(), WS_CHILD | WS_VISIBLE, 150, 10, 100, 100, top);
     forget();
     for (int i = 0; i < 3; ++i) {
@@ -1008,7 +1008,7 @@ TEST_F(ApiInput, TripleClickIsDoubleThenSingle) {
 }
 
 // Presses on two different windows never pair up.
-TEST_F(ApiInput, PressesOnDifferentWindowsAreNoDoubleClick) {
+TEST_F(WindowInput, PressesOnDifferentWindowsAreNoDoubleClick) {
     HWND left = make(dblClass(), WS_CHILD | WS_VISIBLE, 130, 10, 20, 20, top);
     HWND right = make(dblClass(), WS_CHILD | WS_VISIBLE, 150, 10, 20, 20, top);
     forget();
@@ -1027,7 +1027,7 @@ TEST_F(ApiInput, PressesOnDifferentWindowsAreNoDoubleClick) {
 // What a click and a mouse move bring besides the mouse message itself is sent at the moment the
 // thread takes the message off its queue: WM_NCHITTEST, WM_MOUSEACTIVATE (child first, then its
 // parent) with the activation it asks for, and WM_SETCURSOR choosing the cursor.
-TEST_F(ApiInput, ClickOnInactiveWindowSendsItsMessagesAsItLeavesTheQueue) {
+TEST_F(WindowInput, ClickOnInactiveWindowSendsItsMessagesAsItLeavesTheQueue) {
     ClickScene s = clickScene();
     ASSERT_TRUE(VekTestInjectMouse(s.child, WM_LBUTTONDOWN, 5, 7));
     expectSequence({}, "nothing is sent while the click waits in the queue");
@@ -1064,7 +1064,7 @@ TEST_F(ApiInput, ClickOnInactiveWindowSendsItsMessagesAsItLeavesTheQueue) {
 // naming the top-level window that would be activated; DefWindowProc hands the question up to the
 // parent. The answer decides whether the window is activated and whether the press is delivered;
 // the release always is, and the cursor is set either way.
-TEST_F(ApiInput, MouseActivateAnswersDecideActivationAndTheClick) {
+TEST_F(WindowInput, MouseActivateAnswersDecideActivationAndTheClick) {
     enum Answerer { kNobody, kClicked, kParent };
     struct Case {
         const char* what;
@@ -1125,7 +1125,7 @@ TEST_F(ApiInput, MouseActivateAnswersDecideActivationAndTheClick) {
     }
 }
 
-TEST_F(ApiInput, GetMessageLooksAgainAfterASwallowedClick) {
+TEST_F(WindowInput, GetMessageLooksAgainAfterASwallowedClick) {
     ClickScene s = clickScene();
     answers_[{s.child, WM_MOUSEACTIVATE}] = MA_NOACTIVATEANDEAT;
     ASSERT_TRUE(VekTestInjectMouse(s.child, WM_RBUTTONDOWN, 2, 2));
@@ -1138,7 +1138,7 @@ TEST_F(ApiInput, GetMessageLooksAgainAfterASwallowedClick) {
     EXPECT_NE(GetActiveWindow(), s.top);
 }
 
-TEST_F(ApiInput, ClickInTheActiveWindowActivatesNothingNew) {
+TEST_F(WindowInput, ClickInTheActiveWindowActivatesNothingNew) {
     ClickScene s = clickScene();
     SetActiveWindow(s.top);
     forget();
@@ -1156,7 +1156,7 @@ TEST_F(ApiInput, ClickInTheActiveWindowActivatesNothingNew) {
     forget();
 }
 
-TEST_F(ApiInput, SetCursorOnMovesParentFirstThenClassCursor) {
+TEST_F(WindowInput, SetCursorOnMovesParentFirstThenClassCursor) {
     ClickScene s = clickScene();
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
@@ -1196,7 +1196,7 @@ TEST_F(ApiInput, SetCursorOnMovesParentFirstThenClassCursor) {
 // A window that answers WM_NCHITTEST with HTTRANSPARENT lets the mouse through to the window
 // beneath it, a sibling there or else its parent, active or not: the press and the release arrive
 // there in that window's client coordinates.
-TEST_F(ApiInput, TransparentWindowHandsTheClickToTheOneBeneath) {
+TEST_F(WindowInput, TransparentWindowHandsTheClickToTheOneBeneath) {
     ClickScene s = clickScene();
     // A sibling under the child's right half, and the child calling itself transparent.
     HWND lower = make(plainClass(), WS_CHILD | WS_VISIBLE, 55, 40, 50, 50, s.top);
@@ -1237,7 +1237,7 @@ TEST_F(ApiInput, TransparentWindowHandsTheClickToTheOneBeneath) {
     forget();
 }
 
-TEST_F(ApiInput, PressesOnNestedChildrenNotifyEachAncestor) {
+TEST_F(WindowInput, PressesOnNestedChildrenNotifyEachAncestor) {
     ClickScene s = clickScene();
     HWND inner = make(plainClass(), WS_CHILD | WS_VISIBLE, 2, 3, 10, 10, s.child);
     HWND quiet =
@@ -1265,7 +1265,7 @@ TEST_F(ApiInput, PressesOnNestedChildrenNotifyEachAncestor) {
     forget();
 }
 
-TEST_F(ApiInput, ParentsClassCursorLeavesTheChildItsOwn) {
+TEST_F(WindowInput, ParentsClassCursorLeavesTheChildItsOwn) {
     clickScene();
     HWND cross = make(crossClass(), WS_POPUP | WS_VISIBLE, 0, 300, 100, 100);
     HWND hand = make(handClass(), WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, cross);
@@ -1278,7 +1278,7 @@ TEST_F(ApiInput, ParentsClassCursorLeavesTheChildItsOwn) {
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_CROSS)) << "over the parent itself";
 }
 
-TEST_F(ApiInput, CaptureAndHandPostedMessagesBringNothingElse) {
+TEST_F(WindowInput, CaptureAndHandPostedMessagesBringNothingElse) {
     ClickScene s = clickScene();
     struct Case {
         const char* what;

@@ -70,21 +70,21 @@ const char* paintClass(HBRUSH background, UINT style, const char* name) {
 }
 const char* brushClass() {
     static const char* name =
-        paintClass(static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), 0, "ApiPaintBrush");
+        paintClass(static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), 0, "PaintBrush");
     return name;
 }
 const char* bareClass() {
-    static const char* name = paintClass(nullptr, 0, "ApiPaintBare");
+    static const char* name = paintClass(nullptr, 0, "PaintBare");
     return name;
 }
 const char* greenClass() {
     // A class keeps its brush for the life of the process, so this one is never deleted.
-    static const char* name = paintClass(CreateSolidBrush(RGB(0, 200, 0)), 0, "ApiPaintGreen");
+    static const char* name = paintClass(CreateSolidBrush(RGB(0, 200, 0)), 0, "PaintGreen");
     return name;
 }
 const char* redrawClass() {
     static const char* name = paintClass(static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)),
-                                         CS_HREDRAW | CS_VREDRAW, "ApiPaintRedraw");
+                                         CS_HREDRAW | CS_VREDRAW, "PaintRedraw");
     return name;
 }
 
@@ -102,7 +102,7 @@ std::string show(const RECT& r) {
            std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 
-class ApiPaint : public ::testing::Test {
+class WindowPaint : public ::testing::Test {
 protected:
     void SetUp() override {
         gReply = nullptr;
@@ -149,7 +149,7 @@ protected:
 
 // ---- The update region --------------------------------------------------------------------------
 
-TEST_F(ApiPaint, NothingToPaintMeansNoPaintMessage) {
+TEST_F(WindowPaint, NothingToPaintMeansNoPaintMessage) {
     BOOL any = TRUE;
     RECT r = updateRect(hwnd, &any);
     EXPECT_FALSE(any);
@@ -157,7 +157,7 @@ TEST_F(ApiPaint, NothingToPaintMeansNoPaintMessage) {
     EXPECT_TRUE(update(hwnd).empty());
 }
 
-TEST_F(ApiPaint, UpdateRegionIsBuiltAndCutByRectangles) {
+TEST_F(WindowPaint, UpdateRegionIsBuiltAndCutByRectangles) {
     struct Op {
         bool invalidate; // else validate
         bool whole;      // NULL rectangle
@@ -213,7 +213,7 @@ TEST_F(ApiPaint, UpdateRegionIsBuiltAndCutByRectangles) {
     }
 }
 
-TEST_F(ApiPaint, RegionsInvalidateAndValidateToo) {
+TEST_F(WindowPaint, RegionsInvalidateAndValidateToo) {
     HRGN region = CreateRectRgn(20, 20, 60, 50);
     EXPECT_TRUE(InvalidateRgn(hwnd, region, FALSE));
     RECT r = updateRect(hwnd);
@@ -229,7 +229,7 @@ TEST_F(ApiPaint, RegionsInvalidateAndValidateToo) {
 // ---- When painting happens ----------------------------------------------------------------------
 
 // Inverted rectangles are empty, not huge.
-TEST_F(ApiPaint, InvertedRectanglesInvalidateNothing) {
+TEST_F(WindowPaint, InvertedRectanglesInvalidateNothing) {
     const RECT inverted = {50, 40, 10, 20};
     EXPECT_TRUE(InvalidateRect(hwnd, &inverted, TRUE));
     EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
@@ -240,7 +240,7 @@ TEST_F(ApiPaint, InvertedRectanglesInvalidateNothing) {
 }
 
 // UpdateWindow sends WM_PAINT straight to the procedure, before it returns, and only once.
-TEST_F(ApiPaint, UpdateWindowPaintsSynchronouslyOnce) {
+TEST_F(WindowPaint, UpdateWindowPaintsSynchronouslyOnce) {
     InvalidateRect(hwnd, nullptr, FALSE);
     msgtest::log().take();
     std::vector<Painted> paints = update(hwnd);
@@ -257,7 +257,7 @@ TEST_F(ApiPaint, UpdateWindowPaintsSynchronouslyOnce) {
 }
 
 // Left to the message loop, WM_PAINT comes once the posted messages are done, through the queue.
-TEST_F(ApiPaint, QueuedPaintComesAfterPostedMessages) {
+TEST_F(WindowPaint, QueuedPaintComesAfterPostedMessages) {
     InvalidateRect(hwnd, nullptr, FALSE);
     PostMessage(hwnd, WM_USER + 1, 0, 0);
     PostMessage(hwnd, WM_USER + 2, 0, 0);
@@ -280,16 +280,16 @@ TEST_F(ApiPaint, QueuedPaintComesAfterPostedMessages) {
 
 // The queue hands out posted messages first, then input, then WM_PAINT, and WM_TIMER last,
 // whatever order they arose in.
-class ApiQueueOrder : public ApiPaint {
+class WindowQueueOrder : public WindowPaint {
 protected:
     void SetUp() override {
-        ApiPaint::SetUp();
+        WindowPaint::SetUp();
         VekTestClockManual(TRUE);
     }
     void TearDown() override {
         KillTimer(hwnd, 7);
         VekTestClockManual(FALSE);
-        ApiPaint::TearDown();
+        WindowPaint::TearDown();
     }
     std::vector<UINT> drain() {
         msgtest::log().take();
@@ -304,7 +304,7 @@ protected:
     }
 };
 
-TEST_F(ApiQueueOrder, PaintComesAfterInputAndBeforeTimers) {
+TEST_F(WindowQueueOrder, PaintComesAfterInputAndBeforeTimers) {
     SetTimer(hwnd, 7, 10, nullptr);
     VekTestClockAdvance(50);
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -312,13 +312,13 @@ TEST_F(ApiQueueOrder, PaintComesAfterInputAndBeforeTimers) {
     EXPECT_EQ(drain(), (std::vector<UINT>{WM_MOUSEMOVE, WM_PAINT, WM_TIMER}));
 }
 
-TEST_F(ApiQueueOrder, PostedMessagesComeBeforeEarlierInput) {
+TEST_F(WindowQueueOrder, PostedMessagesComeBeforeEarlierInput) {
     ASSERT_TRUE(VekTestInjectMouse(hwnd, WM_MOUSEMOVE, 5, 5));
     PostMessage(hwnd, WM_USER + 1, 0, 0);
     EXPECT_EQ(drain(), (std::vector<UINT>{WM_USER + 1, WM_MOUSEMOVE}));
 }
 
-TEST_F(ApiPaint, RedrawWindowFlags) {
+TEST_F(WindowPaint, RedrawWindowFlags) {
     struct Case {
         const char* name;
         UINT flags;
@@ -355,7 +355,7 @@ TEST_F(ApiPaint, RedrawWindowFlags) {
     }
 }
 
-TEST_F(ApiPaint, RedrawWindowReachesChildrenOnlyWhenAsked) {
+TEST_F(WindowPaint, RedrawWindowReachesChildrenOnlyWhenAsked) {
     HWND parent = make(brushClass(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 400, 100, 200, 150);
     HWND child = make(brushClass(), WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, parent);
     struct Case {
@@ -381,7 +381,7 @@ TEST_F(ApiPaint, RedrawWindowReachesChildrenOnlyWhenAsked) {
     }
 }
 
-TEST_F(ApiPaint, HiddenWindowsAreNotPainted) {
+TEST_F(WindowPaint, HiddenWindowsAreNotPainted) {
     ShowWindow(hwnd, SW_HIDE);
     settle();
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -394,7 +394,7 @@ TEST_F(ApiPaint, HiddenWindowsAreNotPainted) {
 
 // BeginPaint sends WM_ERASEBKGND when an invalidation asked for erasing; fErase then says whether
 // the background is still to be erased (nobody answered the erase with nonzero).
-TEST_F(ApiPaint, EraseRequestsAndFErase) {
+TEST_F(WindowPaint, EraseRequestsAndFErase) {
     struct Case {
         const char* name;
         const char* cls;
@@ -433,7 +433,7 @@ TEST_F(ApiPaint, EraseRequestsAndFErase) {
 
 // DefWindowProc erases with the class background, which may be a brush or a system colour index
 // plus one.
-TEST_F(ApiPaint, ClassBackgroundIsWhatErasingPaints) {
+TEST_F(WindowPaint, ClassBackgroundIsWhatErasingPaints) {
     struct Case {
         const char* name;
         const char* cls;
@@ -443,10 +443,10 @@ TEST_F(ApiPaint, ClassBackgroundIsWhatErasingPaints) {
         {"solid brush", greenClass(), RGB(0, 200, 0)},
         {"COLOR_HIGHLIGHT + 1",
          paintClass(reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_HIGHLIGHT + 1)), 0,
-                    "ApiPaintHighlight"),
+                    "PaintHighlight"),
          GetSysColor(COLOR_HIGHLIGHT)},
         {"stock black brush",
-         paintClass(static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 0, "ApiPaintBlack"),
+         paintClass(static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 0, "PaintBlack"),
          RGB(0, 0, 0)},
     };
     for (const Case& c : cases) {
@@ -464,7 +464,7 @@ TEST_F(ApiPaint, ClassBackgroundIsWhatErasingPaints) {
 }
 
 // One erasing invalidation is enough, whatever later ones ask.
-TEST_F(ApiPaint, EraseRequestAccumulates) {
+TEST_F(WindowPaint, EraseRequestAccumulates) {
     const RECT first = {0, 0, 20, 20}, second = {50, 50, 70, 70};
     for (BOOL eraseFirst : {TRUE, FALSE}) {
         SCOPED_TRACE(eraseFirst ? "erase asked first" : "erase asked second");
@@ -478,7 +478,7 @@ TEST_F(ApiPaint, EraseRequestAccumulates) {
 
 // The paint DC is clipped to the update region: drawing over the whole client changes only the
 // invalid part, and GetClipBox reports it.
-TEST_F(ApiPaint, PaintingIsClippedToTheUpdateRegion) {
+TEST_F(WindowPaint, PaintingIsClippedToTheUpdateRegion) {
     const COLORREF red = RGB(255, 0, 0);
     HBRUSH redBrush = CreateSolidBrush(red);
     RECT clip = {-1, -1, -1, -1};
@@ -512,7 +512,7 @@ TEST_F(ApiPaint, PaintingIsClippedToTheUpdateRegion) {
 
 // ---- BeginPaint outside WM_PAINT, and resizing --------------------------------------------------
 
-TEST_F(ApiPaint, BeginPaintWithNothingInvalidGivesAnEmptyRectangle) {
+TEST_F(WindowPaint, BeginPaintWithNothingInvalidGivesAnEmptyRectangle) {
     PAINTSTRUCT ps{};
     HDC hdc = BeginPaint(hwnd, &ps);
     EXPECT_NE(hdc, nullptr);
@@ -522,7 +522,7 @@ TEST_F(ApiPaint, BeginPaintWithNothingInvalidGivesAnEmptyRectangle) {
     EXPECT_TRUE(EndPaint(hwnd, &ps));
 }
 
-TEST_F(ApiPaint, BeginPaintValidatesWhatItPaints) {
+TEST_F(WindowPaint, BeginPaintValidatesWhatItPaints) {
     InvalidateRect(hwnd, nullptr, FALSE);
     PAINTSTRUCT ps{};
     ASSERT_NE(BeginPaint(hwnd, &ps), nullptr);
@@ -531,7 +531,7 @@ TEST_F(ApiPaint, BeginPaintValidatesWhatItPaints) {
     EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
 }
 
-TEST_F(ApiPaint, WideningInvalidatesTheNewPartOrAllWithHRedraw) {
+TEST_F(WindowPaint, WideningInvalidatesTheNewPartOrAllWithHRedraw) {
     struct Case {
         const char* name;
         const char* cls;
@@ -554,7 +554,7 @@ TEST_F(ApiPaint, WideningInvalidatesTheNewPartOrAllWithHRedraw) {
     }
 }
 
-TEST_F(ApiPaint, GetDCDoesNotValidate) {
+TEST_F(WindowPaint, GetDCDoesNotValidate) {
     InvalidateRect(hwnd, nullptr, FALSE);
     HDC hdc = GetDC(hwnd);
     ASSERT_NE(hdc, nullptr);
@@ -572,7 +572,7 @@ std::vector<Painted> paintsOf(HWND target) {
     return out;
 }
 
-TEST_F(ApiPaint, ShowingPaintsOnceWithErase) {
+TEST_F(WindowPaint, ShowingPaintsOnceWithErase) {
     HWND target = make(greenClass(), WS_POPUP, 300, 300, 40, 30);
     settle();
     EXPECT_TRUE(paintsOf(target).empty()) << "a hidden window has nothing to paint";
@@ -590,7 +590,7 @@ TEST_F(ApiPaint, ShowingPaintsOnceWithErase) {
 
 // Windows shows what a GetDC draws without waiting for ReleaseDC; so does the layer, by the end of
 // the next look at the queue. The screen is read back, not the window's own image.
-TEST_F(ApiPaint, WindowDcDrawingReachesTheScreenWithoutRelease) {
+TEST_F(WindowPaint, WindowDcDrawingReachesTheScreenWithoutRelease) {
     HWND top = make(greenClass(), WS_POPUP | WS_VISIBLE, 300, 300, 40, 30);
     HWND child = make(greenClass(), WS_CHILD | WS_VISIBLE, 10, 10, 20, 10, top);
     settle();
@@ -622,7 +622,7 @@ TEST_F(ApiPaint, WindowDcDrawingReachesTheScreenWithoutRelease) {
 }
 
 // A broken theme's sizes: the window lives, paints what a screen could show, and never wraps.
-TEST_F(ApiPaint, AbsurdSizesPaintWithoutHarm) {
+TEST_F(WindowPaint, AbsurdSizesPaintWithoutHarm) {
     struct Case {
         const char* what;
         int width, height;
@@ -657,7 +657,7 @@ TEST_F(ApiPaint, AbsurdSizesPaintWithoutHarm) {
     }
 }
 
-TEST_F(ApiPaint, DcOfADestroyedWindowDrawsNowhere) {
+TEST_F(WindowPaint, DcOfADestroyedWindowDrawsNowhere) {
     HWND target = make(greenClass(), WS_POPUP | WS_VISIBLE, 300, 300, 20, 20);
     settle();
     HDC hdc = GetDC(target);
@@ -670,7 +670,7 @@ TEST_F(ApiPaint, DcOfADestroyedWindowDrawsNowhere) {
     EXPECT_EQ(ReleaseDC(nullptr, hdc), 1);
 }
 
-TEST_F(ApiPaint, DefaultPaintingValidatesAndErasesWithTheClassBrush) {
+TEST_F(WindowPaint, DefaultPaintingValidatesAndErasesWithTheClassBrush) {
     HWND target = make(greenClass(), WS_POPUP | WS_VISIBLE, 300, 300, 10, 10);
     settle();
     SetWindowLongPtr(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProc));
@@ -691,7 +691,7 @@ TEST_F(ApiPaint, DefaultPaintingValidatesAndErasesWithTheClassBrush) {
 
 // Invalidating a parent reaches its children through the queue unless it clips them; with
 // RDW_ALLCHILDREN RedrawWindow paints them at once either way.
-TEST_F(ApiPaint, InvalidatingAParentReachesChildrenUnlessItClipsThem) {
+TEST_F(WindowPaint, InvalidatingAParentReachesChildrenUnlessItClipsThem) {
     struct Case {
         const char* what;
         DWORD parentStyle;
@@ -714,7 +714,7 @@ TEST_F(ApiPaint, InvalidatingAParentReachesChildrenUnlessItClipsThem) {
     }
 }
 
-TEST_F(ApiPaint, WindowPictureIsSaved) {
+TEST_F(WindowPaint, WindowPictureIsSaved) {
     HWND parent = make(greenClass(), WS_POPUP | WS_VISIBLE, 300, 300, 40, 40);
     make(brushClass(), WS_CHILD | WS_VISIBLE, 10, 10, 10, 10, parent);
     settle();

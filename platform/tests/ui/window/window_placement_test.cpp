@@ -38,10 +38,10 @@ const char* placementClass() {
     static const char* name = [] {
         WNDCLASS wc{};
         wc.lpfnWndProc = placementProc;
-        wc.lpszClassName = "ApiPlacementWindow";
+        wc.lpszClassName = "PlacementWindow";
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         RegisterClass(&wc);
-        return "ApiPlacementWindow";
+        return "PlacementWindow";
     }();
     return name;
 }
@@ -67,7 +67,7 @@ std::string show(const RECT& r) {
            std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 
-class ApiPlacement : public ::testing::Test {
+class WindowPlacement : public ::testing::Test {
 protected:
     void SetUp() override {
         placementClass();
@@ -100,7 +100,7 @@ protected:
 
 // ---- ShowWindow --------------------------------------------------------------------------------
 
-TEST_F(ApiPlacement, ShowWindowOnAChildSendsOnlyRealChanges) {
+TEST_F(WindowPlacement, ShowWindowOnAChildSendsOnlyRealChanges) {
     struct Case {
         const char* name;
         bool visibleBefore;
@@ -146,7 +146,7 @@ TEST_F(ApiPlacement, ShowWindowOnAChildSendsOnlyRealChanges) {
 }
 
 // WM_SHOWWINDOW comes before the change, WM_WINDOWPOSCHANGED after it.
-TEST_F(ApiPlacement, VisibilityDuringTheShowMessages) {
+TEST_F(WindowPlacement, VisibilityDuringTheShowMessages) {
     struct Seen {
         UINT message;
         BOOL visible;
@@ -174,7 +174,7 @@ TEST_F(ApiPlacement, VisibilityDuringTheShowMessages) {
 }
 
 // A child shown inside a hidden parent keeps WS_VISIBLE but is not visible until the parent is.
-TEST_F(ApiPlacement, VisibilityFollowsTheParent) {
+TEST_F(WindowPlacement, VisibilityFollowsTheParent) {
     HWND parent = make(WS_POPUP, 50, 50, 200, 200);
     HWND child = make(WS_CHILD, 10, 10, 50, 50, parent);
     forget();
@@ -193,7 +193,7 @@ TEST_F(ApiPlacement, VisibilityFollowsTheParent) {
 // Minimising and maximising report their state in WM_SIZE; restoring brings back the old place.
 // Only the commands that activate take the activation from the window that had it: SW_SHOWMINIMIZED,
 // unlike SW_MINIMIZE, activates the window it minimises.
-TEST_F(ApiPlacement, MinimiseMaximiseAndRestore) {
+TEST_F(WindowPlacement, MinimiseMaximiseAndRestore) {
     struct Case {
         const char* name;
         int command;
@@ -238,7 +238,7 @@ TEST_F(ApiPlacement, MinimiseMaximiseAndRestore) {
 
 // ---- SetWindowPos and MoveWindow ---------------------------------------------------------------
 
-TEST_F(ApiPlacement, MovesAndSizesReportOnlyWhatChanged) {
+TEST_F(WindowPlacement, MovesAndSizesReportOnlyWhatChanged) {
     struct Case {
         const char* name;
         int x, y, cx, cy;
@@ -277,7 +277,7 @@ TEST_F(ApiPlacement, MovesAndSizesReportOnlyWhatChanged) {
     }
 }
 
-TEST_F(ApiPlacement, HiddenWindowsMoveQuietly) {
+TEST_F(WindowPlacement, HiddenWindowsMoveQuietly) {
     HWND other = make(WS_POPUP | WS_VISIBLE, 400, 400, 50, 50);
     HWND hwnd = make(WS_POPUP, 100, 100, 50, 50);
     SetActiveWindow(other);
@@ -299,7 +299,7 @@ TEST_F(ApiPlacement, HiddenWindowsMoveQuietly) {
 
 // A successful SetWindowRgn hands the region to the system; a failed one leaves it with the
 // caller, still usable.
-TEST_F(ApiPlacement, FailedSetWindowRgnLeavesTheRegionWithTheCaller) {
+TEST_F(WindowPlacement, FailedSetWindowRgnLeavesTheRegionWithTheCaller) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
     DestroyWindow(hwnd);
     HRGN region = CreateRectRgn(0, 0, 5, 5);
@@ -310,7 +310,7 @@ TEST_F(ApiPlacement, FailedSetWindowRgnLeavesTheRegionWithTheCaller) {
     DeleteObject(region);
 }
 
-TEST_F(ApiPlacement, ChangedCarriesTheNewPlaceThenMoveAndSizeFollow) {
+TEST_F(WindowPlacement, ChangedCarriesTheNewPlaceThenMoveAndSizeFollow) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
     forget();
     EXPECT_TRUE(MoveWindow(hwnd, 120, 130, 80, 90, TRUE));
@@ -335,7 +335,7 @@ TEST_F(ApiPlacement, ChangedCarriesTheNewPlaceThenMoveAndSizeFollow) {
 
 // WM_SIZE and WM_MOVE come from DefWindowProc's handling of WM_WINDOWPOSCHANGED: a procedure that
 // keeps WM_WINDOWPOSCHANGED for itself gets neither, though the window still moves.
-TEST_F(ApiPlacement, SizeAndMoveComeFromDefWindowProc) {
+TEST_F(WindowPlacement, SizeAndMoveComeFromDefWindowProc) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
     gReply = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (message == WM_WINDOWPOSCHANGED) return 0;
@@ -349,7 +349,7 @@ TEST_F(ApiPlacement, SizeAndMoveComeFromDefWindowProc) {
 }
 
 // A procedure may change the proposed place in WM_WINDOWPOSCHANGING (a minimum size, say).
-TEST_F(ApiPlacement, ChangingMayAmendThePlace) {
+TEST_F(WindowPlacement, ChangingMayAmendThePlace) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
     gReply = [](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
         if (message != WM_WINDOWPOSCHANGING) return std::nullopt;
@@ -364,7 +364,7 @@ TEST_F(ApiPlacement, ChangingMayAmendThePlace) {
                "amended size");
 }
 
-TEST_F(ApiPlacement, ShowAndHideFlagsOfSetWindowPos) {
+TEST_F(WindowPlacement, ShowAndHideFlagsOfSetWindowPos) {
     HWND parent = make(WS_POPUP | WS_VISIBLE, 100, 100, 300, 300);
     HWND child = make(WS_CHILD, 10, 10, 50, 50, parent);
     forget();
@@ -383,7 +383,7 @@ TEST_F(ApiPlacement, ShowAndHideFlagsOfSetWindowPos) {
 
 // SWP_FRAMECHANGED recalculates the frame (WM_NCCALCSIZE with wParam TRUE) even when nothing
 // moves, which is how a style change is made to take effect.
-TEST_F(ApiPlacement, FrameChangedRecalculatesTheFrame) {
+TEST_F(WindowPlacement, FrameChangedRecalculatesTheFrame) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 100, 100, 80, 60);
     SetWindowLong(hwnd, GWL_STYLE, GetWindowLong(hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
     forget();
@@ -398,7 +398,7 @@ TEST_F(ApiPlacement, FrameChangedRecalculatesTheFrame) {
 }
 
 // Without SWP_NOACTIVATE, SetWindowPos activates a top-level window.
-TEST_F(ApiPlacement, SetWindowPosActivatesUnlessTold) {
+TEST_F(WindowPlacement, SetWindowPosActivatesUnlessTold) {
     HWND first = make(WS_POPUP | WS_VISIBLE, 10, 10, 100, 100);
     HWND second = make(WS_POPUP | WS_VISIBLE, 200, 10, 100, 100);
     ASSERT_NE(SetActiveWindow(first), first);
@@ -409,7 +409,7 @@ TEST_F(ApiPlacement, SetWindowPosActivatesUnlessTold) {
     EXPECT_EQ(GetActiveWindow(), second);
 }
 
-TEST_F(ApiPlacement, TopmostWindowsStayAboveTheRest) {
+TEST_F(WindowPlacement, TopmostWindowsStayAboveTheRest) {
     HWND plain = make(WS_POPUP | WS_VISIBLE, 10, 10, 100, 100);
     HWND topmost = make(WS_POPUP | WS_VISIBLE, 20, 20, 100, 100, nullptr, WS_EX_TOPMOST);
     ASSERT_NE(topmost, nullptr);
@@ -427,7 +427,7 @@ TEST_F(ApiPlacement, TopmostWindowsStayAboveTheRest) {
 
 // Sizes from a broken theme, absurdly large or negative, must not bring the program down: the
 // window exists, reports a sane rectangle and paints.
-class ApiAbsurdSizes : public ApiPlacement {
+class WindowAbsurdSizes : public WindowPlacement {
 protected:
     void survive(int w, int h) {
         HWND parent = make(WS_POPUP | WS_VISIBLE, 10, 10, w, h);
@@ -452,7 +452,7 @@ protected:
 };
 
 // Negative extents count as empty.
-TEST_F(ApiAbsurdSizes, NegativeSizesBecomeEmpty) {
+TEST_F(WindowAbsurdSizes, NegativeSizesBecomeEmpty) {
     survive(-50, -70);
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 10, 10, -50, -70);
     EXPECT_TRUE(sameRect(windowRect(hwnd), RECT{10, 10, 10, 10})) << show(windowRect(hwnd));
@@ -460,21 +460,21 @@ TEST_F(ApiAbsurdSizes, NegativeSizesBecomeEmpty) {
     EXPECT_TRUE(sameRect(windowRect(hwnd), RECT{20, 30, 20, 70})) << show(windowRect(hwnd));
 }
 
-TEST_F(ApiAbsurdSizes, EmptyWindowsAreFine) {
+TEST_F(WindowAbsurdSizes, EmptyWindowsAreFine) {
     survive(0, 0);
 }
 
-TEST_F(ApiAbsurdSizes, HugeWindowsDoNotCrash) {
+TEST_F(WindowAbsurdSizes, HugeWindowsDoNotCrash) {
     survive(100000, 100000);
     survive(INT_MAX, INT_MAX);
 }
 
 // ---- Coordinates -------------------------------------------------------------------------------
 
-class ApiNestedCoordinates : public ApiPlacement {
+class WindowNestedCoordinates : public WindowPlacement {
 protected:
     void SetUp() override {
-        ApiPlacement::SetUp();
+        WindowPlacement::SetUp();
         top = make(WS_POPUP | WS_VISIBLE, 100, 50, 300, 200);
         child = make(WS_CHILD | WS_VISIBLE, 10, 20, 100, 80, top);
         grandchild = make(WS_CHILD | WS_VISIBLE, 5, 6, 30, 30, child);
@@ -482,7 +482,7 @@ protected:
     HWND top = nullptr, child = nullptr, grandchild = nullptr;
 };
 
-TEST_F(ApiNestedCoordinates, RectanglesAreInScreenAndClientTerms) {
+TEST_F(WindowNestedCoordinates, RectanglesAreInScreenAndClientTerms) {
     struct Case {
         const char* name;
         HWND hwnd;
@@ -499,7 +499,7 @@ TEST_F(ApiNestedCoordinates, RectanglesAreInScreenAndClientTerms) {
     }
 }
 
-TEST_F(ApiNestedCoordinates, PointsConvertBothWays) {
+TEST_F(WindowNestedCoordinates, PointsConvertBothWays) {
     struct Case {
         const char* name;
         HWND hwnd;
@@ -523,7 +523,7 @@ TEST_F(ApiNestedCoordinates, PointsConvertBothWays) {
     }
 }
 
-TEST_F(ApiNestedCoordinates, MapWindowPointsReportsTheOffset) {
+TEST_F(WindowNestedCoordinates, MapWindowPointsReportsTheOffset) {
     struct Case {
         const char* name;
         HWND from, to;
@@ -551,7 +551,7 @@ TEST_F(ApiNestedCoordinates, MapWindowPointsReportsTheOffset) {
     EXPECT_TRUE(sameRect(r, RECT{15, 26, 25, 36})) << show(r);
 }
 
-TEST_F(ApiNestedCoordinates, MovingTheParentMovesTheChildren) {
+TEST_F(WindowNestedCoordinates, MovingTheParentMovesTheChildren) {
     MoveWindow(top, 0, 0, 300, 200, TRUE);
     EXPECT_TRUE(sameRect(windowRect(grandchild), RECT{15, 26, 45, 56}));
     POINT p = {0, 0};
@@ -561,7 +561,7 @@ TEST_F(ApiNestedCoordinates, MovingTheParentMovesTheChildren) {
 }
 
 // A bordered child's client area sits inside its one-pixel border.
-TEST_F(ApiPlacement, BorderedChildHasASmallerClient) {
+TEST_F(WindowPlacement, BorderedChildHasASmallerClient) {
     HWND parent = make(WS_POPUP | WS_VISIBLE, 100, 50, 300, 200);
     HWND child = make(WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 20, 100, 80, parent);
     int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
@@ -576,7 +576,7 @@ TEST_F(ApiPlacement, BorderedChildHasASmallerClient) {
 }
 
 // A window may choose its own client area in WM_NCCALCSIZE; the rest is its frame.
-TEST_F(ApiPlacement, NcCalcSizeChoosesTheClientArea) {
+TEST_F(WindowPlacement, NcCalcSizeChoosesTheClientArea) {
     gReply = [](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
         if (message != WM_NCCALCSIZE) return std::nullopt;
         RECT* r = reinterpret_cast<RECT*>(lParam); // the first rectangle either way
@@ -600,10 +600,10 @@ TEST_F(ApiPlacement, NcCalcSizeChoosesTheClientArea) {
 
 // ---- Hit testing -------------------------------------------------------------------------------
 
-class ApiHitTest : public ApiPlacement {
+class WindowHitTest : public WindowPlacement {
 protected:
     void SetUp() override {
-        ApiPlacement::SetUp();
+        WindowPlacement::SetUp();
         top = make(WS_POPUP | WS_VISIBLE, 500, 400, 300, 200);
         plain = make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
         disabled = make(WS_CHILD | WS_VISIBLE | WS_DISABLED, 70, 10, 50, 50, top);
@@ -617,7 +617,7 @@ protected:
 
 // WindowFromPoint skips hidden, disabled and transparent children and finds the deepest child under
 // the point.
-TEST_F(ApiHitTest, WindowFromPointFindsTheDeepestEnabledVisibleWindow) {
+TEST_F(WindowHitTest, WindowFromPointFindsTheDeepestEnabledVisibleWindow) {
     struct Case {
         const char* name;
         POINT screen;
@@ -641,7 +641,7 @@ TEST_F(ApiHitTest, WindowFromPointFindsTheDeepestEnabledVisibleWindow) {
     }
 }
 
-TEST_F(ApiHitTest, WindowFromPointIgnoresHiddenTopLevelWindows) {
+TEST_F(WindowHitTest, WindowFromPointIgnoresHiddenTopLevelWindows) {
     ShowWindow(top, SW_HIDE);
     HWND found = WindowFromPoint(POINT{520, 420});
     EXPECT_NE(found, top);
@@ -651,7 +651,7 @@ TEST_F(ApiHitTest, WindowFromPointIgnoresHiddenTopLevelWindows) {
 
 // ChildWindowFromPoint looks only at direct children, hidden and disabled ones included, unless
 // the Ex flags say to skip them.
-TEST_F(ApiHitTest, ChildWindowFromPointAndItsSkipFlags) {
+TEST_F(WindowHitTest, ChildWindowFromPointAndItsSkipFlags) {
     struct Case {
         const char* name;
         POINT client;
@@ -679,7 +679,7 @@ TEST_F(ApiHitTest, ChildWindowFromPointAndItsSkipFlags) {
     }
 }
 
-TEST_F(ApiHitTest, OverlappingSiblingsAreHitInZOrder) {
+TEST_F(WindowHitTest, OverlappingSiblingsAreHitInZOrder) {
     HWND under = make(WS_CHILD | WS_VISIBLE, 200, 100, 60, 60, top);
     HWND over = make(WS_CHILD | WS_VISIBLE, 220, 120, 60, 60, top);
     POINT screen = {500 + 230, 400 + 130};
@@ -693,7 +693,7 @@ TEST_F(ApiHitTest, OverlappingSiblingsAreHitInZOrder) {
 }
 
 // A window region is the window's shape: points outside it belong to what lies beneath.
-TEST_F(ApiHitTest, WindowRegionShapesHitTesting) {
+TEST_F(WindowHitTest, WindowRegionShapesHitTesting) {
     HRGN region = CreateRectRgn(0, 0, 25, 50); // left half of `plain`, in window coordinates
     ASSERT_NE(SetWindowRgn(plain, region, TRUE), 0);
     EXPECT_EQ(WindowFromPoint(POINT{512, 412}), plain);
@@ -711,7 +711,7 @@ TEST_F(ApiHitTest, WindowRegionShapesHitTesting) {
 
 // ---- System commands and closing --------------------------------------------------------------
 
-TEST_F(ApiPlacement, SystemCommandsGoThroughDefWindowProc) {
+TEST_F(WindowPlacement, SystemCommandsGoThroughDefWindowProc) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 60, 70, 200, 150);
     SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     msgtest::pumpMessages();
@@ -726,7 +726,7 @@ TEST_F(ApiPlacement, SystemCommandsGoThroughDefWindowProc) {
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
-TEST_F(ApiPlacement, AnsweredCloseKeepsTheWindow) {
+TEST_F(WindowPlacement, AnsweredCloseKeepsTheWindow) {
     HWND hwnd = make(WS_POPUP | WS_VISIBLE, 60, 70, 200, 150);
     gReply = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (message == WM_CLOSE) return 0;

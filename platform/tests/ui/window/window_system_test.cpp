@@ -43,17 +43,17 @@ const char* systemClass(HCURSOR cursor, const char* name) {
     return name;
 }
 const char* handClass() {
-    static const char* name = systemClass(LoadCursor(nullptr, IDC_HAND), "ApiSystemHand");
+    static const char* name = systemClass(LoadCursor(nullptr, IDC_HAND), "SystemHand");
     return name;
 }
 const char* arrowClass() {
-    static const char* name = systemClass(LoadCursor(nullptr, IDC_ARROW), "ApiSystemArrow");
+    static const char* name = systemClass(LoadCursor(nullptr, IDC_ARROW), "SystemArrow");
     return name;
 }
 
 // ---- Metrics and parameters --------------------------------------------------------------------
 
-TEST(ApiSystemMetrics, ValuesAnApplicationLaysOutWith) {
+TEST(SystemMetrics, ValuesAnApplicationLaysOutWith) {
     struct Case {
         const char* name;
         int index;
@@ -78,7 +78,7 @@ TEST(ApiSystemMetrics, ValuesAnApplicationLaysOutWith) {
     EXPECT_GE(GetSystemMetrics(SM_CYVIRTUALSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
-TEST(ApiSystemMetrics, ScreenDeviceMatchesTheMetrics) {
+TEST(SystemMetrics, ScreenDeviceMatchesTheMetrics) {
     HDC screen = GetDC(nullptr);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(GetDeviceCaps(screen, HORZRES), GetSystemMetrics(SM_CXSCREEN));
@@ -87,7 +87,7 @@ TEST(ApiSystemMetrics, ScreenDeviceMatchesTheMetrics) {
     EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
 }
 
-TEST(ApiSystemParameters, WorkAreaWheelLinesAndDragMode) {
+TEST(SystemParameters, WorkAreaWheelLinesAndDragMode) {
     RECT work = {-1, -1, -1, -1};
     ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
     EXPECT_GE(work.left, 0);
@@ -112,14 +112,14 @@ TEST(ApiSystemParameters, WorkAreaWheelLinesAndDragMode) {
     EXPECT_FALSE(SystemParametersInfo(SPI_GETWORKAREA, 0, nullptr, 0)) << "no place to answer";
 }
 
-TEST(ApiSystemParameters, DoubleClickTimeIsSensible) {
+TEST(SystemParameters, DoubleClickTimeIsSensible) {
     UINT ms = GetDoubleClickTime();
     EXPECT_GE(ms, 100u);
     EXPECT_LE(ms, 5000u);
 }
 
 // The system brush of a colour paints that colour.
-TEST(ApiSystemColours, BrushesMatchTheirColours) {
+TEST(SystemColours, BrushesMatchTheirColours) {
     for (int index : {COLOR_WINDOW, COLOR_BTNFACE, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT}) {
         SCOPED_TRACE(index);
         HBRUSH brush = GetSysColorBrush(index);
@@ -135,7 +135,7 @@ TEST(ApiSystemColours, BrushesMatchTheirColours) {
 // ---- Cursors -----------------------------------------------------------------------------------
 
 // Standard cursors are shared: loading one twice gives the same handle.
-TEST(ApiCursors, StandardCursorsLoadOnceAndUnknownOnesFail) {
+TEST(Cursors, StandardCursorsLoadOnceAndUnknownOnesFail) {
     const LPCSTR standard[] = {IDC_ARROW,    IDC_IBEAM,    IDC_WAIT,   IDC_CROSS,
                                IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS,
                                IDC_SIZEALL,  IDC_NO,       IDC_HAND,   IDC_APPSTARTING};
@@ -152,7 +152,7 @@ TEST(ApiCursors, StandardCursorsLoadOnceAndUnknownOnesFail) {
     EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(12345)), nullptr);
 }
 
-TEST(ApiCursors, SetCursorReturnsThePreviousOne) {
+TEST(Cursors, SetCursorReturnsThePreviousOne) {
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
     SetCursor(arrow);
@@ -163,14 +163,14 @@ TEST(ApiCursors, SetCursorReturnsThePreviousOne) {
     SetCursor(arrow);
 }
 
-TEST(ApiCursors, ShowCursorCounts) {
+TEST(Cursors, ShowCursorCounts) {
     int hidden = ShowCursor(FALSE);
     EXPECT_EQ(ShowCursor(FALSE), hidden - 1);
     EXPECT_EQ(ShowCursor(TRUE), hidden);
     EXPECT_EQ(ShowCursor(TRUE), hidden + 1);
 }
 
-TEST(ApiCursors, MissingOrBrokenCursorFilesFail) {
+TEST(Cursors, MissingOrBrokenCursorFilesFail) {
     EXPECT_EQ(LoadCursorFromFile("/nonexistent/vek2/none.cur"), nullptr);
     vektest::TempFolder folder("vek2-cursors");
     std::string path = folder.file("broken.cur");
@@ -198,7 +198,7 @@ TEST(ApiCursors, MissingOrBrokenCursorFilesFail) {
 
 // ---- WM_SETCURSOR ------------------------------------------------------------------------------
 
-class ApiCursorChoice : public ::testing::Test {
+class CursorChoice : public ::testing::Test {
 protected:
     void SetUp() override {
         VekTestClockManual(TRUE);
@@ -225,7 +225,7 @@ protected:
 };
 
 // DefWindowProc asks the parent first; if nobody takes WM_SETCURSOR, the class cursor is set.
-TEST_F(ApiCursorChoice, ClassCursorUnlessAParentChooses) {
+TEST_F(CursorChoice, ClassCursorUnlessAParentChooses) {
     HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     HCURSOR sizing = LoadCursor(nullptr, IDC_SIZEWE);
@@ -256,7 +256,7 @@ TEST_F(ApiCursorChoice, ClassCursorUnlessAParentChooses) {
 
 // ---- Window text and styles --------------------------------------------------------------------
 
-class ApiWindowText : public ::testing::Test {
+class WindowTextCalls : public ::testing::Test {
 protected:
     void SetUp() override {
         hwnd = CreateWindowEx(0, arrowClass(), "first", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10,
@@ -273,7 +273,7 @@ protected:
     HWND hwnd = nullptr;
 };
 
-TEST_F(ApiWindowText, CaptionTextRoundTrips) {
+TEST_F(WindowTextCalls, CaptionTextRoundTrips) {
     char buffer[64];
     EXPECT_EQ(GetWindowText(hwnd, buffer, sizeof buffer), 5);
     EXPECT_STREQ(buffer, "first");
@@ -295,7 +295,7 @@ TEST_F(ApiWindowText, CaptionTextRoundTrips) {
 }
 
 // Odd buffers and very long captions are handled without writing where they should not.
-TEST_F(ApiWindowText, OddBuffersAndLongText) {
+TEST_F(WindowTextCalls, OddBuffersAndLongText) {
     char buffer[8];
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(GetWindowText(hwnd, buffer, 0), 0);
@@ -317,7 +317,7 @@ TEST_F(ApiWindowText, OddBuffersAndLongText) {
 
 // Styles are kept as given, including bits the system gives no meaning to at this level (the
 // low word belongs to the window class).
-TEST(ApiWindowStyles, StylesAreKeptAsGiven) {
+TEST(WindowStyleCalls, StylesAreKeptAsGiven) {
     struct Case {
         const char* name;
         DWORD style, exStyle;
@@ -346,7 +346,7 @@ TEST(ApiWindowStyles, StylesAreKeptAsGiven) {
     }
 }
 
-TEST_F(ApiWindowText, StyleChangesAreAnnounced) {
+TEST_F(WindowTextCalls, StyleChangesAreAnnounced) {
     LONG before = GetWindowLong(hwnd, GWL_STYLE);
     EXPECT_EQ(SetWindowLong(hwnd, GWL_STYLE, before | WS_CLIPCHILDREN), before);
     EXPECT_EQ(GetWindowLong(hwnd, GWL_STYLE), before | WS_CLIPCHILDREN);
@@ -361,7 +361,7 @@ TEST_F(ApiWindowText, StyleChangesAreAnnounced) {
         seen[1], {hwnd, WM_STYLECHANGED, kSent | kWParam, static_cast<WPARAM>(GWL_STYLE)}));
 }
 
-TEST_F(ApiWindowText, FlashWindowWorksOnWindowsOnly) {
+TEST_F(WindowTextCalls, FlashWindowWorksOnWindowsOnly) {
     FlashWindow(hwnd, TRUE);
     FlashWindow(hwnd, FALSE);
     EXPECT_TRUE(IsWindow(hwnd));

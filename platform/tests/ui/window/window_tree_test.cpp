@@ -33,15 +33,15 @@ const char* treeClass() {
     static const char* name = [] {
         WNDCLASS wc{};
         wc.lpfnWndProc = treeProc;
-        wc.lpszClassName = "ApiTreeWindow";
+        wc.lpszClassName = "TreeWindow";
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         RegisterClass(&wc);
-        return "ApiTreeWindow";
+        return "TreeWindow";
     }();
     return name;
 }
 
-class ApiWindowTree : public ::testing::Test {
+class WindowTree : public ::testing::Test {
 protected:
     void SetUp() override {
         treeClass();
@@ -73,7 +73,7 @@ protected:
 
 // ---- Creation ----------------------------------------------------------------------------------
 
-TEST_F(ApiWindowTree, HiddenPopupCreationSendsCreateThenSizeAndMove) {
+TEST_F(WindowTree, HiddenPopupCreationSendsCreateThenSizeAndMove) {
     HWND hwnd = make(WS_POPUP, 40, 30, 200, 150);
     ASSERT_NE(hwnd, nullptr);
     expectOnly({WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW},
@@ -88,7 +88,7 @@ TEST_F(ApiWindowTree, HiddenPopupCreationSendsCreateThenSizeAndMove) {
     EXPECT_FALSE(IsWindowVisible(hwnd));
 }
 
-TEST_F(ApiWindowTree, VisibleChildCreationNotifiesParentThenShows) {
+TEST_F(WindowTree, VisibleChildCreationNotifiesParentThenShows) {
     HWND parent = popup();
     ASSERT_NE(parent, nullptr);
     msgtest::log().take();
@@ -112,7 +112,7 @@ TEST_F(ApiWindowTree, VisibleChildCreationNotifiesParentThenShows) {
     EXPECT_TRUE(IsWindowVisible(child));
 }
 
-TEST_F(ApiWindowTree, NoParentNotifyStyleKeepsParentUninformed) {
+TEST_F(WindowTree, NoParentNotifyStyleKeepsParentUninformed) {
     HWND parent = popup();
     msgtest::log().take();
     HWND child = make(WS_CHILD, 0, 0, 10, 10, parent, 3, WS_EX_NOPARENTNOTIFY);
@@ -121,7 +121,7 @@ TEST_F(ApiWindowTree, NoParentNotifyStyleKeepsParentUninformed) {
     expectOnly({WM_PARENTNOTIFY}, {}, "WS_EX_NOPARENTNOTIFY child");
 }
 
-TEST_F(ApiWindowTree, CreateStructCarriesTheCallersArguments) {
+TEST_F(WindowTree, CreateStructCarriesTheCallersArguments) {
     HWND parent = popup();
     static int marker;
     struct Captured {
@@ -158,7 +158,7 @@ TEST_F(ApiWindowTree, CreateStructCarriesTheCallersArguments) {
                   static_cast<DWORD>(WS_CHILD | WS_TABSTOP));
         EXPECT_TRUE(c->cs.dwExStyle & WS_EX_TRANSPARENT);
         EXPECT_EQ(c->name, "Caption");
-        EXPECT_EQ(c->cls, "ApiTreeWindow");
+        EXPECT_EQ(c->cls, "TreeWindow");
         EXPECT_TRUE(c->parentKnowsChildYet);
     }
     EXPECT_EQ(GetWindowLongPtr(child, GWLP_ID), 42);
@@ -166,7 +166,7 @@ TEST_F(ApiWindowTree, CreateStructCarriesTheCallersArguments) {
 
 // WM_NCCREATE answering FALSE and WM_CREATE answering -1 both refuse the window; the second has
 // already built it, so its clean-up messages must still arrive or per-window state would leak.
-TEST_F(ApiWindowTree, RefusedCreationReturnsNullAndCleansUp) {
+TEST_F(WindowTree, RefusedCreationReturnsNullAndCleansUp) {
     struct Case {
         UINT refuse;
         LRESULT answer;
@@ -206,7 +206,7 @@ TEST_F(ApiWindowTree, RefusedCreationReturnsNullAndCleansUp) {
     }
 }
 
-TEST_F(ApiWindowTree, ChildCreationFailsWithoutAParent) {
+TEST_F(WindowTree, ChildCreationFailsWithoutAParent) {
     EXPECT_EQ(make(WS_CHILD, 0, 0, 10, 10, nullptr), nullptr);
     EXPECT_EQ(make(WS_CHILD, 0, 0, 10, 10, reinterpret_cast<HWND>(0x7777)), nullptr);
 }
@@ -215,7 +215,7 @@ TEST_F(ApiWindowTree, ChildCreationFailsWithoutAParent) {
 
 // WM_DESTROY goes to the parent first and then down the tree, while every child still exists;
 // WM_NCDESTROY comes back up, the deepest window first.
-TEST_F(ApiWindowTree, DestroyOrderRunsDownThenUp) {
+TEST_F(WindowTree, DestroyOrderRunsDownThenUp) {
     HWND parent = popup();
     HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent, 1);
     HWND grandchild = make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, child, 2);
@@ -244,7 +244,7 @@ TEST_F(ApiWindowTree, DestroyOrderRunsDownThenUp) {
         EXPECT_FALSE(IsWindow(hwnd));
 }
 
-TEST_F(ApiWindowTree, DestroyingAChildTellsTheParentFirst) {
+TEST_F(WindowTree, DestroyingAChildTellsTheParentFirst) {
     HWND parent = popup();
     HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, 5);
     msgtest::log().take();
@@ -261,7 +261,7 @@ TEST_F(ApiWindowTree, DestroyingAChildTellsTheParentFirst) {
     EXPECT_EQ(GetWindow(parent, GW_CHILD), nullptr);
 }
 
-TEST_F(ApiWindowTree, DestroyingAnOwnerDestroysItsOwnedPopups) {
+TEST_F(WindowTree, DestroyingAnOwnerDestroysItsOwnedPopups) {
     HWND owner = popup();
     HWND owned = make(WS_POPUP | WS_VISIBLE, 60, 60, 30, 30, owner);
     ASSERT_NE(owned, nullptr);
@@ -271,7 +271,7 @@ TEST_F(ApiWindowTree, DestroyingAnOwnerDestroysItsOwnedPopups) {
 }
 
 // Every call refuses a destroyed or made-up handle cleanly and leaves the real state alone.
-TEST_F(ApiWindowTree, DestroyedOrUnknownHandlesAreRefused) {
+TEST_F(WindowTree, DestroyedOrUnknownHandlesAreRefused) {
     HWND dead = popup();
     ASSERT_TRUE(DestroyWindow(dead));
     HWND live = popup();
@@ -320,10 +320,10 @@ TEST_F(ApiWindowTree, DestroyedOrUnknownHandlesAreRefused) {
 
 // ---- Relations ---------------------------------------------------------------------------------
 
-class ApiSiblingOrder : public ApiWindowTree {
+class WindowSiblingOrder : public WindowTree {
 protected:
     void SetUp() override {
-        ApiWindowTree::SetUp();
+        WindowTree::SetUp();
         parent = popup();
         for (int i = 0; i < 3; ++i)
             c[i] = make(WS_CHILD | WS_VISIBLE, i * 10, 0, 10, 10, parent, i);
@@ -349,7 +349,7 @@ protected:
 
 // Children join their siblings at the bottom, so the first created leads (as dialog tab order
 // relies on); every walk over the siblings agrees.
-TEST_F(ApiSiblingOrder, NewChildrenGoToTheBottom) {
+TEST_F(WindowSiblingOrder, NewChildrenGoToTheBottom) {
     std::vector<HWND> expected = {c[0], c[1], c[2]};
     EXPECT_EQ(order(), expected);
     EXPECT_EQ(reverseOrder(), expected);
@@ -362,7 +362,7 @@ TEST_F(ApiSiblingOrder, NewChildrenGoToTheBottom) {
     EXPECT_EQ(GetWindow(c[0], GW_CHILD), nullptr);
 }
 
-TEST_F(ApiSiblingOrder, SetWindowPosReordersSiblings) {
+TEST_F(WindowSiblingOrder, SetWindowPosReordersSiblings) {
     struct Case {
         const char* name;
         int moved;
@@ -392,19 +392,19 @@ TEST_F(ApiSiblingOrder, SetWindowPosReordersSiblings) {
     }
 }
 
-TEST_F(ApiSiblingOrder, BringWindowToTopRaisesAChild) {
+TEST_F(WindowSiblingOrder, BringWindowToTopRaisesAChild) {
     EXPECT_TRUE(BringWindowToTop(c[1]));
     EXPECT_EQ(order(), (std::vector<HWND>{c[1], c[0], c[2]}));
 }
 
-TEST_F(ApiSiblingOrder, DestroyedChildLeavesTheChain) {
+TEST_F(WindowSiblingOrder, DestroyedChildLeavesTheChain) {
     DestroyWindow(c[1]);
     EXPECT_EQ(order(), (std::vector<HWND>{c[0], c[2]}));
     EXPECT_EQ(reverseOrder(), (std::vector<HWND>{c[0], c[2]}));
 }
 
 // An owned window always stays above its owner, and hides while the owner is minimised.
-TEST_F(ApiWindowTree, OwnedWindowsStayAboveAndFollowTheOwner) {
+TEST_F(WindowTree, OwnedWindowsStayAboveAndFollowTheOwner) {
     HWND owner = make(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 100, 100, 200, 200);
     HWND owned = make(WS_POPUP | WS_VISIBLE, 150, 150, 50, 50, owner);
     ASSERT_NE(owned, nullptr);
@@ -428,7 +428,7 @@ TEST_F(ApiWindowTree, OwnedWindowsStayAboveAndFollowTheOwner) {
                "owner minimised and restored");
 }
 
-TEST_F(ApiWindowTree, ParentsOwnersAndAncestors) {
+TEST_F(WindowTree, ParentsOwnersAndAncestors) {
     HWND top = popup();
     HWND child = make(WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, 1);
     HWND grandchild = make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, child, 2);
@@ -463,7 +463,7 @@ TEST_F(ApiWindowTree, ParentsOwnersAndAncestors) {
     EXPECT_FALSE(IsChild(top, top));
 }
 
-TEST_F(ApiWindowTree, SetParentMovesAChildBetweenParents) {
+TEST_F(WindowTree, SetParentMovesAChildBetweenParents) {
     HWND first = popup();
     HWND second = make(WS_POPUP | WS_VISIBLE, 300, 200, 100, 100);
     HWND child = make(WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, first, 1);
