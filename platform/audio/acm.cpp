@@ -1,13 +1,12 @@
 // The Audio Compression Manager's calls on the converters of acm_converter.h.
 #include "acm_converter.h"
+#include "live_handles.h"
 
 #include <windows.h>
 #include <msacm.h>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <vector>
 
 namespace platform::audio {
@@ -17,14 +16,9 @@ struct AcmStream {
     std::unique_ptr<AcmConverter> converter;
 };
 
-std::mutex gStreamsMutex;
-std::set<AcmStream*> gStreams;
+LiveHandles<AcmStream> gStreams;
 
-AcmStream* findStream(HACMSTREAM handle) {
-    std::lock_guard<std::mutex> lock(gStreamsMutex);
-    auto* stream = reinterpret_cast<AcmStream*>(handle);
-    return gStreams.count(stream) ? stream : nullptr;
-}
+AcmStream* findStream(HACMSTREAM handle) { return gStreams.find(handle); }
 
 bool headerUsable(LPACMSTREAMHEADER h) {
     return h && h->cbStruct >= sizeof(ACMSTREAMHEADER) && (h->pbSrc || !h->cbSrcLength) &&
@@ -84,20 +78,13 @@ MMRESULT WINAPI acmStreamOpen(LPHACMSTREAM result, HACMDRIVER driver, LPWAVEFORM
     auto converter = makeConverter(*source, *destination);
     if (!converter) return ACMERR_NOTPOSSIBLE;
     if (query) return MMSYSERR_NOERROR;
-    auto* stream = new AcmStream{std::move(converter)};
-    std::lock_guard<std::mutex> lock(gStreamsMutex);
-    gStreams.insert(stream);
-    *result = reinterpret_cast<HACMSTREAM>(stream);
+    *result = gStreams.add<HACMSTREAM>(new AcmStream{std::move(converter)});
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI acmStreamClose(HACMSTREAM handle, DWORD flags) {
-    AcmStream* stream = findStream(handle);
+    AcmStream* stream = gStreams.take(handle);
     if (!stream) return MMSYSERR_INVALHANDLE;
-    {
-        std::lock_guard<std::mutex> lock(gStreamsMutex);
-        gStreams.erase(stream);
-    }
     delete stream;
     return MMSYSERR_NOERROR;
 }

@@ -1,11 +1,11 @@
 // The multimedia file services for RIFF files: an unbuffered file handle with chunk descent,
 // ascent and creation on top.
+#include "live_handles.h"
+
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <cstring>
-#include <mutex>
-#include <set>
 
 namespace {
 
@@ -13,14 +13,9 @@ struct MmioFile {
     HANDLE file;
 };
 
-std::mutex gFilesMutex;
-std::set<MmioFile*> gFiles;
+platform::audio::LiveHandles<MmioFile> gFiles;
 
-MmioFile* find(HMMIO handle) {
-    std::lock_guard<std::mutex> lock(gFilesMutex);
-    auto* file = reinterpret_cast<MmioFile*>(handle);
-    return gFiles.count(file) ? file : nullptr;
-}
+MmioFile* find(HMMIO handle) { return gFiles.find(handle); }
 
 LONG tell(MmioFile* f) { return (LONG)SetFilePointer(f->file, 0, NULL, FILE_CURRENT); }
 
@@ -62,20 +57,14 @@ HMMIO WINAPI mmioOpen(LPSTR path, LPMMIOINFO info, DWORD flags) {
         return fail(GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND
                         ? MMIOERR_FILENOTFOUND
                         : MMIOERR_CANNOTOPEN);
-    auto* opened = new MmioFile{file};
-    std::lock_guard<std::mutex> lock(gFilesMutex);
-    gFiles.insert(opened);
-    if (info) info->hmmio = reinterpret_cast<HMMIO>(opened);
-    return reinterpret_cast<HMMIO>(opened);
+    HMMIO opened = gFiles.add<HMMIO>(new MmioFile{file});
+    if (info) info->hmmio = opened;
+    return opened;
 }
 
 MMRESULT WINAPI mmioClose(HMMIO handle, UINT flags) {
-    MmioFile* f = find(handle);
+    MmioFile* f = gFiles.take(handle);
     if (!f) return MMSYSERR_INVALHANDLE;
-    {
-        std::lock_guard<std::mutex> lock(gFilesMutex);
-        gFiles.erase(f);
-    }
     BOOL closed = CloseHandle(f->file);
     delete f;
     return closed ? MMSYSERR_NOERROR : MMIOERR_CANNOTCLOSE;

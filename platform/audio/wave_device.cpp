@@ -1,6 +1,7 @@
 // The device IDs, open checks, buffer-header rules and positions that wave input and output share.
 #include "wave_device.h"
 
+#include "base/clock.h"
 #include "base/wait.h"
 #include "pcm_samples.h"
 
@@ -29,6 +30,36 @@ bool headerUsable(LPWAVEHDR header, UINT size, EmptyBuffers empty) {
 }
 
 } // namespace
+
+void WaveDevice::poke() {
+    ++changes;
+    wakeWaiters();
+}
+
+void WaveDevice::waitForWork(KernelLock& lock, Deadline deadline) {
+    seenChanges = changes;
+    waitDeadline = deadline;
+    waiting = true;
+    wakeWaiters();
+    waitUntil(lock, deadline, [&] { return closing || requestPending() || changes != seenChanges; });
+    waiting = false;
+}
+
+bool settleDevice(Direction direction, UINT_PTR handle) {
+    auto lock = lockKernel();
+    WaveDevice* device = findDevice(direction, handle);
+    if (!device) return false;
+    waitUntil(lock, kNoDeadline, [&] {
+        return device->waiting && device->seenChanges == device->changes && !device->requestPending() &&
+               (device->waitDeadline == kNoDeadline || device->waitDeadline > clockNowMs());
+    });
+    return true;
+}
+
+MMRESULT checkCapsDevice(Direction direction, UINT_PTR device) {
+    if (auto lock = lockKernel(); findDevice(direction, device)) device = 0;
+    return checkDevice(direction, (UINT)device);
+}
 
 MMRESULT checkDevice(Direction direction, UINT device) {
     if (device != WAVE_MAPPER && device != 0) return MMSYSERR_BADDEVICEID;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "alsa_pcm.h"
+#include "base/wait.h"
 #include "device_callback.h"
 
 #include <cstdint>
@@ -28,6 +29,9 @@ struct WaveDevice {
     virtual ~WaveDevice() = default;
     // Whether buffers are still queued (a device closes only once none is). Kernel lock held.
     virtual bool buffersQueued() const = 0;
+    // Whether a call waits for the thread to carry out a request (a reset, a stop) it has not
+    // finished yet. Kernel lock held.
+    virtual bool requestPending() const = 0;
 
     UINT_PTR handle = 0; // small enough for the 32-bit device IDs that may carry it (mixerOpen)
     DeviceCallback callback;
@@ -37,7 +41,17 @@ struct WaveDevice {
     std::thread::id threadId;
     bool closing = false; // guarded by the kernel lock: the thread ends
 
+    // Between jobs the thread sleeps in waitForWork; guarded by the kernel lock.
+    uint64_t changes = 0;     // bumped by every call that gives the thread work
+    uint64_t seenChanges = 0; // what the thread had seen when it last went to wait
+    bool waiting = false;
+    Deadline waitDeadline = kNoDeadline;
+
     bool onItsThread() const { return std::this_thread::get_id() == threadId; }
+    // A call gave the thread work. Kernel lock held.
+    void poke();
+    // On the thread: sleeps until `deadline`, new work, a request or closing. Kernel lock held.
+    void waitForWork(KernelLock& lock, Deadline deadline);
 };
 
 // WAVE_MAPPER and device 0 are the one device of a direction: MMSYSERR_NOERROR when it is there.
@@ -75,6 +89,14 @@ UINT_PTR startDevice(Direction direction, WaveDevice* device, std::function<void
 // WAVERR_STILLPLAYING while buffers are queued; else its thread ends, an output plays what its
 // PCM holds, the device is freed and its callback told `closedMessage`. Without the kernel lock.
 MMRESULT closeDevice(Direction direction, UINT_PTR handle, UINT closedMessage);
+
+// Blocks until the open device's thread has done everything due at the current time and waits
+// for the clock or for a caller. False when the direction has no open device with that handle.
+bool settleDevice(Direction direction, UINT_PTR handle);
+
+// A caps call's device, which may be given as the direction's device ID or as an open handle:
+// MMSYSERR_NOERROR when it is there (checkDevice).
+MMRESULT checkCapsDevice(Direction direction, UINT_PTR device);
 
 // The position of `frames` frames in the kind the caller asks (bytes for a kind not offered).
 MMRESULT reportPosition(uint64_t frames, const WAVEFORMATEX& format, LPMMTIME time, UINT size);

@@ -23,6 +23,7 @@ namespace {
 
 struct WaveIn : WaveDevice {
     bool buffersQueued() const override { return !queue.empty(); }
+    bool requestPending() const override { return resetRequested || handBack; }
 
     uint32_t period = 0;
 
@@ -36,10 +37,6 @@ struct WaveIn : WaveDevice {
     uint64_t stopAt = 0;         // frames recorded by the time of the stop
     bool resetRequested = false;
     bool reading = false;
-    uint64_t changes = 0;
-    uint64_t seenChanges = 0; // what the thread had seen when it last went to wait
-    bool waiting = false;
-    Deadline waitDeadline = kNoDeadline;
 };
 
 WaveIn* findInput(HWAVEIN handle) {
@@ -47,11 +44,6 @@ WaveIn* findInput(HWAVEIN handle) {
 }
 
 HWAVEIN handleOf(const WaveIn& in) { return reinterpret_cast<HWAVEIN>(in.handle); }
-
-void poke(WaveIn& in) {
-    ++in.changes;
-    wakeWaiters();
-}
 
 // Frames the clock allows to have been recorded by now.
 uint64_t framesDue(const WaveIn& in, uint64_t nowMs) {
@@ -141,39 +133,26 @@ void recordLoop(WaveIn* inPtr) {
             wakeWaiters();
             continue;
         }
-        in.seenChanges = in.changes;
-        in.waitDeadline = kNoDeadline;
+        Deadline nextRead = kNoDeadline;
         if (in.recording && !in.queue.empty()) {
             uint32_t chunk = std::min<uint32_t>(roomFrames(in, in.queue.front()), in.period);
-            in.waitDeadline = timeOfFrame(in, in.framesRead + chunk);
+            nextRead = timeOfFrame(in, in.framesRead + chunk);
         }
-        in.waiting = true;
-        wakeWaiters();
-        waitUntil(lock, in.waitDeadline, [&] {
-            return in.closing || in.resetRequested || in.handBack || in.changes != in.seenChanges;
-        });
-        in.waiting = false;
+        in.waitForWork(lock, nextRead);
     }
 }
 
 
 // Runs a request on the recording thread and waits until it is done.
 template <typename Pending> void await(KernelLock& lock, WaveIn& in, Pending pending) {
-    poke(in);
+    in.poke();
     if (!in.onItsThread()) waitUntil(lock, kNoDeadline, [&] { return !pending(); });
 }
 
 } // namespace
 
 bool waveInSettle(HWAVEIN handle) {
-    auto lock = lockKernel();
-    WaveIn* in = findInput(handle);
-    if (!in) return false;
-    waitUntil(lock, kNoDeadline, [&] {
-        return in->waiting && in->seenChanges == in->changes && !in->resetRequested && !in->handBack &&
-               (in->waitDeadline == kNoDeadline || in->waitDeadline > clockNowMs());
-    });
-    return true;
+    return settleDevice(Direction::kCapture, reinterpret_cast<UINT_PTR>(handle));
 }
 
 } // namespace platform::audio
@@ -187,8 +166,7 @@ UINT WINAPI waveInGetNumDevs(void) {
 
 MMRESULT WINAPI waveInGetDevCaps(UINT_PTR device, LPWAVEINCAPS caps, UINT size) {
     if (!caps) return MMSYSERR_INVALPARAM;
-    if (auto lock = lockKernel(); findInput(reinterpret_cast<HWAVEIN>(device))) device = 0;
-    MMRESULT checked = checkDevice(Direction::kCapture, (UINT)device);
+    MMRESULT checked = checkCapsDevice(Direction::kCapture, device);
     if (checked != MMSYSERR_NOERROR) return checked;
     return copyCaps(baseCaps<WAVEINCAPS>(Direction::kCapture, 2), caps, size);
 }
@@ -228,7 +206,7 @@ MMRESULT WINAPI waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT size) {
     if (queued != MMSYSERR_NOERROR) return queued;
     header->dwBytesRecorded = 0;
     in->queue.push_back(header);
-    poke(*in);
+    in->poke();
     return MMSYSERR_NOERROR;
 }
 
@@ -240,7 +218,7 @@ MMRESULT WINAPI waveInStart(HWAVEIN handle) {
         in->recording = true;
         in->startMs = clockNowMs();
         in->framesAtStart = in->framesRead;
-        poke(*in);
+        in->poke();
     }
     return MMSYSERR_NOERROR;
 }

@@ -48,6 +48,7 @@ struct PeakSpan {
 
 struct WaveOut : WaveDevice {
     bool buffersQueued() const override { return !pending.empty() || !written.empty(); }
+    bool requestPending() const override { return resetRequested || loop.breakRequested; }
 
     uint32_t lead = 0;   // frames the thread keeps written ahead of the play head
     uint32_t period = 0; // frames per write
@@ -70,10 +71,6 @@ struct WaveOut : WaveDevice {
     DWORD volume = 0xFFFFFFFF;
     bool resetRequested = false;
     bool writing = false;     // the thread is inside a device write
-    uint64_t changes = 0;     // bumped by every call that gives the thread work
-    uint64_t seenChanges = 0; // what the thread had seen when it last went to wait
-    bool waiting = false;
-    Deadline waitDeadline = kNoDeadline;
 };
 
 // The volume new outputs start with; guarded by the kernel lock.
@@ -308,20 +305,8 @@ void playLoop(WaveOut* outPtr) {
             writePeriod(lock, out, scratch);
             continue;
         }
-        out.seenChanges = out.changes;
-        out.waiting = true;
-        out.waitDeadline = nextDue(out);
-        wakeWaiters();
-        waitUntil(lock, out.waitDeadline, [&] {
-            return out.closing || out.resetRequested || out.loop.breakRequested || out.changes != out.seenChanges;
-        });
-        out.waiting = false;
+        out.waitForWork(lock, nextDue(out));
     }
-}
-
-void poke(WaveOut& out) {
-    ++out.changes;
-    wakeWaiters();
 }
 
 
@@ -352,14 +337,7 @@ bool isOpenOutput(HWAVEOUT handle) {
 }
 
 bool waveOutSettle(HWAVEOUT handle) {
-    auto lock = lockKernel();
-    WaveOut* out = findOutput(handle);
-    if (!out) return false;
-    waitUntil(lock, kNoDeadline, [&] {
-        return out->waiting && out->seenChanges == out->changes && !out->resetRequested &&
-               (out->waitDeadline == kNoDeadline || out->waitDeadline > clockNowMs());
-    });
-    return true;
+    return settleDevice(Direction::kPlayback, reinterpret_cast<UINT_PTR>(handle));
 }
 
 } // namespace platform::audio
@@ -373,8 +351,7 @@ UINT WINAPI waveOutGetNumDevs(void) {
 
 MMRESULT WINAPI waveOutGetDevCaps(UINT_PTR device, LPWAVEOUTCAPS caps, UINT size) {
     if (!caps) return MMSYSERR_INVALPARAM;
-    if (auto lock = lockKernel(); findOutput(reinterpret_cast<HWAVEOUT>(device))) device = 0;
-    MMRESULT checked = checkDevice(Direction::kPlayback, (UINT)device);
+    MMRESULT checked = checkCapsDevice(Direction::kPlayback, device);
     if (checked != MMSYSERR_NOERROR) return checked;
     WAVEOUTCAPS full = baseCaps<WAVEOUTCAPS>(Direction::kPlayback, 1);
     full.dwSupport = WAVECAPS_VOLUME | WAVECAPS_LRVOLUME | WAVECAPS_SAMPLEACCURATE;
@@ -422,7 +399,7 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
     if (out->running && !hasData(*out) && playHead(*out, now) >= out->framesWritten)
         stopHead(*out, now);
     out->pending.push_back(header);
-    poke(*out);
+    out->poke();
     return MMSYSERR_NOERROR;
 }
 
@@ -433,7 +410,7 @@ MMRESULT WINAPI waveOutPause(HWAVEOUT handle) {
     if (!out->paused) {
         out->paused = true;
         if (out->running) stopHead(*out, clockNowMs());
-        poke(*out);
+        out->poke();
     }
     // Once this returns, nothing more reaches the device until the output restarts.
     if (!out->onItsThread()) waitUntil(lock, kNoDeadline, [&] { return !out->writing; });
@@ -447,7 +424,7 @@ MMRESULT WINAPI waveOutRestart(HWAVEOUT handle) {
     if (out->paused) {
         out->paused = false;
         if (out->stoppedHead < out->framesWritten) startHead(*out, clockNowMs());
-        poke(*out);
+        out->poke();
     }
     return MMSYSERR_NOERROR;
 }
@@ -459,7 +436,7 @@ MMRESULT WINAPI waveOutBreakLoop(HWAVEOUT handle) {
     // The loop's buffers play to their end once more, then playing goes on behind them.
     if (out->loop.active) {
         out->loop.breakRequested = true;
-        poke(*out);
+        out->poke();
     }
     return MMSYSERR_NOERROR;
 }
@@ -470,7 +447,7 @@ MMRESULT WINAPI waveOutReset(HWAVEOUT handle) {
     if (!out) return MMSYSERR_INVALHANDLE;
     if (out->onItsThread()) return MMSYSERR_HANDLEBUSY;
     out->resetRequested = true;
-    poke(*out);
+    out->poke();
     // Every buffer has come back (and its notification gone out) when this returns.
     waitUntil(lock, kNoDeadline, [&] { return !out->resetRequested; });
     return MMSYSERR_NOERROR;
