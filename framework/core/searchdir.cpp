@@ -1,7 +1,7 @@
 // Finding a file by name under a folder, depth first.
+#include "same_text.h"
 #include "vekutil.h"
 
-#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -9,14 +9,6 @@ namespace {
 
 constexpr size_t kPath = 512;
 char gResult[kPath];
-
-bool sameName(const char* a, const char* b) {
-    for (; *a && *b; a++, b++) {
-        if (tolower((unsigned char)*a) != tolower((unsigned char)*b))
-            return false;
-    }
-    return *a == *b;
-}
 
 bool isDots(const char* name) { return !strcmp(name, ".") || !strcmp(name, ".."); }
 
@@ -42,7 +34,7 @@ LPSTR search(LPCSTR dir, LPCSTR name, BOOL recurse) {
     do {
         const char* entry = found.cFileName;
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            if (sameName(entry, name) && joinPath(gResult, dir, name, ""))
+            if (vek::sameText(entry, name) && joinPath(gResult, dir, name, ""))
                 result = gResult;
         } else if (recurse && !isDots(entry)) {
             char subdir[kPath];

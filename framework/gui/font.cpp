@@ -2,6 +2,7 @@
 // Every font of the process is kept in one list so that forgotten ones are closed at the end.
 #include "gui_internal.h"
 
+#include "bitmap_copy.h"
 #include "vekutil.h"
 
 #include <string.h>
@@ -41,16 +42,6 @@ int cellOf(unsigned char c) {
     if (c >= '0' && c <= '9') return 31 + (c - '0');
     const char* at = c ? strchr(kSymbols, c) : NULL;
     return at ? 44 + (int)(at - kSymbols) : -1;
-}
-
-HBITMAP cutCell(HDC screen, HDC source, int x, int y, int w, int h) {
-    HDC target = CreateCompatibleDC(screen);
-    HBITMAP cell = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(target, cell);
-    BitBlt(target, 0, 0, w, h, source, x, y, SRCCOPY);
-    SelectObject(target, old);
-    DeleteDC(target);
-    return cell;
 }
 
 int drawBitmapText(PVEK_FONT font, HDC hdc, LPRECT rect, LPCSTR text, UINT format) {
@@ -145,8 +136,10 @@ PVEK_FONT vekFontCreateBitmap(LPCSTR szFile, DWORD dwFlags, COLORREF clrTranspar
                                                             : GetPixel(source, 0, 0);
     for (int row = 0; row < kRows; row++) {
         for (int column = 0; column < kColumns; column++) {
-            HBITMAP cell = cutCell(screen, source, column * font.iWidth, row * font.iHeight,
-                                   font.iWidth, font.iHeight);
+            // Cells are made like the screen, not like the sheet, so a monochrome sheet still
+            // gives colour glyphs.
+            HBITMAP cell = vek::copyToBitmap(screen, source, column * font.iWidth, row * font.iHeight,
+                                             font.iWidth, font.iHeight);
             ImageList_AddMasked(font.hList, cell, key);
             DeleteObject(cell);
         }

@@ -2,6 +2,7 @@
 // source, turning one statement into a line, and the comparisons every query uses.
 #pragma once
 
+#include "same_text.h"
 #include "vekscript.h"
 
 namespace vekscript {
@@ -49,7 +50,6 @@ void freeLine(PVEK_SCRIPT_LINE line);
 // The theme's default text of that name, or null while no theme supplies defaults.
 LPSTR themeDefault(LPCSTR name);
 
-// Equality of two texts without regard to ASCII case.
-bool sameText(const char* a, const char* b);
+using vek::sameText;
 
 } // namespace vekscript

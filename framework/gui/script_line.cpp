@@ -141,13 +141,4 @@ void freeLine(PVEK_SCRIPT_LINE line) {
     vekFree(line);
 }
 
-bool sameText(const char* a, const char* b) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    while (*a && lower((unsigned char)*a) == lower((unsigned char)*b)) {
-        a++;
-        b++;
-    }
-    return lower((unsigned char)*a) == lower((unsigned char)*b);
-}
-
 } // namespace vekscript
