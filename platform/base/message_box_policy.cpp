@@ -1,12 +1,9 @@
 // The message-box policy: a real modal box, an automatic answer or a record.
 #include "message_box_policy.h"
 
+#include "answer_policies.h"
 #include "ui_library.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -34,28 +31,14 @@ const std::vector<int>* buttonsOf(UINT type) {
     return nullptr;
 }
 
-std::mutex gPolicyMutex;
-MessageBoxPolicy gTestPolicy;
-MessageBoxPolicy gDefaultPolicy;
+AnswerPolicies<MessageBoxPolicy> gPolicies;
 
-bool automatic() {
-    const char* mode = getenv("VEK2_MSGBOX");
-    return mode && strcmp(mode, "auto") == 0;
-}
-
-void writeLine(LPCSTR caption, LPCSTR text) {
-    std::string line = messageBoxLine(caption, text) + "\n";
-    fputs(line.c_str(), stderr);
-    fflush(stderr);
-}
+void writeLine(LPCSTR caption, LPCSTR text) { writeAnswerLine(messageBoxLine(caption, text) + "\n"); }
 
 // The policy in force for this call, chosen in the order message_box.h gives.
 MessageBoxPolicy currentPolicy() {
-    {
-        std::lock_guard<std::mutex> lock(gPolicyMutex);
-        if (gTestPolicy.box) return gTestPolicy;
-    }
-    if (automatic()) {
+    if (MessageBoxPolicy test = gPolicies.test(); test.box) return test;
+    if (answeredAutomatically("VEK2_MSGBOX")) {
         return MessageBoxPolicy{[](HWND, LPCSTR text, LPCSTR caption, UINT type) {
                                     writeLine(caption, text);
                                     return messageBoxDefaultButton(type);
@@ -63,10 +46,7 @@ MessageBoxPolicy currentPolicy() {
                                 nullptr};
     }
     loadUiLibrary(); // it installs the real box as it loads
-    {
-        std::lock_guard<std::mutex> lock(gPolicyMutex);
-        if (gDefaultPolicy.box) return gDefaultPolicy;
-    }
+    if (MessageBoxPolicy standard = gPolicies.standard(); standard.box) return standard;
     return MessageBoxPolicy{[](HWND, LPCSTR text, LPCSTR caption, UINT type) {
                                 writeLine(caption, text);
                                 return messageBoxFirstButton(type);
@@ -76,15 +56,9 @@ MessageBoxPolicy currentPolicy() {
 
 } // namespace
 
-void setDefaultMessageBoxPolicy(MessageBoxPolicy policy) {
-    std::lock_guard<std::mutex> lock(gPolicyMutex);
-    gDefaultPolicy = std::move(policy);
-}
+void setDefaultMessageBoxPolicy(MessageBoxPolicy policy) { gPolicies.setDefault(std::move(policy)); }
 
-void setTestMessageBoxPolicy(MessageBoxPolicy policy) {
-    std::lock_guard<std::mutex> lock(gPolicyMutex);
-    gTestPolicy = std::move(policy);
-}
+void setTestMessageBoxPolicy(MessageBoxPolicy policy) { gPolicies.setTest(std::move(policy)); }
 
 int messageBoxFirstButton(UINT type) {
     const std::vector<int>* buttons = buttonsOf(type);

@@ -1,32 +1,25 @@
 // Choosing how a common dialog is answered: a test's policy, automatic answers, or the real dialog.
 #include "ui/dialogs/common_dialog_policy.h"
 
+#include "base/answer_policies.h"
+
 #include <commdlg.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <sstream>
 
 namespace platform::dialogs {
 namespace {
 
-std::mutex gMutex;
-CommonDialogPolicy gTestPolicy;
-CommonDialogPolicy gDefaultPolicy;
+AnswerPolicies<CommonDialogPolicy> gPolicies;
 thread_local DWORD tError = 0;
 
-bool automatic() {
-    const char* mode = getenv("VEK2_COMMDLG");
-    return mode && strcmp(mode, "auto") == 0;
-}
+bool automatic() { return answeredAutomatically("VEK2_COMMDLG"); }
 
 void writeLine(const CommonDialogRequest& request) {
-    std::string line = std::string("CommonDialog: ") + kindName(request.kind) + ": " + request.title + "\n";
-    fputs(line.c_str(), stderr);
-    fflush(stderr);
+    writeAnswerLine(std::string("CommonDialog: ") + kindName(request.kind) + ": " + request.title + "\n");
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -98,37 +91,19 @@ CommonDialogAnswer automaticAnswer(const CommonDialogRequest& request) {
 
 } // namespace
 
-void setDefaultCommonDialogPolicy(CommonDialogPolicy policy) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gDefaultPolicy = std::move(policy);
-}
+void setDefaultCommonDialogPolicy(CommonDialogPolicy policy) { gPolicies.setDefault(std::move(policy)); }
 
-void setTestCommonDialogPolicy(CommonDialogPolicy policy) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gTestPolicy = std::move(policy);
-}
+void setTestCommonDialogPolicy(CommonDialogPolicy policy) { gPolicies.setTest(std::move(policy)); }
 
 CommonDialogAnswer askCommonDialog(const CommonDialogRequest& request) {
-    CommonDialogPolicy policy;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        policy = gTestPolicy;
-    }
-    if (policy) return policy(request);
+    if (CommonDialogPolicy test = gPolicies.test()) return test(request);
     if (automatic()) return automaticAnswer(request);
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        policy = gDefaultPolicy;
-    }
-    if (policy) return policy(request);
+    if (CommonDialogPolicy standard = gPolicies.standard()) return standard(request);
     writeLine(request);
     return CommonDialogAnswer{};
 }
 
-bool commonDialogsScripted() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    return gTestPolicy || automatic() || !gDefaultPolicy;
-}
+bool commonDialogsScripted() { return gPolicies.test() || automatic() || !gPolicies.standard(); }
 
 bool parseAnswer(DialogKind kind, const std::string& text, const CommonDialogRequest&,
                  CommonDialogAnswer* answer) {
