@@ -53,6 +53,22 @@ void pump() {
     Sleep(1);
 }
 
+// Captures the mouse for the window and hands `step` the cursor's position until the button is
+// let go or the watchdog named `watch` ends the loop; the caller releases the capture. False when
+// the window was destroyed meanwhile.
+template <typename Step> bool followCursor(HWND hWnd, LPCSTR watch, Step step) {
+    SetCapture(hWnd);
+    DWORD began = GetTickCount();
+    for (;;) {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        step(cursor);
+        if (!buttonHeld() || !vekInfi(&began, 0, watch)) return true;
+        pump();
+        if (!IsWindow(hWnd)) return false;
+    }
+}
+
 } // namespace
 
 namespace vekgui {
@@ -93,11 +109,7 @@ void dragMove(PVEK_WINDOW window, POINT grab) {
     UINT proposal = window->uDock;
     RECT rect = start;
     Outline outline(!live);
-    SetCapture(hWnd);
-    DWORD began = GetTickCount();
-    for (;;) {
-        POINT cursor;
-        GetCursorPos(&cursor);
+    bool alive = followCursor(hWnd, "vekGUIMove", [&](POINT cursor) {
         RECT follow = {cursor.x - dx, cursor.y - dy, cursor.x - dx + w, cursor.y - dy + h};
         rect = snapRect(work, others, follow);
         proposal = VEK_DOCK_NONE;
@@ -109,10 +121,8 @@ void dragMove(PVEK_WINDOW window, POINT grab) {
                          SWP_NOZORDER | SWP_NOACTIVATE);
         else
             outline.show(rect);
-        if (!buttonHeld() || !vekInfi(&began, 0, "vekGUIMove")) break;
-        pump();
-        if (!IsWindow(hWnd)) return;
-    }
+    });
+    if (!alive) return;
     outline.hide();
     ReleaseCapture();
     int finalHeight = height(rect) > height(work) ? height(work) : height(rect);
@@ -135,11 +145,7 @@ void dragResize(PVEK_WINDOW window, UINT edges, POINT grab) {
     int fromTop = grab.y - rect.top, fromBottom = rect.bottom - grab.y;
     int minW = window->iMinW, minH = window->iMinH;
     Outline outline(!live);
-    SetCapture(hWnd);
-    DWORD began = GetTickCount();
-    for (;;) {
-        POINT cursor;
-        GetCursorPos(&cursor);
+    bool alive = followCursor(hWnd, "vekGUISize", [&](POINT cursor) {
         RECT next = rect;
         if (edges & 1) next.left = cursor.x - fromLeft;
         if (edges & 2) next.right = cursor.x + fromRight;
@@ -155,10 +161,8 @@ void dragResize(PVEK_WINDOW window, UINT edges, POINT grab) {
             if (live) resizeWindow(window, width(rect), height(rect), edges & 1, edges & 8);
             else outline.show(rect);
         }
-        if (!buttonHeld() || !vekInfi(&began, 0, "vekGUISize")) break;
-        pump();
-        if (!IsWindow(hWnd)) return;
-    }
+    });
+    if (!alive) return;
     outline.hide();
     if (!live) resizeWindow(window, width(rect), height(rect), edges & 1, edges & 8);
     if (skin) {

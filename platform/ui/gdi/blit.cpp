@@ -183,6 +183,17 @@ BOOL stretch(HDC hdc, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, in
                           src->origin, Extent(xSrc, ySrc, wSrc, hSrc), rop);
 }
 
+// The device context whose surface holds logical pixel (x, y) inside its clipping, and that
+// pixel's place on the surface; null when there is none. GDI lock held.
+DeviceContext* pixelTarget(HDC hdc, int x, int y, QPoint* at) {
+    DeviceContext* dc = dcFrom(hdc);
+    if (dc == nullptr || dc->target == nullptr) {
+        return nullptr;
+    }
+    *at = QPoint(x, y) + dc->origin;
+    return dc->surfaceClip().contains(*at) ? dc : nullptr;
+}
+
 } // namespace
 
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
@@ -206,12 +217,9 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
     Guard guard(lock());
-    DeviceContext* dc = dcFrom(hdc);
-    if (dc == nullptr || dc->target == nullptr) {
-        return CLR_INVALID;
-    }
-    QPoint p = QPoint(x, y) + dc->origin;
-    if (!dc->surfaceClip().contains(p)) {
+    QPoint p;
+    DeviceContext* dc = pixelTarget(hdc, x, y, &p);
+    if (dc == nullptr) {
         return CLR_INVALID;
     }
     return colorrefFromRgb(dc->target->pixel(p.x(), p.y()));
@@ -219,12 +227,9 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     Guard guard(lock());
-    DeviceContext* dc = dcFrom(hdc);
-    if (dc == nullptr || dc->target == nullptr) {
-        return CLR_INVALID;
-    }
-    QPoint p = QPoint(x, y) + dc->origin;
-    if (!dc->surfaceClip().contains(p)) {
+    QPoint p;
+    DeviceContext* dc = pixelTarget(hdc, x, y, &p);
+    if (dc == nullptr) {
         return CLR_INVALID;
     }
     Pattern solid = solidPattern(*dc, dc->rgb(color));
