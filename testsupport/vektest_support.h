@@ -14,7 +14,8 @@ namespace vektest {
 // underscore, never empty ("empty" stands for an empty text).
 std::string testName(const std::string& text);
 
-// A new folder under the system's temporary folder, removed with everything in it at the end.
+// A new folder under the system's temporary folder, removed with everything in it at the end,
+// folders a test made read-only included.
 class TempFolder {
 public:
     explicit TempFolder(const std::string& prefix = "vek2-test");
@@ -25,6 +26,10 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // The full name of a file in the folder.
     std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+    // Removes a folder with everything in it as the destructor does; for a folder that outlived
+    // the object that made it (one kept across the program running itself again).
+    static void removeAll(const std::filesystem::path& path);
 
 private:
     std::filesystem::path path_;

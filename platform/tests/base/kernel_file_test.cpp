@@ -2,10 +2,9 @@
 #include <winbase.h>
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,18 +17,13 @@ namespace {
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vek-files-XXXXXX").string();
-        root_ = mkdtemp(tmpl.data());
+        ASSERT_FALSE(root_.empty());
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldCwd_ = cwd;
         ASSERT_EQ(chdir(root_.c_str()), 0);
     }
-    void TearDown() override {
-        ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
-        std::string cmd = "chmod -R u+w '" + root_ + "' && rm -rf '" + root_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
+    void TearDown() override { ASSERT_EQ(chdir(oldCwd_.c_str()), 0); }
 
     static void put(const char* name, const std::string& content) {
         std::ofstream(name, std::ios::binary) << content;
@@ -42,7 +36,8 @@ protected:
     }
     static bool exists(const char* name) { return access(name, F_OK) == 0; }
 
-    std::string root_;
+    vektest::TempFolder folder_{"vek-files"};
+    const std::string root_ = folder_.path().string();
     std::string oldCwd_;
 };
 

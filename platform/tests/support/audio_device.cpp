@@ -4,18 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace audiotest {
 namespace {
-
-std::filesystem::path MakeTempDir() {
-    std::random_device random;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("vek-audio-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 void WriteFrame(Bytes& out, const WAVEFORMATEX& format, int16_t left, int16_t right) {
     auto put = [&](int16_t v) {
@@ -30,8 +21,8 @@ DWORD Frames(const WAVEFORMATEX& format, DWORD ms) { return format.nSamplesPerSe
 
 } // namespace
 
-CapturedOutput::CapturedOutput() : dir_(MakeTempDir()) {
-    std::string device = "file:'" + (dir_ / "played.raw").string() + "',raw";
+CapturedOutput::CapturedOutput() {
+    std::string device = "file:'" + folder_.file("played.raw") + "',raw";
     setenv("VEK2_AUDIO_OUT", device.c_str(), 1);
     VekTestClockManual(TRUE);
 }
@@ -39,21 +30,19 @@ CapturedOutput::CapturedOutput() : dir_(MakeTempDir()) {
 CapturedOutput::~CapturedOutput() {
     VekTestClockManual(FALSE);
     unsetenv("VEK2_AUDIO_OUT");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
 }
 
 Bytes CapturedOutput::Captured() const {
-    std::ifstream in(dir_ / "played.raw", std::ios::binary);
+    std::ifstream in(folder_.file("played.raw"), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-RecordedInput::RecordedInput(const Bytes& sound) : dir_(MakeTempDir()) {
-    SaveFile((dir_ / "sound.raw").string(), sound);
-    std::ofstream((dir_ / "asoundrc"))
+RecordedInput::RecordedInput(const Bytes& sound) {
+    SaveFile(folder_.file("sound.raw"), sound);
+    std::ofstream(folder_.file("asoundrc"))
         << "pcm.vektestrecord { type file slave.pcm null file \"/dev/null\" infile \""
-        << (dir_ / "sound.raw").string() << "\" format raw }\n";
-    setenv("VEK2_AUDIO_CONFIG", (dir_ / "asoundrc").c_str(), 1);
+        << folder_.file("sound.raw") << "\" format raw }\n";
+    setenv("VEK2_AUDIO_CONFIG", folder_.file("asoundrc").c_str(), 1);
     setenv("VEK2_AUDIO_IN", "vektestrecord", 1);
     VekTestClockManual(TRUE);
 }
@@ -62,8 +51,6 @@ RecordedInput::~RecordedInput() {
     VekTestClockManual(FALSE);
     unsetenv("VEK2_AUDIO_IN");
     unsetenv("VEK2_AUDIO_CONFIG");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
 }
 
 MissingInput::MissingInput() { setenv("VEK2_AUDIO_IN", "vek_no_such_device", 1); }

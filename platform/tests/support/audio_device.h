@@ -5,8 +5,9 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <vektest_support.h>
+
 #include <cstdint>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,10 +27,10 @@ public:
 
     // The bytes the device has been given (complete once the output is closed).
     Bytes Captured() const;
-    std::string Folder() const { return dir_.string(); }
+    std::string Folder() const { return folder_.path().string(); }
 
 private:
-    std::filesystem::path dir_;
+    vektest::TempFolder folder_{"vek-audio"};
 };
 
 // Points the layer's recording at a device of the test's own (through an ALSA configuration file
@@ -42,7 +43,7 @@ public:
     RecordedInput& operator=(const RecordedInput&) = delete;
 
 private:
-    std::filesystem::path dir_;
+    vektest::TempFolder folder_{"vek-audio"};
 };
 
 // The layer's playback on a device name that ALSA does not know, restored on destruction.

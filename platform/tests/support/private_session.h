@@ -4,6 +4,8 @@
 // session's variables set before anything else runs. Define one PrivateSession at namespace scope.
 #pragma once
 
+#include <vektest_support.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,8 +23,10 @@ public:
             folder_ = folder;
             return;
         }
-        std::string folder = (std::filesystem::temp_directory_path() / "vektest-session-XXXXXX").string();
-        if (!mkdtemp(folder.data())) return;
+        // The folder outlives this process image: the program that runs next removes it.
+        vektest::TempFolder made("vektest-session");
+        if (made.path().empty()) return;
+        const std::string folder = made.path().string();
         setenv("VEKTEST_SESSION_FOLDER", folder.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
         setenv("VEK2_SESSION", folder.c_str(), 1);
@@ -39,11 +43,10 @@ public:
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         execv("/proc/self/exe", argv.data());
-        rmdir(folder.c_str()); // exec failed: ready() says so
+        // exec failed: the folder goes with `made`, and ready() says so
     }
     ~PrivateSession() {
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+        if (!folder_.empty()) vektest::TempFolder::removeAll(folder_);
     }
     bool ready() const { return !folder_.empty(); }
 

@@ -4,11 +4,11 @@
 #include "vektest.h"
 
 #include <gtest/gtest.h>
+#include <vektest_support.h>
 
-#include <atomic>
-#include <stdlib.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -20,12 +20,14 @@ public:
         char previous[MAX_PATH * 4];
         GetCurrentDirectory(sizeof previous, previous);
         previous_ = previous;
-        fs::remove_all(root());
-        fs::create_directories(root() + "/Themes/Default");
-        fs::create_directories(root() + "/home");
+        folder_.emplace("vekgui");
+        root_ = folder_->path().string();
+        ASSERT_FALSE(root_.empty());
+        fs::create_directories(root_ + "/Themes/Default");
+        fs::create_directories(root_ + "/home");
         // Settings the framework keeps (window positions) go to a store of the sandbox's own.
-        setenv("VEK2_HOME", (root() + "/home").c_str(), 1);
-        ASSERT_TRUE(SetCurrentDirectory(root().c_str()));
+        vektest::setEnvironment("VEK2_HOME", root_ + "/home");
+        ASSERT_TRUE(SetCurrentDirectory(root_.c_str()));
         VekTestMessageBoxRecord(0);
         ASSERT_TRUE(vekScriptInit());
     }
@@ -33,27 +35,27 @@ public:
         vekScriptCleanup();
         VekTestSetMessageBoxPolicy(NULL, NULL, NULL);
         SetCurrentDirectory(previous_.c_str());
-        std::error_code ignored;
-        fs::remove_all(root(), ignored);
+        folder_.reset();
     }
 
-    static const std::string& root() {
-        static const std::string path =
-            (fs::temp_directory_path() / ("vekgui-" + std::to_string(GetCurrentProcessId())))
-                .string();
-        return path;
-    }
+    const std::string& root() const { return root_; }
 
 private:
     std::string previous_;
+    std::optional<vektest::TempFolder> folder_;
+    std::string root_;
 };
 
-::testing::Environment* const gSandbox = ::testing::AddGlobalTestEnvironment(new Sandbox);
+Sandbox* const gSandbox = [] {
+    auto* sandbox = new Sandbox;
+    ::testing::AddGlobalTestEnvironment(sandbox);
+    return sandbox;
+}();
 
 } // namespace
 
 const std::string& sandboxBase() {
-    return Sandbox::root();
+    return gSandbox->root();
 }
 
 std::string writeSandboxFile(const std::string& relativePath, const std::string& bytes) {

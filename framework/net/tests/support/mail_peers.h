@@ -4,6 +4,8 @@
 // Python's email package reading a delivered message. No Windows or POSIX types cross this header.
 #pragma once
 
+#include <vektest_support.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -11,17 +13,8 @@
 // Everything here lives in its own namespace: other modules link this support library too.
 namespace mailpeer {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+// The mail tests' folders are the shared test folders.
+using vektest::TempFolder;
 
 bool writeBytes(const std::string& path, const std::string& bytes);
 std::string readBytes(const std::string& path);

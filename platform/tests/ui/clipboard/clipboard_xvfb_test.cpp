@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,9 +79,7 @@ protected:
         if (!server) GTEST_SKIP() << "Xvfb did not start";
         setenv("DISPLAY", server->display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        std::string folder = (std::filesystem::temp_directory_path() / "vekclipXXXXXX").string();
-        ASSERT_NE(mkdtemp(folder.data()), nullptr);
-        folder_ = folder;
+        ASSERT_FALSE(folder_.path().empty());
         WNDCLASS wc{};
         wc.lpfnWndProc = ownerProc;
         wc.lpszClassName = "VekClipboardXvfbOwner";
@@ -93,15 +90,14 @@ protected:
     }
     void TearDown() override {
         if (owner_) DestroyWindow(owner_);
-        if (!folder_.empty()) std::system(("rm -rf " + folder_).c_str());
     }
     // Runs a shell script while this thread serves the clipboard; its exit code.
     int run(const std::string& script) {
         return xvfbtest::runScript(script, [] { return true; });
     }
-    std::string file(const char* name) const { return folder_ + "/" + name; }
+    std::string file(const char* name) const { return folder_.file(name); }
 
-    std::string folder_;
+    vektest::TempFolder folder_{"vekclip"};
     HWND owner_ = nullptr;
 };
 

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -190,21 +189,20 @@ TEST_F(DragDropXvfb, ARealDragCarriesDataFromOneWindowToAnother) {
 }
 
 TEST_F(DragDropXvfb, AFileListDraggedFromAnotherProcessArrivesAsDropFiles) {
-    std::string folder = (std::filesystem::temp_directory_path() / "vekdragXXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    std::string out = std::string(folder) + "/child";
+    vektest::TempFolder folder("vekdrag");
+    ASSERT_FALSE(folder.path().empty());
+    std::string out = folder.file("child");
     HWND files = shown(filesProc, "VekDropFiles", 300, 0);
     DragAcceptFiles(files, TRUE);
     gDropped.clear();
 
-    gDoneFile = std::string(folder) + "/dropped";
+    gDoneFile = folder.file("dropped");
     std::string script = std::string(kChildVariable) + "='" + gDoneFile + "' '" + vektest::programPath() + "' > " + out +
                          " 2>/dev/null & " + dragScript("VekDragChild", "VekDropFiles") +
                          "; wait";
     int rc = xvfbtest::runScript(script, [] { return !gDropped.empty(); });
     std::string child = vektest::readFile(out);
     gDoneFile.clear();
-    std::system((std::string("rm -rf ") + folder).c_str());
     ASSERT_EQ(rc, 0) << "xdotool failed";
     ASSERT_EQ(gDropped.size(), 1u) << child;
     EXPECT_EQ(gDropped[0].names, (std::vector<std::string>{"/tmp/vek drag/a.txt", "/tmp/b.txt"}));
