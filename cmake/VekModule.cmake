@@ -1,17 +1,25 @@
 # How modules declare their tests and seal their libraries: vek_add_tests and vek_export_c_only.
 #
 # vek_add_tests(<module-name> <tests-dir> LIBS <libs...> [INCLUDES <dirs...>]
-#               [INTERNAL_TESTS <stems...> INTERNAL_LIBS <libs...>])
+#               [INTERNAL_TESTS <stems...> INTERNAL_LIBS <libs...>] [EXCLUDE <rooms...>])
 #
 # Every *_test.cpp under <tests-dir> (in any room below it) becomes its own test program <module-name>_<file> in build/bin, so one
 # file that does not build yet never holds back the others; each GoogleTest case is its own ctest test.
+# The rooms named in EXCLUDE are left to a vek_add_tests call of their own (tests of another build
+# of the module).
 # Files under <tests-dir>/support/ are compiled once and linked into every test program of the module.
 # The shared libraries export their API only: a test that reaches a module's internals names its
 # file's stem in INTERNAL_TESTS and links INTERNAL_LIBS (the module's objects) in place of LIBS.
 function(vek_add_tests module dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES;INTERNAL_TESTS;INTERNAL_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES;INTERNAL_TESTS;INTERNAL_LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   list(FILTER test_sources EXCLUDE REGEX "/support/")
+  foreach(room ${ARG_EXCLUDE})
+    file(GLOB_RECURSE excluded CONFIGURE_DEPENDS ${dir}/${room}/*_test.cpp)
+    if(excluded)
+      list(REMOVE_ITEM test_sources ${excluded})
+    endif()
+  endforeach()
   file(GLOB support_sources CONFIGURE_DEPENDS ${dir}/support/*.cpp)
   set(common_libs vektestsupport GTest::gtest GTest::gmock GTest::gtest_main)
   # The layer's test hooks: libvektest, unless the tests link the whole layer, hooks included.
