@@ -1,4 +1,5 @@
-// The device IDs, open checks, buffer-header rules and positions that wave input and output share.
+// The device IDs, open checks, buffer-header rules, thread hand-over and positions that wave input
+// and output share.
 #include "wave_device.h"
 
 #include "base/clock.h"

@@ -1,7 +1,7 @@
 // What wave input and output share: the device IDs they answer to, the checks before opening,
-// the rules for buffer headers, closing, and the position in the kind asked. Both directions
-// follow the same documented rules but one: an output plays an empty buffer as nothing, an input
-// has nowhere to record into one.
+// the rules for buffer headers, how a device's thread waits for work and is waited for, closing,
+// and the position in the kind asked. Both directions follow the same documented rules but one:
+// an output plays an empty buffer as nothing, an input has nowhere to record into one.
 #pragma once
 
 #include "alsa_pcm.h"

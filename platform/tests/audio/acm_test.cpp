@@ -8,6 +8,9 @@
 
 #include "support/audio_device.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace audiotest;
 
 namespace {
@@ -116,5 +119,30 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"sixteen_to_eight_bits", PcmFormat(8000, 1, 16), PcmFormat(8000, 1, 8),
                     Samples16({0, 32767, -32768}), Bytes{128, 255, 0}}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Two threads closing one stream at once: one closes it, the other is told the handle is gone, and
+// the stream is freed once (a sanitizer run catches a second free). Many rounds, so the two calls
+// overlap in some of them; the answer must not depend on which do.
+TEST(AcmTest, AStreamClosedByTwoThreadsAtOnceClosesOnce) {
+    WAVEFORMATEX pcm = PcmFormat(8000, 1, 16);
+    for (int round = 0; round < 100; ++round) {
+        HACMSTREAM stream = nullptr;
+        ASSERT_EQ(acmStreamOpen(&stream, NULL, &pcm, &pcm, NULL, 0, 0, 0), (MMRESULT)MMSYSERR_NOERROR);
+        std::atomic<int> ready{0};
+        MMRESULT results[2] = {};
+        auto close = [&](int i) {
+            ++ready;
+            while (ready < 2) {
+            }
+            results[i] = acmStreamClose(stream, 0);
+        };
+        std::thread other(close, 1);
+        close(0);
+        other.join();
+        EXPECT_EQ((results[0] == MMSYSERR_NOERROR) + (results[1] == MMSYSERR_NOERROR), 1) << "round " << round;
+        EXPECT_EQ((results[0] == MMSYSERR_INVALHANDLE) + (results[1] == MMSYSERR_INVALHANDLE), 1)
+            << "round " << round;
+    }
+}
 
 } // namespace
