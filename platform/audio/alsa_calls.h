@@ -14,7 +14,7 @@ namespace platform::audio {
     X(snd_pcm_open_lconf) X(snd_pcm_close) X(snd_pcm_set_params) X(snd_pcm_get_params)           \
     X(snd_pcm_nonblock) X(snd_pcm_frames_to_bytes) X(snd_pcm_writei) X(snd_pcm_readi)             \
     X(snd_pcm_recover) X(snd_pcm_delay) X(snd_pcm_state) X(snd_pcm_pause) X(snd_pcm_drop)         \
-    X(snd_pcm_prepare) X(snd_pcm_drain) X(snd_pcm_hw_params_malloc) X(snd_pcm_hw_params_free)     \
+    X(snd_pcm_prepare) X(snd_pcm_drain) X(snd_pcm_start) X(snd_pcm_hw_params_malloc) X(snd_pcm_hw_params_free)     \
     X(snd_pcm_hw_params_current) X(snd_pcm_hw_params_can_pause) X(snd_pcm_hw_params_any)          \
     X(snd_pcm_hw_params_set_rate_resample) X(snd_pcm_hw_params_test_access)                       \
     X(snd_pcm_hw_params_test_format) X(snd_pcm_hw_params_test_channels)                           \

@@ -3,6 +3,8 @@
 
 #include "alsa_calls.h"
 
+#include <windows.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -85,6 +87,10 @@ int openPcm(snd_pcm_t** pcm, Direction direction) {
                   : alsa().snd_pcm_open(pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
 }
 
+// Debug output when playback ran dry: the device is restarted, and a sound server behind ALSA
+// drops what it still held, so a short stretch of the sound may be missing.
+constexpr char kUnderrunText[] = "waveOut: the sound device ran dry (underrun) and was restarted\n";
+
 // About a fifth of a second held by the device: enough against scheduling hiccups on a busy
 // machine, little enough that pausing and volume changes are heard at once.
 constexpr unsigned kLatencyUs = 200'000;
@@ -138,6 +144,7 @@ bool AlsaPcm::write(const void* data, uint32_t frames) {
     while (frames > 0) {
         snd_pcm_sframes_t done = alsa().snd_pcm_writei(pcm_, bytes, frames);
         if (done < 0) {
+            if (done == -EPIPE) OutputDebugString(kUnderrunText);
             if (++failures > 3 || alsa().snd_pcm_recover(pcm_, (int)done, 1) < 0) return false;
             continue;
         }
@@ -176,6 +183,12 @@ bool AlsaPcm::pause(bool paused) {
     if (paused && state != SND_PCM_STATE_RUNNING) return true;
     if (!paused && state != SND_PCM_STATE_PAUSED) return true;
     return alsa().snd_pcm_pause(pcm_, paused ? 1 : 0) == 0;
+}
+
+void AlsaPcm::playHeld() {
+    if (!pcm_ || alsa().snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED) return;
+    snd_pcm_sframes_t held = 0;
+    if (alsa().snd_pcm_delay(pcm_, &held) == 0 && held > 0) alsa().snd_pcm_start(pcm_);
 }
 
 void AlsaPcm::drop() {

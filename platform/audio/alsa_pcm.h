@@ -34,13 +34,18 @@ public:
     uint32_t periodFrames() const { return periodFrames_; }
 
     // Plays or records whole frames, blocking as the device needs; recovers from an under- or
-    // overrun. False when the device failed for good.
+    // overrun (reported as debug output: a sound server may drop what it still held). False when
+    // the device failed for good.
     bool write(const void* data, uint32_t frames);
     bool read(void* data, uint32_t frames);
     // Frames written but not yet heard (0 when the device cannot tell).
     uint32_t delay();
     // Pauses or resumes the device where it can; false when it cannot pause.
     bool pause(bool paused);
+    // Starts a device that holds frames but has not started: it starts by itself only once a
+    // whole buffer is written, so the end of a sound (or a sound shorter than the buffer) would
+    // otherwise wait for ever.
+    void playHeld();
     void drop();  // stops at once, discarding what the device holds, and gets ready again
     void drain(); // plays what the device holds, then stops
 

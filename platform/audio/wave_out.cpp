@@ -71,6 +71,7 @@ struct WaveOut : WaveDevice {
     DWORD volume = 0xFFFFFFFF;
     bool resetRequested = false;
     bool writing = false;     // the thread is inside a device write
+    uint64_t heldPlayedAt = 0; // framesWritten when the device was last told to play what it held
 };
 
 // The volume new outputs start with; guarded by the kernel lock.
@@ -184,9 +185,13 @@ void doReset(KernelLock& lock, WaveOut& out) {
     out.cursor = 0;
     out.frontOffset = 0;
     out.loop = Loop{};
-    lock.unlock();
-    out.pcm.drop();
-    lock.lock();
+    // Frames the device still holds after every buffer was heard are the last moments of the
+    // sound, still in a sound server's pipeline: they play out rather than being cut off.
+    if (!back.empty()) {
+        lock.unlock();
+        out.pcm.drop();
+        lock.lock();
+    }
     out.running = false;
     out.stoppedHead = out.positionBase = out.framesWritten;
     for (LPWAVEHDR header : back) finishHeader(header);
@@ -240,6 +245,15 @@ void writePeriod(KernelLock& lock, WaveOut& out, std::vector<uint8_t>& scratch) 
     if (out.frontOffset >= current->dwBufferLength - current->dwBufferLength % out.format.nBlockAlign)
         finishBuffer(out);
     wakeWaiters();
+}
+
+// Out of data: what the device holds plays now, though it may be less than the device waits
+// for before it starts (a short sound, or the end of one after an underrun).
+void playHeld(KernelLock& lock, WaveOut& out) {
+    out.heldPlayedAt = out.framesWritten;
+    lock.unlock();
+    out.pcm.playHeld();
+    lock.lock();
 }
 
 // Buffers whose last frame has been heard, taken off the queue and marked done.
@@ -303,6 +317,10 @@ void playLoop(WaveOut* outPtr) {
         if (out.running && head >= out.framesWritten && !hasData(out)) stopHead(out, now);
         if (!out.paused && hasData(out) && out.framesWritten - head < out.lead) {
             writePeriod(lock, out, scratch);
+            continue;
+        }
+        if (!out.paused && !hasData(out) && out.heldPlayedAt != out.framesWritten) {
+            playHeld(lock, out);
             continue;
         }
         out.waitForWork(lock, nextDue(out));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <vektest_support.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -147,37 +148,91 @@ TEST_F(VekMp3Play, PlaysAPlayListToItsEnd) {
     EXPECT_NE(Stderr().find("Playing 2/2: "), std::string::npos) << Stderr();
 }
 
-TEST_F(VekMp3Play, PlaysAPlayListThroughTheDefaultDeviceToASoundServerAsOnADesktop) {
+// What a sound server heard of `expected`, judged: the same bytes in the same order, except that
+// each underrun the player reported may have cost one stretch (the server drops what it still
+// held when the device restarts). Empty when it holds; otherwise what went wrong.
+std::string HeardAsPlayed(const Bytes& heard, const Bytes& expected, int underruns) {
+    const size_t kFrame = 4, kAnchor = 64;
+    size_t h = 0, e = 0;
+    int gaps = 0;
+    while (h < heard.size()) {
+        if (e < expected.size() && std::equal(heard.begin() + h, heard.begin() + h + kFrame, expected.begin() + e)) {
+            h += kFrame, e += kFrame;
+            continue;
+        }
+        // Where what was heard goes on in the sound: past a lost stretch, or nowhere.
+        size_t length = std::min(kAnchor, heard.size() - h);
+        auto next = std::search(expected.begin() + e, expected.end(), heard.begin() + h, heard.begin() + h + length);
+        if (next == expected.end() || (size_t)(next - expected.begin()) % kFrame != 0)
+            return "heard a sound at byte " + std::to_string(h) + " that is not next in the play-list";
+        e = next - expected.begin();
+        ++gaps;
+    }
+    if (e < expected.size()) ++gaps; // the end was lost
+    if (gaps > underruns)
+        return "stretches of the sound lost: " + std::to_string(gaps) + ", underruns reported: " +
+               std::to_string(underruns) + " (heard " + std::to_string(heard.size()) + " sounding bytes of " +
+               std::to_string(expected.size()) + ")";
+    return "";
+}
+
+int CountOf(const std::string& text, const std::string& line) {
+    int count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+}
+
+struct ServerCase {
+    const char* what;
+    size_t bytes; // of each file taken from the start of the stream; 0 for all of it
+};
+
+void PrintTo(const ServerCase& c, std::ostream* out) { *out << c.what; }
+
+class VekMp3PlayToASoundServer : public VekMp3Play, public ::testing::WithParamInterface<ServerCase> {};
+
+// As on a desktop whose sound server runs: no --device, so ALSA's default device reaches the
+// server through ALSA's pulse plug-in. Both streams are 44100 Hz stereo, the sink's own rate, so
+// that the server resamples nothing.
+TEST_P(VekMp3PlayToASoundServer, PlaysAPlayListThroughTheDefaultDevice) {
     if (vektest::runCommand("command -v pulseaudio >/dev/null && command -v parec >/dev/null") != 0)
         GTEST_SKIP() << "pulseaudio and parec are not installed (scripts/setup installs them)";
-    // Both at 44100 Hz stereo, the sink's own rate, so that the server resamples nothing.
-    Copy("l3-hecommon.bit", "first.mp3");
-    Copy("l2-fl11.bit", "second.mp3");
-    std::ofstream(dir_ / "list.m3u") << "first.mp3\nsecond.mp3\n";
+    const ServerCase& c = GetParam();
+    int index = 0;
+    for (const char* stream : {"l3-hecommon.bit", "l2-fl11.bit"}) {
+        Bytes bytes = ReadBytes(Stream(stream));
+        if (c.bytes && c.bytes < bytes.size()) bytes.resize(c.bytes);
+        std::ofstream(dir_ / ("track" + std::to_string(++index) + ".mp3"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    }
+    std::ofstream(dir_ / "list.m3u") << "track1.mp3\ntrack2.mp3\n";
     SoundServer server(dir_ / "pulse", 44100);
     ASSERT_TRUE(server.Ready()) << "the sound server did not start";
     fs::path heard = dir_ / "heard.raw";
     ASSERT_TRUE(server.Record(heard)) << "the sink's monitor cannot be recorded";
-    // No --device: ALSA's default device, which reaches the server through ALSA's pulse plug-in
-    // as on a desktop whose sound server runs.
-    ASSERT_EQ(Play("\"" + (dir_ / "list.m3u").string() + "\"", "env " + server.Environment()), 0) << Stderr();
+    // With debug output, which reports each underrun of the device.
+    ASSERT_EQ(Play("\"" + (dir_ / "list.m3u").string() + "\"", "env VEK2_DEBUG=1 " + server.Environment()), 0)
+        << Stderr();
     EXPECT_NE(Stderr().find("Playing 2/2: "), std::string::npos) << Stderr();
     // What the server still had in hand reaches the monitor, then some silence after it.
     uintmax_t played = fs::file_size(heard);
     EXPECT_TRUE(WaitFor([&] { return fs::file_size(heard) > played + 44100; }, 20));
     server.StopRecording();
-    Bytes expected = Decoded((dir_ / "first.mp3").string());
-    Bytes second = Decoded((dir_ / "second.mp3").string());
+    Bytes expected = Decoded((dir_ / "track1.mp3").string());
+    Bytes second = Decoded((dir_ / "track2.mp3").string());
     expected.insert(expected.end(), second.begin(), second.end());
-    ASSERT_FALSE(Sounding(expected).empty());
+    Bytes want = Sounding(expected);
+    ASSERT_FALSE(want.empty());
     // Between tracks, and whenever a busy machine keeps it waiting for data, the server plays
-    // silence; the sound itself arrives whole and unchanged.
-    Bytes got = Sounding(ReadBytes(heard)), want = Sounding(expected);
-    size_t same = 0;
-    while (same < got.size() && same < want.size() && got[same] == want[same]) ++same;
-    EXPECT_TRUE(got == want) << "heard " << got.size() << " sounding bytes of " << want.size()
-                             << "; the first " << same << " are the same";
+    // silence; the sound itself arrives whole and unchanged unless the device ran dry.
+    int underruns = CountOf(Stderr(), "waveOut: the sound device ran dry");
+    EXPECT_EQ(HeardAsPlayed(Sounding(ReadBytes(heard)), want, underruns), "");
 }
+
+// Tracks shorter than the device's buffer never fill it, so the device would not start by itself.
+INSTANTIATE_TEST_SUITE_P(Tracks, VekMp3PlayToASoundServer,
+                         ::testing::Values(ServerCase{"Whole", 0}, ServerCase{"ShorterThanTheDeviceBuffer", 3000}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(VekMp3Play, AnEntryThatCannotPlayIsReportedAndTheRestPlays) {
     std::string missing = (dir_ / "missing.mp3").string();
