@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -89,6 +90,24 @@ UINT_PTR startDevice(Direction direction, WaveDevice* device, std::function<void
 // WAVERR_STILLPLAYING while buffers are queued; else its thread ends, an output plays what its
 // PCM holds, the device is freed and its callback told `closedMessage`. Without the kernel lock.
 MMRESULT closeDevice(Direction direction, UINT_PTR handle, UINT closedMessage);
+
+// waveInOpen and waveOutOpen: the checks before opening, then a new Device with its PCM open, made
+// ready by `setUp` and started with its thread running `loop`. The caller holds the handle before
+// the callback hears `openedMessage`, as a callback may use it at once.
+template <typename Device, typename Handle, typename SetUp>
+MMRESULT openWave(Direction direction, Handle* result, UINT id, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                  DWORD_PTR instance, DWORD flags, UINT openedMessage, SetUp setUp, void (*loop)(Device*)) {
+    if (result) *result = nullptr;
+    if (auto answer = answerBeforeOpen(direction, result != nullptr, id, format, flags)) return *answer;
+    auto device = std::make_unique<Device>();
+    MMRESULT opened = openDevice(*device, direction, *format, flags, callback, instance);
+    if (opened != MMSYSERR_NOERROR) return opened;
+    setUp(*device);
+    Device* raw = device.release();
+    *result = reinterpret_cast<Handle>(startDevice(direction, raw, [raw, loop] { loop(raw); }));
+    raw->callback.notify(*result, openedMessage, 0);
+    return MMSYSERR_NOERROR;
+}
 
 // Blocks until the open device's thread has done everything due at the current time and waits
 // for the clock or for a caller. False when the direction has no open device with that handle.

@@ -173,17 +173,9 @@ MMRESULT WINAPI waveInGetDevCaps(UINT_PTR device, LPWAVEINCAPS caps, UINT size) 
 
 MMRESULT WINAPI waveInOpen(LPHWAVEIN result, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
                            DWORD_PTR instance, DWORD flags) {
-    if (result) *result = nullptr;
-    if (auto answer = answerBeforeOpen(Direction::kCapture, result != nullptr, device, format, flags))
-        return *answer;
-    auto in = std::make_unique<WaveIn>();
-    MMRESULT opened = openDevice(*in, Direction::kCapture, *format, flags, callback, instance);
-    if (opened != MMSYSERR_NOERROR) return opened;
-    in->period = in->pcm.periodFrames();
-    WaveIn* raw = in.release();
-    *result = reinterpret_cast<HWAVEIN>(startDevice(Direction::kCapture, raw, [raw] { recordLoop(raw); }));
-    raw->callback.notify(*result, WIM_OPEN, 0);
-    return MMSYSERR_NOERROR;
+    auto setUp = [](WaveIn& in) { in.period = in.pcm.periodFrames(); };
+    return openWave(Direction::kCapture, result, device, format, callback, instance, flags, WIM_OPEN, setUp,
+                    recordLoop);
 }
 
 MMRESULT WINAPI waveInClose(HWAVEIN handle) {

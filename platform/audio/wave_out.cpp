@@ -378,19 +378,13 @@ MMRESULT WINAPI waveOutGetDevCaps(UINT_PTR device, LPWAVEOUTCAPS caps, UINT size
 
 MMRESULT WINAPI waveOutOpen(LPHWAVEOUT result, UINT device, LPCWAVEFORMATEX format,
                             DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
-    if (result) *result = nullptr;
-    if (auto answer = answerBeforeOpen(Direction::kPlayback, result != nullptr, device, format, flags))
-        return *answer;
-    auto out = std::make_unique<WaveOut>();
-    MMRESULT opened = openDevice(*out, Direction::kPlayback, *format, flags, callback, instance);
-    if (opened != MMSYSERR_NOERROR) return opened;
-    out->lead = out->pcm.bufferFrames();
-    out->period = std::min(out->pcm.periodFrames(), out->lead);
-    out->volume = gDeviceVolumeNow();
-    WaveOut* raw = out.release();
-    *result = reinterpret_cast<HWAVEOUT>(startDevice(Direction::kPlayback, raw, [raw] { playLoop(raw); }));
-    raw->callback.notify(*result, WOM_OPEN, 0);
-    return MMSYSERR_NOERROR;
+    auto setUp = [](WaveOut& out) {
+        out.lead = out.pcm.bufferFrames();
+        out.period = std::min(out.pcm.periodFrames(), out.lead);
+        out.volume = gDeviceVolumeNow();
+    };
+    return openWave(Direction::kPlayback, result, device, format, callback, instance, flags, WOM_OPEN, setUp,
+                    playLoop);
 }
 
 MMRESULT WINAPI waveOutClose(HWAVEOUT handle) {
