@@ -65,18 +65,18 @@ const Leftover kLeftovers[] = {
 
 class TempFolderRemoval : public ::testing::TestWithParam<Leftover> {};
 
-// The child makes a folder, leaves the case's files in it and lets it go; it reports the folder's
-// path through `pipe` and exits with 0 when the folder is gone.
-[[noreturn]] void removeAsOrdinaryUser(const Leftover& leftover, int pipe) {
+// The child makes its folder inside `parent`, leaves the case's files in it and lets it go; it
+// exits with 0 when the folder is gone.
+[[noreturn]] void removeAsOrdinaryUser(const Leftover& leftover, const fs::path& parent) {
     const uid_t nobody = 65534;
     if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
-    std::string path;
+    vektest::setEnvironment("TMPDIR", parent.string());
+    fs::path path;
     {
         vektest::TempFolder folder("vek2-removal");
         if (folder.path().empty()) _exit(3);
-        path = folder.path().string();
-        if (write(pipe, path.data(), path.size()) != static_cast<ssize_t>(path.size())) _exit(4);
-        leftover.make(folder.path());
+        path = folder.path();
+        leftover.make(path);
     }
     std::error_code error;
     bool left = fs::exists(path, error) || error;
@@ -84,26 +84,20 @@ class TempFolderRemoval : public ::testing::TestWithParam<Leftover> {};
 }
 
 TEST_P(TempFolderRemoval, LeavesNothingBehind) {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
+    // Open to every user, so that the child may make its folder here whoever it runs as; what it
+    // cannot remove goes with this folder, with this process's rights.
+    vektest::TempFolder parent("vek2-removal-parent");
+    ASSERT_FALSE(parent.path().empty());
+    fs::permissions(parent.path(), fs::perms::all);
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ends[0]);
-        removeAsOrdinaryUser(GetParam(), ends[1]);
-    }
-    close(ends[1]);
-    std::string path;
-    char chunk[256];
-    for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;)
-        path.append(chunk, static_cast<size_t>(n));
-    close(ends[0]);
+    if (child == 0) removeAsOrdinaryUser(GetParam(), parent.path());
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "left behind: " << path;
-    // Whatever the child could not remove goes now, with this process's rights.
-    if (!path.empty()) vektest::TempFolder::removeAll(path);
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "this process cannot become an ordinary user";
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "an ordinary user cannot reach " << parent.path();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the folder was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Leftovers, TempFolderRemoval, ::testing::ValuesIn(kLeftovers),
