@@ -83,13 +83,19 @@ size_t readMore(PVEK_PROXY p, BYTE* pBuffer, size_t nHave, size_t nWant) {
     return nHave + (nRead > 0 ? (size_t)nRead : 0);
 }
 
+// A reply that arrived only in part.
+int failCut(PVEK_PROXY p, size_t nRead) {
+    return fail(p, WSAECONNABORTED, "Proxy server reply too short (%ld %s)", (long)nRead,
+                nRead == 1 ? "byte" : "bytes");
+}
+
 // A reply that ended early, or no reply at all because the proxy closed.
 int failShort(PVEK_PROXY p, size_t nRead) {
     if (!inExchange(p))
         return VEK_PROXY_STEP_ERROR; // already reported through the control socket's error route
     if (nRead == 0)
         return fail(p, WSAECONNRESET, "Proxy server closed the connection during the exchange");
-    return fail(p, WSAECONNABORTED, "Proxy server reply too short (%ld bytes)", (long)nRead);
+    return failCut(p, nRead);
 }
 
 int failGarbled(PVEK_PROXY p) {
@@ -349,7 +355,7 @@ int stepBound(PVEK_SOCKET pControl, PVEK_PROXY p) {
     // The peer's stream follows the reply on this connection: after a reply that cannot be read,
     // nothing that follows can be trusted, so the listen ends.
     if (result == Parse::Short)
-        return fail(p, WSAECONNABORTED, "Proxy server reply too short (%ld bytes)", (long)nRead);
+        return failCut(p, nRead);
     if (result == Parse::Garbled) return failGarbled(p);
     if (parsed.bCode != 0) {
         int nCode = commandErrorCode(pControl, parsed.bCode);

@@ -31,9 +31,47 @@ bool isProxied(PVEK_SOCKET pSock) {
     return (pSock->dwFlags & VEK_SOCK_PROXIED) != 0;
 }
 
-void setOSSocket(PVEK_SOCKET pSock, SOCKET hSocket) {
+// The result of a call on a record's OS socket, and its Windows Sockets error when it failed.
+struct OSResult {
+    int nResult;
+    int nError;
+};
+
+// Runs call(hSocket) on pSock's OS socket (0 once the record is gone) under the registry lock. The
+// socket thread hands a proxied stream its OS socket and closes it again on a reconnect under the
+// same lock, so a call on another thread never uses a socket that is changing hands or closing.
+// The calls are quick: every socket here is non-blocking. Failures are reported once the lock is
+// let go, as the owner hears of them at once and may call back.
+template <typename Call>
+OSResult onOSSocket(PVEK_SOCKET pSock, Call call) {
     RegistryLock lock;
-    pSock->hSocket = hSocket;
+    int nResult = call(isValid(pSock) ? pSock->hSocket : 0);
+    return {nResult, nResult == SOCKET_ERROR ? WSAGetLastError() : 0};
+}
+
+// Closes the OS socket pSock holds, if any, taken from the record first so that no call on
+// another thread picks it up on its way out.
+void closeOSSocket(PVEK_SOCKET pSock) {
+    SOCKET hOld = exchangeOSSocket(pSock, 0);
+    if (hOld) closesocket(hOld);
+}
+
+// Selects lEvents and the close for pSock on the socket window; the caller holds the registry
+// lock, and reports a failure (*pnError, the Windows Sockets error) once it has let go of it.
+BOOL selectEvents(PVEK_SOCKET pSock, long lEvents, int* pnError) {
+    if (isProxied(pSock) && pSock->nType == VEK_SOCK_TCP) {
+        rememberEvents(pSock, lEvents);
+        if (!pSock->hSocket) return TRUE; // selected once the proxy supplies the OS socket
+    }
+    if (WSAAsyncSelect(pSock->hSocket, window(), kSelectMsg, lEvents | VEK_SOCK_CLOSE) == 0)
+        return TRUE;
+    *pnError = WSAGetLastError();
+    return FALSE;
+}
+
+// Reports a failed select on pSock's error route.
+BOOL failSelect(PVEK_SOCKET pSock, int nError) {
+    return vekSockReportError(pSock, (DWORD)nError, "vekSockNotify() - WSAAsyncSelect()");
 }
 
 // The direct stream socket on which the proxy client talks to the proxy for pSock.
@@ -67,10 +105,7 @@ void startProxy(PVEK_SOCKET pSock, LPCSTR szDestination, WORD wDestPort, int nCo
         // A listen learns its port from the proxy's reply.
         if (nConnType == kProxyListen) pSock->dwLocalPort = 0;
         // A stream that went through the proxy before starts again without its old connection.
-        if (pSock->nType == VEK_SOCK_TCP && pSock->hSocket) {
-            closesocket(pSock->hSocket);
-            setOSSocket(pSock, 0);
-        }
+        if (pSock->nType == VEK_SOCK_TCP) closeOSSocket(pSock);
         // An exchange that ended with the control socket closed (a refused method) needs a new
         // one.
         if (!pSock->pProxyControl) attachControl(pSock);
@@ -144,7 +179,7 @@ PVEK_SOCKET vekSockCreate(int nType, int nMode, DWORD dwFlags) {
                 vekSockReportError(pSock, 0, "vekSockCreate() - socket()");
                 return vekSockClose(pSock);
             }
-            setOSSocket(pSock, hSocket);
+            exchangeOSSocket(pSock, hSocket);
         }
         vekSockNotify(pSock, 0);
     }
@@ -175,13 +210,14 @@ BOOL vekSockListen(PVEK_SOCKET pSock, WORD wPort) {
 
 BOOL vekSockNotify(PVEK_SOCKET pSock, long lEvents) {
     if (!isValid(pSock) || !waitForWindow()) return FALSE;
-    if (isProxied(pSock) && pSock->nType == VEK_SOCK_TCP) {
-        rememberEvents(pSock, lEvents);
-        if (!pSock->hSocket) return TRUE; // selected once the proxy supplies the OS socket
+    int nError = 0;
+    {
+        RegistryLock lock;
+        if (!isValid(pSock)) return FALSE;
+        if (selectEvents(pSock, lEvents, &nError)) return TRUE;
     }
-    if (WSAAsyncSelect(pSock->hSocket, window(), kSelectMsg, lEvents | VEK_SOCK_CLOSE) != 0)
-        return vekSockReportError(pSock, 0, "vekSockNotify() - WSAAsyncSelect()");
-    return TRUE;
+    // Reported once the lock is let go: the owner hears of it at once and may call back.
+    return failSelect(pSock, nError);
 }
 
 BOOL vekSockConnect(PVEK_SOCKET pSock, const SOCKADDR_IN* pAddr) {
@@ -190,7 +226,7 @@ BOOL vekSockConnect(PVEK_SOCKET pSock, const SOCKADDR_IN* pAddr) {
     snprintf(szHost, sizeof szHost, "%s", inet_ntoa(pAddr->sin_addr));
     char szTarget[64];
     snprintf(szTarget, sizeof szTarget, "IP:%s Port:%d", szHost, (int)ntohs(pAddr->sin_port));
-    pSock->bClosed = FALSE;
+    setClosed(pSock, FALSE);
     if (isProxied(pSock)) {
         int nConnType = pSock->nType == VEK_SOCK_UDP ? kProxyDatagram : kProxyConnect;
         startProxy(pSock, szHost, ntohs(pAddr->sin_port), nConnType);
@@ -199,20 +235,26 @@ BOOL vekSockConnect(PVEK_SOCKET pSock, const SOCKADDR_IN* pAddr) {
     // Read before connecting: once a stream connects, the socket thread may act on it (a proxy
     // exchange can end and close it) while this call is still here.
     bool bDatagram = pSock->nType == VEK_SOCK_UDP;
-    if (connect(pSock->hSocket, (const struct sockaddr*)pAddr, sizeof *pAddr) != 0) {
-        int nError = WSAGetLastError();
-        if (nError != WSAEWOULDBLOCK)
-            return vekSockReportError(pSock, nError, "vekSockConnect() - connect(%s)", szTarget);
-    }
+    OSResult connected = onOSSocket(pSock, [&](SOCKET hSocket) {
+        return connect(hSocket, (const struct sockaddr*)pAddr, sizeof *pAddr);
+    });
+    if (connected.nResult != 0 && connected.nError != WSAEWOULDBLOCK)
+        return vekSockReportError(pSock, (DWORD)connected.nError, "vekSockConnect() - connect(%s)",
+                                  szTarget);
     if (bDatagram) routeEvent(pSock, VEK_SOCK_CONNECT);
     return TRUE;
 }
 
 BOOL vekSockGetIP(PVEK_SOCKET pSock, SOCKADDR_IN* pAddr) {
-    if (!isValid(pSock) || !pAddr || !pSock->hSocket) return FALSE;
-    int nLen = sizeof *pAddr;
-    if (getsockname(pSock->hSocket, (struct sockaddr*)pAddr, &nLen) != 0)
-        return vekSockReportError(pSock, 0, "vekSockGetIP()");
+    if (!pAddr) return FALSE;
+    bool bConnected = false;
+    OSResult named = onOSSocket(pSock, [&](SOCKET hSocket) {
+        bConnected = hSocket != 0;
+        int nLen = sizeof *pAddr;
+        return bConnected ? getsockname(hSocket, (struct sockaddr*)pAddr, &nLen) : 0;
+    });
+    if (!bConnected) return FALSE;
+    if (named.nResult != 0) return vekSockReportError(pSock, (DWORD)named.nError, "vekSockGetIP()");
     return TRUE;
 }
 
@@ -222,10 +264,12 @@ int vekSockSend(PVEK_SOCKET pSock, LPCVOID pData, int nLen) {
         if (!proxyHooks().pfnSendUDP) return 0;
         return proxyHooks().pfnSendUDP(pSock->pProxy, NULL, pData, nLen);
     }
-    int nSent = send(pSock->hSocket, (const char*)pData, nLen, 0);
-    if (nSent == SOCKET_ERROR)
-        return vekSockReportError(pSock, 0, "vekSockSend() - send(%ld Bytes)", (long)nLen);
-    return nSent;
+    OSResult sent = onOSSocket(
+        pSock, [&](SOCKET hSocket) { return send(hSocket, (const char*)pData, nLen, 0); });
+    if (sent.nResult == SOCKET_ERROR)
+        return vekSockReportError(pSock, (DWORD)sent.nError, "vekSockSend() - send(%ld Bytes)",
+                                  (long)nLen);
+    return sent.nResult;
 }
 
 int vekSockRecv(PVEK_SOCKET pSock, LPVOID pBuffer, int nSize) {
@@ -235,43 +279,49 @@ int vekSockRecv(PVEK_SOCKET pSock, LPVOID pBuffer, int nSize) {
         SOCKADDR_IN from;
         return proxyHooks().pfnRecvUDP(pSock->pProxy, &from, pBuffer, nSize);
     }
-    int nRead = recv(pSock->hSocket, (char*)pBuffer, nSize, 0);
-    if (nRead == SOCKET_ERROR)
-        return vekSockReportError(pSock, 0, "vekSockRecv() - recv(%ld Bytes)", (long)nSize);
-    return nRead;
+    OSResult read = onOSSocket(
+        pSock, [&](SOCKET hSocket) { return recv(hSocket, (char*)pBuffer, nSize, 0); });
+    if (read.nResult == SOCKET_ERROR)
+        return vekSockReportError(pSock, (DWORD)read.nError, "vekSockRecv() - recv(%ld Bytes)",
+                                  (long)nSize);
+    return read.nResult;
 }
 
 int vekSockSendUDP(PVEK_SOCKET pSock, const SOCKADDR_IN* pTo, LPCVOID pData, int nLen) {
     if (!isValid(pSock) || !pTo) return 0;
-    int nSent = sendto(pSock->hSocket, (const char*)pData, nLen, 0, (const struct sockaddr*)pTo,
-                       sizeof *pTo);
-    if (nSent == SOCKET_ERROR)
-        return vekSockReportError(pSock, 0, "vekSockSendUDP() - sendto(%ld Bytes)", (long)nLen);
-    return nSent;
+    OSResult sent = onOSSocket(pSock, [&](SOCKET hSocket) {
+        return sendto(hSocket, (const char*)pData, nLen, 0, (const struct sockaddr*)pTo, sizeof *pTo);
+    });
+    if (sent.nResult == SOCKET_ERROR)
+        return vekSockReportError(pSock, (DWORD)sent.nError,
+                                  "vekSockSendUDP() - sendto(%ld Bytes)", (long)nLen);
+    return sent.nResult;
 }
 
 int vekSockRecvUDP(PVEK_SOCKET pSock, SOCKADDR_IN* pFrom, LPVOID pBuffer, int nSize) {
     if (!isValid(pSock)) return 0;
     SOCKADDR_IN from = {};
     int nLen = sizeof from;
-    int nRead = recvfrom(pSock->hSocket, (char*)pBuffer, nSize, 0, (struct sockaddr*)&from, &nLen);
-    if (nRead == SOCKET_ERROR)
-        return vekSockReportError(pSock, 0, "vekSockRecvUDP() - recvfrom(%ld Bytes)", (long)nSize);
+    OSResult read = onOSSocket(pSock, [&](SOCKET hSocket) {
+        return recvfrom(hSocket, (char*)pBuffer, nSize, 0, (struct sockaddr*)&from, &nLen);
+    });
+    if (read.nResult == SOCKET_ERROR)
+        return vekSockReportError(pSock, (DWORD)read.nError,
+                                  "vekSockRecvUDP() - recvfrom(%ld Bytes)", (long)nSize);
     if (pFrom) *pFrom = from;
-    return nRead;
+    return read.nResult;
 }
 
 BOOL vekSockReset(PVEK_SOCKET pSock, int nType) {
     if (!isValid(pSock)) return FALSE;
-    if (pSock->hSocket) closesocket(pSock->hSocket);
-    setOSSocket(pSock, 0);
+    closeOSSocket(pSock);
     SOCKET hSocket = socket(AF_INET, nType, 0);
     if (hSocket == INVALID_SOCKET) {
         vekSockReportError(pSock, 0, "vekSockReset() - socket()");
         vekSockClose(pSock);
         return FALSE;
     }
-    setOSSocket(pSock, hSocket);
+    exchangeOSSocket(pSock, hSocket);
     return TRUE;
 }
 
@@ -282,10 +332,19 @@ void deselect(SOCKET hSocket) {
 }
 
 BOOL adoptSocket(PVEK_SOCKET pSock, SOCKET hSocket, PVEK_SOCKET pEventsOf) {
-    setOSSocket(pSock, hSocket);
-    long lEvents = 0;
-    rememberedEvents(pEventsOf, &lEvents);
-    return vekSockNotify(pSock, lEvents);
+    int nError = 0;
+    {
+        RegistryLock lock;
+        if (!isValid(pSock)) {
+            if (hSocket) closesocket(hSocket); // nobody else would ever close it
+            return FALSE;
+        }
+        pSock->hSocket = hSocket;
+        long lEvents = 0;
+        rememberedEvents(pEventsOf, &lEvents);
+        if (selectEvents(pSock, lEvents, &nError)) return TRUE;
+    }
+    return failSelect(pSock, nError);
 }
 
 } // namespace vek::sock

@@ -99,7 +99,7 @@ BOOL dispatchDatagram(PVEK_SOCKET pSock, WORD wID, DWORD dwLen, LPBYTE pData) {
 
 BOOL dispatchFrame(PVEK_SOCKET pSock, WORD wID, DWORD dwLen, LPBYTE pData) {
     if (wID == VEK_PACKET_CLOSE) {
-        pSock->bClosed = TRUE;
+        setClosed(pSock, TRUE);
         routeEvent(pSock, VEK_SOCK_CLOSE);
         return TRUE;
     }

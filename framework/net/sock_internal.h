@@ -36,13 +36,24 @@ private:
 
 // TRUE while pSock is a live record (takes the registry lock briefly).
 BOOL isValid(PVEK_SOCKET pSock);
+// Puts hSocket in pSock's place under the registry lock; the OS socket it held before. The socket
+// thread gives a proxied stream its OS socket and takes it away again this way, so calls on other
+// threads use a record's OS socket only under the same lock.
+SOCKET exchangeOSSocket(PVEK_SOCKET pSock, SOCKET hSocket);
+// bClosed is set on the socket thread as a close arrives and cleared by a connect on the owner's
+// thread; the record's layout is fixed, so both write it through an atomic view.
+inline void setClosed(PVEK_SOCKET pSock, BOOL bClosed) {
+    std::atomic_ref<DWORD>(pSock->bClosed).store(bClosed ? TRUE : FALSE);
+}
 // The live record whose OS socket is hSocket, or null.
 PVEK_SOCKET findByOS(SOCKET hSocket);
 // The close routine the registry runs on each record it removes.
 void closeRecord(LPVOID pRecord);
 
 // A proxied stream socket has no OS socket until the proxy hands one over, so the events its owner
-// asks for are kept here and selected on the socket it adopts (and again after a reconnect).
+// asks for are kept here and selected on the socket it adopts (and again after a reconnect). Kept
+// and selected under one hold of the registry lock: so of an owner asking for events and the socket
+// thread handing the socket over, whichever comes second selects the events asked for last.
 void rememberEvents(PVEK_SOCKET pSock, long lEvents);
 // TRUE (and the events) when events were kept for pSock.
 BOOL rememberedEvents(PVEK_SOCKET pSock, long* plEvents);

@@ -59,6 +59,14 @@ BOOL isValid(PVEK_SOCKET pSock) {
     return FALSE;
 }
 
+SOCKET exchangeOSSocket(PVEK_SOCKET pSock, SOCKET hSocket) {
+    RegistryLock lock;
+    SOCKET hOld = pSock->hSocket;
+    // Owners read the field directly: a store that changes nothing is left out.
+    if (hOld != hSocket) pSock->hSocket = hSocket;
+    return hOld;
+}
+
 PVEK_SOCKET findByOS(SOCKET hSocket) {
     RegistryLock lock;
     if (!lock || hSocket == 0) return NULL;

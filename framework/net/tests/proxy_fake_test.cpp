@@ -10,6 +10,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -295,6 +296,102 @@ TEST_F(SocksScripted, HandedConnectionCarriesTheEventsTheOwnerAskedFor) {
     vekSockClose(owner);
 }
 
+constexpr long kAllEvents = VEK_SOCK_READ | VEK_SOCK_CONNECT | VEK_SOCK_CLOSE;
+
+// A call the owner makes on another thread just before the socket thread hands it its connection,
+// and the events the owner asked for before the exchange.
+struct CallBeforeHandOverCase {
+    const char* what;
+    void (*call)(PVEK_SOCKET owner);
+    long ownEvents;
+};
+
+class SocksScriptedCallBeforeHandOver
+    : public SocksScripted,
+      public testing::WithParamInterface<CallBeforeHandOverCase> {};
+
+// The hand-over takes the socket from where the other thread's call left it; the connection then
+// carries the conversation both ways, with reads reported.
+TEST_P(SocksScriptedCallBeforeHandOver, IsSeenByTheHandOver) {
+    const CallBeforeHandOverCase& cc = GetParam();
+    PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
+    ASSERT_NE(owner, nullptr);
+    vekSockSetEventHandler(owner, recordEvent);
+    ASSERT_TRUE(vekSockNotify(owner, cc.ownEvents));
+    ASSERT_TRUE(vekSockConnect(owner, &dest_));
+    auto c = acceptControl();
+    upToCommand(*c);
+    {
+        OtherThreadCall call([&] { cc.call(owner); });
+        ASSERT_TRUE(call.waitDone());
+        ASSERT_TRUE(c->send(socks5Reply(0)));
+        ASSERT_TRUE(waitEvent(owner, VEK_SOCK_CONNECT));
+    }
+    ASSERT_TRUE(c->send(textBytes("hello")));
+    ASSERT_TRUE(waitEvent(owner, VEK_SOCK_READ));
+    char buffer[8] = {};
+    EXPECT_EQ(vekSockRecv(owner, buffer, sizeof buffer), 5);
+    EXPECT_EQ(vekSockSend(owner, "world", 5), 5);
+    EXPECT_EQ(c->receive(5), textBytes("world"));
+    EXPECT_EQ(eventsOn(owner, VEK_SOCK_CONNECT), 1u);
+    vekSockClose(owner);
+}
+
+const CallBeforeHandOverCase kCallsBeforeHandOver[] = {
+    // Reads are asked for on the other thread only: the connection must carry them.
+    {"notify", [](PVEK_SOCKET s) { vekSockNotify(s, kAllEvents); },
+     VEK_SOCK_CONNECT | VEK_SOCK_CLOSE},
+    {"local address",
+     [](PVEK_SOCKET s) {
+         SOCKADDR_IN addr;
+         EXPECT_FALSE(vekSockGetIP(s, &addr)) << "no connection, no address";
+     },
+     kAllEvents},
+};
+INSTANTIATE_TEST_SUITE_P(Calls, SocksScriptedCallBeforeHandOver,
+                         testing::ValuesIn(kCallsBeforeHandOver),
+                         whatName<CallBeforeHandOverCase>);
+
+// The owner sends on another thread over and over while the socket thread hands it its
+// connection, again and again: sends between two connections fail, sends on a connection reach
+// its far end, and none reaches a control connection.
+TEST_F(SocksScripted, SendsOnAnotherThreadDuringHandOversGoToTheConnectionAtHand) {
+    PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
+    ASSERT_NE(owner, nullptr);
+    vekSockSetEventHandler(owner, recordEvent); // the failures of sends between connections are not kept
+    ASSERT_TRUE(vekSockNotify(owner, kAllEvents));
+    std::unique_ptr<PeerStream> c;
+    {
+        RepeatingCaller sender([&] { vekSockSend(owner, "x", 1); });
+        constexpr size_t kRounds = 8;
+        for (size_t round = 1; round <= kRounds; round++) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(vekSockConnect(owner, &dest_));
+            c = acceptControl();
+            upToCommand(*c);
+            ASSERT_TRUE(c->send(socks5Reply(0)));
+            ASSERT_TRUE(waitEvent(owner, VEK_SOCK_CONNECT, round));
+            ASSERT_EQ(c->receive(1), textBytes("x")) << "no send went through after the hand-over";
+        }
+        EXPECT_TRUE(sender.stop());
+    }
+    // The last connection carries the conversation on: behind the other thread's sends, the
+    // owner's own.
+    ASSERT_TRUE(c->send(textBytes("hello")));
+    ASSERT_TRUE(waitEvent(owner, VEK_SOCK_READ));
+    char buffer[8] = {};
+    EXPECT_EQ(vekSockRecv(owner, buffer, sizeof buffer), 5);
+    EXPECT_EQ(vekSockSend(owner, "!", 1), 1);
+    Bytes got;
+    while (got.empty() || got.back() != '!') {
+        Bytes next = c->receive(1);
+        ASSERT_EQ(next.size(), 1u) << "the owner's own send did not arrive";
+        got.push_back(next[0]);
+    }
+    EXPECT_EQ(got, concat({Bytes(got.size() - 1, 'x'), {'!'}}));
+    vekSockClose(owner);
+}
+
 // Two sockets through the same proxy at once: each exchange has its own control connection, and
 // each owner gets its own connection, whatever order the proxy answers in.
 TEST_F(SocksScripted, ExchangesAtTheSameTimeKeepToTheirOwnSockets) {
@@ -536,7 +633,7 @@ const BadReplyCase kBadReplies[] = {
      AtMethodReply,
      {5},
      WSAECONNABORTED,
-     "Proxy server reply too short (1 bytes)"},
+     "Proxy server reply too short (1 byte)"},
     {"method reply of another version", AtMethodReply, {4, 0}, WSAECONNABORTED, kGarbled},
     {"command reply cut after the address type",
      AtCommandReply,
@@ -954,6 +1051,7 @@ TEST_P(SocksScriptedUnreadableSecondBindReply, EndsTheListen) {
 
 const UnreadableReplyCase kUnreadableSecondReplies[] = {
     {"cut in the address", {5, 0, 0, 1, 127, 0}, "Proxy server reply too short (6 bytes)"},
+    {"a single byte", {5}, "Proxy server reply too short (1 byte)"},
     {"another version", {4, 0, 0, 1, 127, 0, 0, 1, 0, 1}, "Proxy server reply not understood"},
     {"unknown address type", {5, 0, 0, 7, 127, 0, 0, 1, 0, 1}, "Proxy server reply not understood"},
 };

@@ -9,6 +9,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
+
 namespace {
 
 using SocketCalls = SockTest;
@@ -249,6 +251,54 @@ TEST_F(SocketCalls, PlainSocketHearsReadAndCloseThroughTheDefaultHandler) {
     // A new connect clears the closed flag.
     vekSockConnect(sock, &addr);
     EXPECT_FALSE(sock->bClosed);
+}
+
+// Counts the closes a socket hears: the first says (see waitRelaxed) that closes are arriving, the
+// last that they are over.
+constexpr int kCloseFrames = 500; // 2000 bytes: one read takes them all
+std::atomic<int> gClosesHeard{0};
+std::atomic<bool> gClosesArriving{false};
+std::atomic<bool> gClosesOver{false};
+
+void countCloses(PVEK_SOCKET pSock, DWORD dwEvent) {
+    if (dwEvent != VEK_SOCK_CLOSE) return;
+    int heard = ++gClosesHeard;
+    if (heard == 1) setRelaxed(gClosesArriving);
+    if (heard == kCloseFrames) setRelaxed(gClosesOver);
+}
+
+// The socket thread marks the socket closed at each close frame while its owner connects again
+// on its own thread, which clears the mark: every close is heard, and every connect either goes
+// through or is answered that the socket is connected already.
+TEST_F(SocketCalls, ConnectingAgainWhileClosesArrive) {
+    gClosesHeard = 0;
+    gClosesArriving = false;
+    gClosesOver = false;
+    PeerListener listener;
+    PVEK_SOCKET sock = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_PACKET, 0);
+    ASSERT_NE(sock, nullptr);
+    vekSockSetEventHandler(sock, countCloses);
+    vekSockSetErrorHandler(sock, recordError);
+    ASSERT_TRUE(vekSockNotify(sock, VEK_SOCK_READ | VEK_SOCK_CONNECT));
+    SOCKADDR_IN addr = loopbackAddr(listener.port());
+    ASSERT_TRUE(vekSockConnect(sock, &addr));
+    PeerStream peer(listener.accept());
+    Bytes closes;
+    for (int i = 0; i < kCloseFrames; i++)
+        closes = concat({closes, peerFrame(VEK_PACKET_CLOSE, {})});
+    ASSERT_TRUE(peer.send(closes));
+
+    ASSERT_TRUE(waitRelaxed(gClosesArriving));
+    size_t connects = 0;
+    size_t refused = 0;
+    for (; !gClosesOver.load(std::memory_order_relaxed); connects++)
+        refused += !vekSockConnect(sock, &addr);
+    EXPECT_EQ(gClosesHeard, kCloseFrames);
+    auto errors = Recorder::the().of(Heard::Error);
+    EXPECT_EQ(errors.size(), refused);
+    EXPECT_LE(refused, connects);
+    for (const Heard& error : errors)
+        EXPECT_EQ(error.id, (DWORD)WSAEISCONN);
 }
 
 // A packet handler that stays inside until the test lets it go.

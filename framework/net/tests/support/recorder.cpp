@@ -4,6 +4,7 @@
 #include "vektest.h"
 
 #include <chrono>
+#include <thread>
 
 Recorder& Recorder::the() {
     static Recorder recorder;
@@ -173,6 +174,66 @@ void runOnSocketThread(const std::function<void()>& call) {
     }
     CloseHandle(run.done);
     SetWindowLongPtr(hWnd, GWLP_WNDPROC, (LONG_PTR)own);
+}
+
+bool waitRelaxed(const std::atomic<bool>& flag, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!flag.load(std::memory_order_relaxed)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+OtherThreadCall::OtherThreadCall(std::function<void()> call)
+    : call_(std::move(call)), thread_(CreateThread(NULL, 0, run, this, 0, NULL)) {
+    EXPECT_NE(thread_, nullptr);
+}
+
+OtherThreadCall::~OtherThreadCall() {
+    if (!thread_) return;
+    setRelaxed(finish_);
+    EXPECT_EQ(WaitForSingleObject(thread_, 5000), (DWORD)WAIT_OBJECT_0);
+    CloseHandle(thread_);
+}
+
+DWORD WINAPI OtherThreadCall::run(LPVOID pSelf) {
+    OtherThreadCall* self = (OtherThreadCall*)pSelf;
+    self->call_();
+    setRelaxed(self->done_);
+    waitRelaxed(self->finish_, 60000);
+    return 0;
+}
+
+RepeatingCaller::RepeatingCaller(std::function<void()> call)
+    : call_(std::move(call)), firstCall_(CreateEvent(NULL, TRUE, FALSE, NULL)),
+      thread_(CreateThread(NULL, 0, run, this, 0, NULL)) {
+    EXPECT_NE(thread_, nullptr);
+    if (thread_) {
+        EXPECT_EQ(WaitForSingleObject(firstCall_, 5000), (DWORD)WAIT_OBJECT_0);
+    }
+}
+
+RepeatingCaller::~RepeatingCaller() {
+    stop();
+    CloseHandle(firstCall_);
+}
+
+bool RepeatingCaller::stop() {
+    if (!thread_) return true;
+    stop_ = true;
+    bool ended = WaitForSingleObject(thread_, 5000) == WAIT_OBJECT_0;
+    CloseHandle(thread_);
+    thread_ = NULL;
+    return ended;
+}
+
+DWORD WINAPI RepeatingCaller::run(LPVOID pSelf) {
+    RepeatingCaller* self = (RepeatingCaller*)pSelf;
+    self->call_();
+    SetEvent(self->firstCall_);
+    while (!self->stop_) self->call_();
+    return 0;
 }
 
 PVEK_SOCKET connectedDatagram(int peerPort) {

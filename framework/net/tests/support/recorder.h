@@ -81,3 +81,49 @@ T readOnSocketThread(const std::function<T()>& read) {
     runOnSocketThread([&] { value = read(); });
     return value;
 }
+
+// Waits, yielding, until flag is set (real time, as a safety net only). Set with setRelaxed and
+// read here without ordering, the flag puts two threads' steps in a fixed order while leaving them
+// unordered for ThreadSanitizer, which then sees what the layer itself does between them as it
+// would between threads that never talk to each other: a race there is reported every time.
+bool waitRelaxed(const std::atomic<bool>& flag, int timeoutMs = 5000);
+inline void setRelaxed(std::atomic<bool>& flag) {
+    flag.store(true, std::memory_order_relaxed);
+}
+
+// Makes one call on a thread of its own; done is set (setRelaxed) once it has returned. The thread
+// then stays until the object goes, as its end would order it before what the layer does next.
+class OtherThreadCall {
+public:
+    explicit OtherThreadCall(std::function<void()> call);
+    ~OtherThreadCall();
+    OtherThreadCall(const OtherThreadCall&) = delete;
+    OtherThreadCall& operator=(const OtherThreadCall&) = delete;
+    bool waitDone(int timeoutMs = 5000) { return waitRelaxed(done_, timeoutMs); }
+
+private:
+    static DWORD WINAPI run(LPVOID pSelf);
+    std::function<void()> call_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> finish_{false};
+    HANDLE thread_;
+};
+
+// A thread of the owner's own that makes one call over and over, racing what the socket thread
+// does meanwhile, until it is stopped. The constructor returns once the first call has been made.
+class RepeatingCaller {
+public:
+    explicit RepeatingCaller(std::function<void()> call);
+    ~RepeatingCaller();
+    RepeatingCaller(const RepeatingCaller&) = delete;
+    RepeatingCaller& operator=(const RepeatingCaller&) = delete;
+    // Ends the calls and waits for the thread; false if it did not end (real time, a safety net).
+    bool stop();
+
+private:
+    static DWORD WINAPI run(LPVOID pSelf);
+    std::function<void()> call_;
+    std::atomic<bool> stop_{false};
+    HANDLE firstCall_;
+    HANDLE thread_;
+};
