@@ -1,6 +1,7 @@
 // Wave output: buffers played in order and given back once each when heard, the notifications
 // around them, reset, pause and restart, position, volume, and what happens without a device.
-// Playback goes to ALSA's file device on the manual clock.
+// Playback goes to ALSA's file device on the manual clock, except where a sound server of the
+// test's own plays it in real time.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -414,6 +415,30 @@ TEST(WaveOutDeviceTest, PresentDeviceIsCountedAndDescribed) {
     EXPECT_EQ(waveOutGetDevCaps(1, &caps, sizeof(caps)), (MMRESULT)MMSYSERR_BADDEVICEID);
     HWAVEOUT out;
     EXPECT_EQ(waveOutOpen(&out, 3, &kCd, 0, 0, CALLBACK_NULL), (MMRESULT)MMSYSERR_BADDEVICEID);
+}
+
+// Through a sound server of the test's own, as on a desktop: a sound shorter than the device
+// holds, reset once it has come back (as a program does before closing), is heard whole. The
+// server is still playing it then, and the output is still open.
+TEST(WaveOutServerTest, AShortSoundResetOnceItCameBackIsHeardWhole) {
+    if (!vektest::SoundServer::installed())
+        GTEST_SKIP() << "pulseaudio and parec are not installed (scripts/setup installs them)";
+    ServerOutput server;
+    ASSERT_TRUE(server.Ready()) << "the sound server did not start or cannot be recorded";
+    HANDLE done = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HWAVEOUT out = nullptr;
+    ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &kCd, (DWORD_PTR)done, 0, CALLBACK_EVENT), (MMRESULT)MMSYSERR_NOERROR);
+    Buffer sound(CountingPcm(kCd, 150, 1));
+    ASSERT_EQ(waveOutPrepareHeader(out, &sound.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(out, &sound.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+    while (!(sound.header.dwFlags & WHDR_DONE)) WaitForSingleObject(done, INFINITE);
+    EXPECT_EQ(waveOutReset(out), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_TRUE(vektest::waitInRealTime([&] { return server.SoundingHeard().size() >= sound.data.size(); }, 10));
+    Bytes heard = server.SoundingHeard();
+    EXPECT_TRUE(heard == sound.data) << "heard " << heard.size() << " sounding bytes of " << sound.data.size();
+    waveOutUnprepareHeader(out, &sound.header, sizeof(WAVEHDR));
+    EXPECT_EQ(waveOutClose(out), (MMRESULT)MMSYSERR_NOERROR);
+    CloseHandle(done);
 }
 
 TEST(WaveOutDeviceTest, ErrorTextsCoverEveryCodeAndRefuseUnknownOnes) {

@@ -37,6 +37,24 @@ Bytes CapturedOutput::Captured() const {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+ServerOutput::ServerOutput() : server_(folder_.path() / "server", 44100) {
+    std::ofstream(folder_.file("asoundrc")) << "pcm.vektestserver { type pulse server \"" << server_.address()
+                                            << "\" }\n";
+    setenv("VEK2_AUDIO_CONFIG", folder_.file("asoundrc").c_str(), 1);
+    setenv("VEK2_AUDIO_OUT", "vektestserver", 1);
+    ready_ = server_.ready() && server_.record(folder_.path() / "heard.raw");
+}
+
+ServerOutput::~ServerOutput() {
+    unsetenv("VEK2_AUDIO_OUT");
+    unsetenv("VEK2_AUDIO_CONFIG");
+}
+
+Bytes ServerOutput::SoundingHeard() const {
+    std::string heard = vektest::readFile(folder_.file("heard.raw"));
+    return vektest::soundingFrames(Bytes(heard.begin(), heard.end()));
+}
+
 RecordedInput::RecordedInput(const Bytes& sound) {
     SaveFile(folder_.file("sound.raw"), sound);
     std::ofstream(folder_.file("asoundrc"))

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <sound_server.h>
 #include <vektest_support.h>
 
 #include <cstdint>
@@ -31,6 +32,26 @@ public:
 
 private:
     vektest::TempFolder folder_{"vek-audio"};
+};
+
+// Points the layer's playback at a sound server of the test's own through ALSA's pulse plug-in,
+// as on a desktop, and records what the server plays; the layer clock stays on real time, the
+// server's. Check Ready() first; put back on destruction.
+class ServerOutput {
+public:
+    ServerOutput();
+    ~ServerOutput();
+    ServerOutput(const ServerOutput&) = delete;
+    ServerOutput& operator=(const ServerOutput&) = delete;
+
+    bool Ready() const { return ready_; }
+    // The frames the server has played so far that were not silent.
+    Bytes SoundingHeard() const;
+
+private:
+    vektest::TempFolder folder_{"vek-audio"};
+    vektest::SoundServer server_;
+    bool ready_ = false;
 };
 
 // Points the layer's recording at a device of the test's own (through an ALSA configuration file

@@ -2,17 +2,16 @@
 // decodes it, for files and play-lists, to ALSA's file device and, as on a desktop, through ALSA's
 // default device to a sound server; failures end with the documented exit codes.
 #include <gtest/gtest.h>
+#include <sound_server.h>
 #include <vektest_support.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -58,70 +57,6 @@ protected:
     vektest::TempFolder folder_;
     fs::path dir_;
 };
-
-// Waits in real time for something another process does; false when it does not within `seconds`.
-template <typename Done> bool WaitFor(Done done, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-// A PulseAudio server of the test's own (private runtime folder and socket, nothing shared with a
-// desktop) whose only sink is a null sink of the given rate; its monitor records what it plays.
-class SoundServer {
-public:
-    SoundServer(const fs::path& dir, int rate) : dir_(dir), rate_(std::to_string(rate)) {
-        fs::create_directories(dir / "home");
-        fs::create_directories(dir / "run");
-        std::string socket = (dir / "native").string();
-        environment_ = {"HOME=" + (dir / "home").string(), "XDG_RUNTIME_DIR=" + (dir / "run").string(),
-                        "PULSE_RUNTIME_PATH=" + (dir / "run").string(),
-                        "PULSE_STATE_PATH=" + (dir / "state").string(), "PULSE_SERVER=unix:" + socket};
-        server_ = std::make_unique<vektest::ChildProcess>(
-            std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                     "--use-pid-file=no", "--disable-shm=yes",
-                                     "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
-                                     "--load=module-null-sink sink_name=vektest format=s16le channels=2 rate=" + rate_},
-            vektest::ChildOptions{"", false, environment_});
-    }
-    // The server answers.
-    bool Ready() {
-        std::string ask = "env " + Environment() + " pactl info >/dev/null 2>&1";
-        return server_->running() && WaitFor([&] { return vektest::runCommand(ask) == 0; }, 20);
-    }
-    // Records the sink's monitor into the file; true once recording runs.
-    bool Record(const fs::path& file) {
-        recorder_ = std::make_unique<vektest::ChildProcess>(
-            std::vector<std::string>{"parec", "-d", "vektest.monitor", "--format=s16le", "--channels=2",
-                                     "--rate=" + rate_, "--raw"},
-            vektest::ChildOptions{file.string(), true, environment_});
-        return recorder_->running() && WaitFor([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20);
-    }
-    void StopRecording() { recorder_.reset(); }
-    // The variables that lead a client to this server, for a shell command line.
-    std::string Environment() const {
-        std::string line;
-        for (const std::string& e : environment_) line += "'" + e + "' ";
-        return line;
-    }
-
-private:
-    fs::path dir_;
-    std::string rate_;
-    std::vector<std::string> environment_;
-    std::unique_ptr<vektest::ChildProcess> server_;
-    std::unique_ptr<vektest::ChildProcess> recorder_;
-};
-
-// 16-bit stereo frames without the silent ones.
-Bytes Sounding(const Bytes& pcm) {
-    Bytes out;
-    for (size_t i = 0; i + 4 <= pcm.size(); i += 4)
-        if (pcm[i] | pcm[i + 1] | pcm[i + 2] | pcm[i + 3]) out.insert(out.end(), pcm.begin() + i, pcm.begin() + i + 4);
-    return out;
-}
 
 TEST_F(VekMp3Play, PlaysAFileAsVekmp3decDecodesIt) {
     std::string file = Stream("l3-hecommon.bit");
@@ -195,7 +130,7 @@ class VekMp3PlayToASoundServer : public VekMp3Play, public ::testing::WithParamI
 // server through ALSA's pulse plug-in. Both streams are 44100 Hz stereo, the sink's own rate, so
 // that the server resamples nothing.
 TEST_P(VekMp3PlayToASoundServer, PlaysAPlayListThroughTheDefaultDevice) {
-    if (vektest::runCommand("command -v pulseaudio >/dev/null && command -v parec >/dev/null") != 0)
+    if (!vektest::SoundServer::installed())
         GTEST_SKIP() << "pulseaudio and parec are not installed (scripts/setup installs them)";
     const ServerCase& c = GetParam();
     int index = 0;
@@ -206,27 +141,27 @@ TEST_P(VekMp3PlayToASoundServer, PlaysAPlayListThroughTheDefaultDevice) {
             .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
     }
     std::ofstream(dir_ / "list.m3u") << "track1.mp3\ntrack2.mp3\n";
-    SoundServer server(dir_ / "pulse", 44100);
-    ASSERT_TRUE(server.Ready()) << "the sound server did not start";
+    vektest::SoundServer server(dir_ / "pulse", 44100);
+    ASSERT_TRUE(server.ready()) << "the sound server did not start";
     fs::path heard = dir_ / "heard.raw";
-    ASSERT_TRUE(server.Record(heard)) << "the sink's monitor cannot be recorded";
+    ASSERT_TRUE(server.record(heard)) << "the sink's monitor cannot be recorded";
     // With debug output, which reports each underrun of the device.
-    ASSERT_EQ(Play("\"" + (dir_ / "list.m3u").string() + "\"", "env VEK2_DEBUG=1 " + server.Environment()), 0)
+    ASSERT_EQ(Play("\"" + (dir_ / "list.m3u").string() + "\"", "env VEK2_DEBUG=1 " + server.environment()), 0)
         << Stderr();
     EXPECT_NE(Stderr().find("Playing 2/2: "), std::string::npos) << Stderr();
     // What the server still had in hand reaches the monitor, then some silence after it.
     uintmax_t played = fs::file_size(heard);
-    EXPECT_TRUE(WaitFor([&] { return fs::file_size(heard) > played + 44100; }, 20));
-    server.StopRecording();
+    EXPECT_TRUE(vektest::waitInRealTime([&] { return fs::file_size(heard) > played + 44100; }, 20));
+    server.stopRecording();
     Bytes expected = Decoded((dir_ / "track1.mp3").string());
     Bytes second = Decoded((dir_ / "track2.mp3").string());
     expected.insert(expected.end(), second.begin(), second.end());
-    Bytes want = Sounding(expected);
+    Bytes want = vektest::soundingFrames(expected);
     ASSERT_FALSE(want.empty());
     // Between tracks, and whenever a busy machine keeps it waiting for data, the server plays
     // silence; the sound itself arrives whole and unchanged unless the device ran dry.
     int underruns = CountOf(Stderr(), "waveOut: the sound device ran dry");
-    EXPECT_EQ(HeardAsPlayed(Sounding(ReadBytes(heard)), want, underruns), "");
+    EXPECT_EQ(HeardAsPlayed(vektest::soundingFrames(ReadBytes(heard)), want, underruns), "");
 }
 
 // Tracks shorter than the device's buffer never fill it, so the device would not start by itself.
