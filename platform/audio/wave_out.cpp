@@ -469,7 +469,10 @@ MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size) {
     auto lock = lockKernel();
     WaveOut* out = findOutput(handle);
     if (!out) return MMSYSERR_INVALHANDLE;
-    return reportPosition(playHead(*out, clockNowMs()) - out->positionBase, out->format, time, size);
+    // After a reset that left the device its last frames to play, the play head stands before
+    // positionBase until they are out: the position stays at 0 meanwhile.
+    uint64_t head = playHead(*out, clockNowMs());
+    return reportPosition(head > out->positionBase ? head - out->positionBase : 0, out->format, time, size);
 }
 
 MMRESULT WINAPI waveOutSetVolume(HWAVEOUT handle, DWORD volume) {

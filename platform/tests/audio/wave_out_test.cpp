@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "support/audio_device.h"
@@ -437,6 +438,44 @@ TEST(WaveOutServerTest, AShortSoundResetOnceItCameBackIsHeardWhole) {
     Bytes heard = server.SoundingHeard();
     EXPECT_TRUE(heard == sound.data) << "heard " << heard.size() << " sounding bytes of " << sound.data.size();
     waveOutUnprepareHeader(out, &sound.header, sizeof(WAVEHDR));
+    EXPECT_EQ(waveOutClose(out), (MMRESULT)MMSYSERR_NOERROR);
+    CloseHandle(done);
+}
+
+// Through a sound server: what the device still holds when a reset comes after every buffer was
+// heard plays out before the next sound, and meanwhile the position, counted from the reset, stays
+// at 0 instead of running below it. Some rounds, as the server holds something only at times.
+TEST(WaveOutServerTest, ThePositionAfterAResetNeverRunsBelowZero) {
+    if (!vektest::SoundServer::installed())
+        GTEST_SKIP() << "pulseaudio and parec are not installed (scripts/setup installs them)";
+    ServerOutput server;
+    ASSERT_TRUE(server.Ready()) << "the sound server did not start or cannot be recorded";
+    HANDLE done = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HWAVEOUT out = nullptr;
+    ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &kCd, (DWORD_PTR)done, 0, CALLBACK_EVENT), (MMRESULT)MMSYSERR_NOERROR);
+    Buffer first(CountingPcm(kCd, 150, 1));
+    Buffer second(CountingPcm(kCd, 150, 20000));
+    for (Buffer* b : {&first, &second})
+        ASSERT_EQ(waveOutPrepareHeader(out, &b->header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+    auto playOut = [&](Buffer& b, DWORD* most) {
+        ASSERT_EQ(waveOutWrite(out, &b.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+        while (!(b.header.dwFlags & WHDR_DONE)) {
+            MMTIME time = {};
+            time.wType = TIME_BYTES;
+            ASSERT_EQ(waveOutGetPosition(out, &time, sizeof(time)), (MMRESULT)MMSYSERR_NOERROR);
+            *most = std::max(*most, time.u.cb);
+            WaitForSingleObject(done, 5);
+        }
+        ASSERT_EQ(waveOutReset(out), (MMRESULT)MMSYSERR_NOERROR);
+    };
+    for (int round = 0; round < 4; ++round) {
+        DWORD most = 0;
+        playOut(first, &most);
+        most = 0;
+        playOut(second, &most);
+        EXPECT_LE(most, second.header.dwBufferLength) << "round " << round;
+    }
+    for (Buffer* b : {&first, &second}) waveOutUnprepareHeader(out, &b->header, sizeof(WAVEHDR));
     EXPECT_EQ(waveOutClose(out), (MMRESULT)MMSYSERR_NOERROR);
     CloseHandle(done);
 }
