@@ -191,6 +191,14 @@ void AlsaPcm::playHeld() {
     if (alsa().snd_pcm_delay(pcm_, &held) == 0 && held > 0) alsa().snd_pcm_start(pcm_);
 }
 
+void AlsaPcm::readyAfterEnd() {
+    if (!pcm_) return;
+    // Asking for the delay brings the state up to date first (a plug-in learns it only then).
+    snd_pcm_sframes_t held = 0;
+    if (alsa().snd_pcm_delay(pcm_, &held) == -EPIPE || alsa().snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN)
+        alsa().snd_pcm_prepare(pcm_);
+}
+
 void AlsaPcm::drop() {
     if (!pcm_) return;
     alsa().snd_pcm_drop(pcm_);

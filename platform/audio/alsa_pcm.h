@@ -46,6 +46,9 @@ public:
     // whole buffer is written, so the end of a sound (or a sound shorter than the buffer) would
     // otherwise wait for ever.
     void playHeld();
+    // Makes a device that ran dry after the end of a sound ready for the next one. That is no
+    // underrun (nothing was waiting to be played), so nothing is reported.
+    void readyAfterEnd();
     void drop();  // stops at once, discarding what the device holds, and gets ready again
     void drain(); // plays what the device holds, then stops
 

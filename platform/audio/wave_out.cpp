@@ -227,9 +227,13 @@ void writePeriod(KernelLock& lock, WaveOut& out, std::vector<uint8_t>& scratch) 
     applyVolume(scratch.data(), frames, out.format, out.volume);
     PeakSpan span = {out.framesWritten, out.framesWritten + frames, {0, 0}};
     measurePeaks(scratch.data(), frames, out.format, span.peaks);
+    // The head stands still only once the program's data ran out: the device may have run dry
+    // since, as it should, and that is not reported as an underrun.
+    bool afterEnd = !out.running;
     if (!out.running && !out.paused) startHead(out, clockNowMs());
     out.writing = true;
     lock.unlock();
+    if (afterEnd) out.pcm.readyAfterEnd();
     bool ok = out.pcm.write(scratch.data(), frames);
     uint32_t delay = ok ? out.pcm.delay() : 0;
     lock.lock();

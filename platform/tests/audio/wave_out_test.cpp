@@ -480,6 +480,42 @@ TEST(WaveOutServerTest, ThePositionAfterAResetNeverRunsBelowZero) {
     CloseHandle(done);
 }
 
+// Through a sound server: a sound written after the last one has ended and the device has run
+// dry, as it does between sounds, is heard whole, and nothing reports an underrun: none was.
+TEST(WaveOutServerTest, ASoundAfterTheLastOneEndedIsNoUnderrun) {
+    if (!vektest::SoundServer::installed())
+        GTEST_SKIP() << "pulseaudio and parec are not installed (scripts/setup installs them)";
+    ServerOutput server;
+    ASSERT_TRUE(server.Ready()) << "the sound server did not start or cannot be recorded";
+    HANDLE done = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HWAVEOUT out = nullptr;
+    ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &kCd, (DWORD_PTR)done, 0, CALLBACK_EVENT), (MMRESULT)MMSYSERR_NOERROR);
+    Buffer first(CountingPcm(kCd, 300, 1));
+    Buffer second(CountingPcm(kCd, 300, 20000));
+    Bytes both = first.data;
+    both.insert(both.end(), second.data.begin(), second.data.end());
+    vektest::setEnvironment("VEK2_DEBUG", "1");
+    testing::internal::CaptureStderr();
+    for (Buffer* b : {&first, &second}) {
+        ASSERT_EQ(waveOutPrepareHeader(out, &b->header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(out, &b->header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+        while (!(b->header.dwFlags & WHDR_DONE)) WaitForSingleObject(done, INFINITE);
+        // The server has played all of it, and a quarter of a second of silence behind it.
+        size_t want = b == &first ? first.data.size() : both.size();
+        EXPECT_TRUE(vektest::waitInRealTime([&] { return server.SoundingHeard().size() >= want; }, 10));
+        size_t heard = server.HeardBytes();
+        EXPECT_TRUE(vektest::waitInRealTime([&] { return server.HeardBytes() >= heard + 44100; }, 10));
+    }
+    std::string debug = testing::internal::GetCapturedStderr();
+    vektest::clearEnvironment("VEK2_DEBUG");
+    EXPECT_EQ(debug.find("underrun"), std::string::npos) << debug;
+    EXPECT_TRUE(server.SoundingHeard() == both) << "heard " << server.SoundingHeard().size() << " sounding bytes of "
+                                                << both.size();
+    for (Buffer* b : {&first, &second}) waveOutUnprepareHeader(out, &b->header, sizeof(WAVEHDR));
+    EXPECT_EQ(waveOutClose(out), (MMRESULT)MMSYSERR_NOERROR);
+    CloseHandle(done);
+}
+
 TEST(WaveOutDeviceTest, ErrorTextsCoverEveryCodeAndRefuseUnknownOnes) {
     char text[MAXERRORLENGTH];
     for (MMRESULT code : {MMSYSERR_ALLOCATED, MMSYSERR_BADDEVICEID, WAVERR_BADFORMAT,

@@ -2,6 +2,7 @@
 #include "audio_device.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -53,6 +54,12 @@ ServerOutput::~ServerOutput() {
 Bytes ServerOutput::SoundingHeard() const {
     std::string heard = vektest::readFile(folder_.file("heard.raw"));
     return vektest::soundingFrames(Bytes(heard.begin(), heard.end()));
+}
+
+size_t ServerOutput::HeardBytes() const {
+    std::error_code error;
+    uintmax_t size = std::filesystem::file_size(folder_.file("heard.raw"), error);
+    return error ? 0 : (size_t)size;
 }
 
 RecordedInput::RecordedInput(const Bytes& sound) {

@@ -47,6 +47,8 @@ public:
     bool Ready() const { return ready_; }
     // The frames the server has played so far that were not silent.
     Bytes SoundingHeard() const;
+    // All the server has played so far, silence included: it grows in real time.
+    size_t HeardBytes() const;
 
 private:
     vektest::TempFolder folder_{"vek-audio"};
