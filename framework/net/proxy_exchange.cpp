@@ -354,8 +354,7 @@ int stepBound(PVEK_SOCKET pControl, PVEK_PROXY p) {
     }
     // The peer's stream follows the reply on this connection: after a reply that cannot be read,
     // nothing that follows can be trusted, so the listen ends.
-    if (result == Parse::Short)
-        return failCut(p, nRead);
+    if (result == Parse::Short) return failCut(p, nRead);
     if (result == Parse::Garbled) return failGarbled(p);
     if (parsed.bCode != 0) {
         int nCode = commandErrorCode(pControl, parsed.bCode);

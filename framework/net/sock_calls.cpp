@@ -37,16 +37,28 @@ struct OSResult {
     int nError;
 };
 
-// Runs call(hSocket) on pSock's OS socket (0 once the record is gone) under the registry lock. The
-// socket thread hands a proxied stream its OS socket and closes it again on a reconnect under the
-// same lock, so a call on another thread never uses a socket that is changing hands or closing.
-// The calls are quick: every socket here is non-blocking. Failures are reported once the lock is
-// let go, as the owner hears of them at once and may call back.
-template <typename Call>
-OSResult onOSSocket(PVEK_SOCKET pSock, Call call) {
-    RegistryLock lock;
-    int nResult = call(isValid(pSock) ? pSock->hSocket : 0);
+OSResult resultOf(int nResult) {
     return {nResult, nResult == SOCKET_ERROR ? WSAGetLastError() : 0};
+}
+
+// Runs call(hSocket) on pSock's OS socket (0 once the record is gone). The socket thread hands a
+// proxied stream its OS socket, and closes it again on a reconnect, under the registry lock: such
+// a socket is used under the same lock, so that a call on another thread never uses one that is
+// changing hands or closing (it is quick: those sockets are always selected, so non-blocking).
+// Any other record keeps its OS socket until it is closed, and its call runs without the lock, as
+// it may block (a reset socket is not selected yet). Failures are reported once the lock is let
+// go, as the owner hears of them at once and may call back.
+template <typename Call> OSResult onOSSocket(PVEK_SOCKET pSock, Call call) {
+    SOCKET hSocket = 0;
+    {
+        RegistryLock lock;
+        if (isValid(pSock)) {
+            if (isProxied(pSock) && pSock->nType == VEK_SOCK_TCP)
+                return resultOf(call(pSock->hSocket));
+            hSocket = pSock->hSocket;
+        }
+    }
+    return resultOf(call(hSocket));
 }
 
 // Closes the OS socket pSock holds, if any, taken from the record first so that no call on
@@ -279,8 +291,8 @@ int vekSockRecv(PVEK_SOCKET pSock, LPVOID pBuffer, int nSize) {
         SOCKADDR_IN from;
         return proxyHooks().pfnRecvUDP(pSock->pProxy, &from, pBuffer, nSize);
     }
-    OSResult read = onOSSocket(
-        pSock, [&](SOCKET hSocket) { return recv(hSocket, (char*)pBuffer, nSize, 0); });
+    OSResult read =
+        onOSSocket(pSock, [&](SOCKET hSocket) { return recv(hSocket, (char*)pBuffer, nSize, 0); });
     if (read.nResult == SOCKET_ERROR)
         return vekSockReportError(pSock, (DWORD)read.nError, "vekSockRecv() - recv(%ld Bytes)",
                                   (long)nSize);
@@ -290,11 +302,12 @@ int vekSockRecv(PVEK_SOCKET pSock, LPVOID pBuffer, int nSize) {
 int vekSockSendUDP(PVEK_SOCKET pSock, const SOCKADDR_IN* pTo, LPCVOID pData, int nLen) {
     if (!isValid(pSock) || !pTo) return 0;
     OSResult sent = onOSSocket(pSock, [&](SOCKET hSocket) {
-        return sendto(hSocket, (const char*)pData, nLen, 0, (const struct sockaddr*)pTo, sizeof *pTo);
+        return sendto(hSocket, (const char*)pData, nLen, 0, (const struct sockaddr*)pTo,
+                      sizeof *pTo);
     });
     if (sent.nResult == SOCKET_ERROR)
-        return vekSockReportError(pSock, (DWORD)sent.nError,
-                                  "vekSockSendUDP() - sendto(%ld Bytes)", (long)nLen);
+        return vekSockReportError(pSock, (DWORD)sent.nError, "vekSockSendUDP() - sendto(%ld Bytes)",
+                                  (long)nLen);
     return sent.nResult;
 }
 

@@ -306,9 +306,9 @@ struct CallBeforeHandOverCase {
     long ownEvents;
 };
 
-class SocksScriptedCallBeforeHandOver
-    : public SocksScripted,
-      public testing::WithParamInterface<CallBeforeHandOverCase> {};
+class SocksScriptedCallBeforeHandOver : public SocksScripted,
+                                        public testing::WithParamInterface<CallBeforeHandOverCase> {
+};
 
 // The hand-over takes the socket from where the other thread's call left it; the connection then
 // carries the conversation both ways, with reads reported.
@@ -349,16 +349,16 @@ const CallBeforeHandOverCase kCallsBeforeHandOver[] = {
      kAllEvents},
 };
 INSTANTIATE_TEST_SUITE_P(Calls, SocksScriptedCallBeforeHandOver,
-                         testing::ValuesIn(kCallsBeforeHandOver),
-                         whatName<CallBeforeHandOverCase>);
+                         testing::ValuesIn(kCallsBeforeHandOver), whatName<CallBeforeHandOverCase>);
 
 // The owner sends on another thread over and over while the socket thread hands it its
-// connection, again and again: sends between two connections fail, sends on a connection reach
-// its far end, and none reaches a control connection.
+// connection, again and again: sends on a connection reach its far end, and none reaches a
+// control connection.
 TEST_F(SocksScripted, SendsOnAnotherThreadDuringHandOversGoToTheConnectionAtHand) {
     PVEK_SOCKET owner = vekSockCreate(VEK_SOCK_TCP, VEK_SOCK_NORMAL, 0);
     ASSERT_NE(owner, nullptr);
-    vekSockSetEventHandler(owner, recordEvent); // the failures of sends between connections are not kept
+    // The failures of sends made between two connections are not kept.
+    vekSockSetEventHandler(owner, recordEvent);
     ASSERT_TRUE(vekSockNotify(owner, kAllEvents));
     std::unique_ptr<PeerStream> c;
     {

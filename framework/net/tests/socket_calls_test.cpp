@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -289,10 +290,14 @@ TEST_F(SocketCalls, ConnectingAgainWhileClosesArrive) {
     ASSERT_TRUE(peer.send(closes));
 
     ASSERT_TRUE(waitRelaxed(gClosesArriving));
+    // Real time as a safety net only: the loop ends when the last close has been heard.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     size_t connects = 0;
     size_t refused = 0;
-    for (; !gClosesOver.load(std::memory_order_relaxed); connects++)
+    for (; !gClosesOver.load(std::memory_order_relaxed); connects++) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "closes were lost";
         refused += !vekSockConnect(sock, &addr);
+    }
     EXPECT_EQ(gClosesHeard, kCloseFrames);
     auto errors = Recorder::the().of(Heard::Error);
     EXPECT_EQ(errors.size(), refused);

@@ -232,7 +232,8 @@ DWORD WINAPI RepeatingCaller::run(LPVOID pSelf) {
     RepeatingCaller* self = (RepeatingCaller*)pSelf;
     self->call_();
     SetEvent(self->firstCall_);
-    while (!self->stop_) self->call_();
+    while (!self->stop_)
+        self->call_();
     return 0;
 }
 

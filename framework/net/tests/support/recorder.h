@@ -84,8 +84,8 @@ T readOnSocketThread(const std::function<T()>& read) {
 
 // Waits, yielding, until flag is set (real time, as a safety net only). Set with setRelaxed and
 // read here without ordering, the flag puts two threads' steps in a fixed order while leaving them
-// unordered for ThreadSanitizer, which then sees what the layer itself does between them as it
-// would between threads that never talk to each other: a race there is reported every time.
+// unordered for ThreadSanitizer: what the layer does on either side is judged as it would be
+// between threads that never talk to each other, so a race between the two is reported.
 bool waitRelaxed(const std::atomic<bool>& flag, int timeoutMs = 5000);
 inline void setRelaxed(std::atomic<bool>& flag) {
     flag.store(true, std::memory_order_relaxed);
