@@ -1,18 +1,7 @@
 // The test's own sound server: started, asked, recorded from and ended as child processes.
 #include "sound_server.h"
 
-#include <chrono>
-#include <thread>
-
 namespace vektest {
-
-bool waitInRealTime(const std::function<bool()>& done, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
 
 bool SoundServer::installed() {
     return runCommand("command -v pulseaudio >/dev/null && command -v parec >/dev/null") == 0;

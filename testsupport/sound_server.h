@@ -7,16 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace vektest {
-
-// Polls in real time for something another process does; false when it does not happen within
-// `seconds`.
-bool waitInRealTime(const std::function<bool()>& done, int seconds);
 
 class SoundServer {
 public:

@@ -173,6 +173,14 @@ void ChildProcess::stop() {
     pid_ = -1;
 }
 
+bool waitInRealTime(const std::function<bool()>& done, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
 bool isExecutable(const std::string& path) {
     return access(path.c_str(), X_OK) == 0;
 }

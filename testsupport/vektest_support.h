@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,10 @@ public:
 private:
     int pid_ = -1;
 };
+
+// Polls in real time for something another process does; false when it does not happen within
+// `seconds`.
+bool waitInRealTime(const std::function<bool()>& done, int seconds);
 
 // True when `path` names a program this process may run.
 bool isExecutable(const std::string& path);

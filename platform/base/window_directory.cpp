@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -197,7 +198,13 @@ void startListener() {
     if (sessionFolder().empty()) return;
     std::string path = socketPath(getpid());
     sockaddr_un address;
-    if (!fillAddress(path, &address)) return;
+    if (!fillAddress(path, &address)) {
+        std::fprintf(stderr,
+                     "vek2: the session folder %s is too deep for its socket names (%zu bytes at most); "
+                     "other programs cannot reach this one's windows\n",
+                     sessionFolder().c_str(), sizeof address.sun_path - 1);
+        return;
+    }
     int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0) return;
     unlink(path.c_str()); // left by an earlier process with the same id

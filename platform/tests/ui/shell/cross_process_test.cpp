@@ -273,4 +273,19 @@ TEST_F(CrossProcessTest, ASecondCopyShowsTheFirstCopysWindowAndBringsItForward) 
     DestroyWindow(first);
 }
 
+// Socket names are short: a runtime folder so deep that a process's socket name does not fit is
+// said on standard error, not left for other programs to find out by never reaching its windows.
+TEST(CrossProcessSession, ARuntimeFolderTooDeepForSocketNamesIsReported) {
+    vektest::TempFolder folder("vek2-deep");
+    std::filesystem::path deep = folder.path();
+    while (deep.string().size() < 100) deep /= "deeper";
+    std::filesystem::create_directories(deep);
+    const std::string said = folder.file("said.txt");
+    vektest::ChildProcess peer({sessiontest::peerProgram(), "serve", "0", "VekXpDeep", "Deep"},
+                               vektest::ChildOptions{said, false, {"XDG_RUNTIME_DIR=" + deep.string(), "VEK2_SESSION=deep"}});
+    EXPECT_TRUE(vektest::waitInRealTime(
+        [&] { return vektest::readFile(said).find("is too deep for its socket names") != std::string::npos; }, 60))
+        << vektest::readFile(said);
+}
+
 } // namespace
