@@ -57,12 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh\nYWFhYWFhYWFhYWFhYWFhYQ==\n",
                "M86%A86%A86%A86%A86%A86%A86%A86%A86%A86%A86%A86%A86%A86%A86%A\n"
                "086%A86%A86%A86%A86%A80``\n`\n"}),
-    [](const ::testing::TestParamInfo<Vector>& info) {
-        std::string name;
-        for (char c : std::string(info.param.what))
-            name += isalnum((unsigned char)c) ? c : '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<Vector>& info) { return vektest::testName(info.param.what); });
 
 TEST(EncodersFiles, FileThatCannotBeReadGivesNull) {
     TempFolder folder;
@@ -115,7 +110,7 @@ TEST(EncodersFiles, AgreeWithSharutilsUuencodeBothWays) {
         int status = -1;
         runCommand("uudecode -o '" + back + "' '" + ours + "'", &status);
         EXPECT_EQ(status, 0);
-        EXPECT_TRUE(readBytes(back) == bytes) << "round trip";
+        EXPECT_TRUE(vektest::readFile(back) == bytes) << "round trip";
     }
 }
 

@@ -187,7 +187,7 @@ TEST_F(SmtpSend, AttachmentsArriveByteForByte) {
         std::string stored = sendAndFetch(sink);
         ASSERT_NE(stored, "") << (owner.of(WM_VEKSMTP_ERROR).empty() ? "" : owner.of(WM_VEKSMTP_ERROR)[0].text);
         DecodedMail mail = decodeMail(stored, scratch);
-        EXPECT_FALSE(mail.hasDefects()) << readBytes(stored).substr(0, 2000);
+        EXPECT_FALSE(mail.hasDefects()) << vektest::readFile(stored).substr(0, 2000);
         EXPECT_TRUE(mail.has("Content-Type: multipart/mixed; boundary=\"EndOfVEKAttachment\""));
         EXPECT_EQ(unixLines(mail.body), "Files for you.\n.\nBye\n\n");
         EXPECT_EQ(mail.files.size(), sent.size());

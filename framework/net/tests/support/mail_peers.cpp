@@ -54,13 +54,6 @@ bool writeBytes(const std::string& path, const std::string& bytes) {
     return (bool)out;
 }
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 std::string runCommand(const std::string& command, int* status) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -166,7 +159,7 @@ void Dovecot::deliver(const std::string& name, const std::string& text) {
 }
 
 std::string Dovecot::log() const {
-    return readBytes(root_ + "/dovecot.log");
+    return vektest::readFile(root_ + "/dovecot.log");
 }
 
 SmtpSink::SmtpSink(const TempFolder& folder, bool requireAuth)
@@ -192,7 +185,7 @@ std::vector<std::string> SmtpSink::messages() const {
 }
 
 std::string SmtpSink::log() const {
-    return readBytes(log_);
+    return vektest::readFile(log_);
 }
 
 bool DecodedMail::has(const std::string& line) const {
@@ -211,11 +204,11 @@ DecodedMail decodeMail(const std::string& messagePath, const TempFolder& scratch
     std::filesystem::remove_all(out);
     runCommand("/usr/bin/python3 -W ignore '" + supportFolder() + "/mail_decode.py' '" +
                messagePath + "' '" + out + "'");
-    mail.body = readBytes(out + "/body");
+    mail.body = vektest::readFile(out + "/body");
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(out + "/files", ignored))
-        mail.files[entry.path().filename().string()] = readBytes(entry.path().string());
-    std::istringstream report(readBytes(out + "/report"));
+        mail.files[entry.path().filename().string()] = vektest::readFile(entry.path().string());
+    std::istringstream report(vektest::readFile(out + "/report"));
     for (std::string line; std::getline(report, line);)
         if (!line.empty()) mail.report.push_back(line);
     return mail;

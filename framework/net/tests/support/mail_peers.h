@@ -17,7 +17,6 @@ namespace mailpeer {
 using vektest::TempFolder;
 
 bool writeBytes(const std::string& path, const std::string& bytes);
-std::string readBytes(const std::string& path);
 // Runs a shell command; its standard output, and its exit status in *status when given.
 std::string runCommand(const std::string& command, int* status = nullptr);
 // Random bytes, the same for the same seed.
