@@ -2,6 +2,7 @@
 // and the icon cache of "icons/NN.ico" files.
 #include "theme_internal.h"
 
+#include "bitmap_copy.h"
 #include "vekutil.h"
 
 #include <stdio.h>
@@ -62,16 +63,6 @@ PVEK_LIST listWith(VEK_LIST_CLEANUP cleanup) {
     PVEK_LIST list = vekListCreate();
     if (list) vekListSetCleanup(list, cleanup);
     return list;
-}
-
-HBITMAP cutCell(HDC screen, HDC source, int x, int w, int h) {
-    HDC target = CreateCompatibleDC(screen);
-    HBITMAP cell = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(target, cell);
-    BitBlt(target, 0, 0, w, h, source, x, 0, SRCCOPY);
-    SelectObject(target, old);
-    DeleteDC(target);
-    return cell;
 }
 
 } // namespace
@@ -191,7 +182,7 @@ HIMAGELIST vekBMPToList(LPCSTR szFile, LPBITMAP pInfo, int nWidth, BOOL bMasked,
         HGDIOBJ old = SelectObject(source, bitmap);
         COLORREF key = GetPixel(source, 0, 0);
         for (int i = 0; i < nCount && (i + 1) * cell <= info.bmWidth; i++) {
-            HBITMAP piece = cutCell(screen, source, i * cell, cell, height);
+            HBITMAP piece = vek::copyToBitmap(screen, source, i * cell, 0, cell, height);
             if (bMasked) ImageList_AddMasked(list, piece, key);
             else ImageList_Add(list, piece, NULL);
             DeleteObject(piece);

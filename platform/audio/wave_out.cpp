@@ -255,9 +255,12 @@ void writePeriod(KernelLock& lock, WaveOut& out, std::vector<uint8_t>& scratch) 
 // for before it starts (a short sound, or the end of one after an underrun).
 void playHeld(KernelLock& lock, WaveOut& out) {
     out.heldPlayedAt = out.framesWritten;
+    out.writing = true; // a pause waits for the start, as for a write, then the device is paused
     lock.unlock();
     out.pcm.playHeld();
     lock.lock();
+    out.writing = false;
+    wakeWaiters();
 }
 
 // Buffers whose last frame has been heard, taken off the queue and marked done.
