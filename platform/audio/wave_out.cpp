@@ -186,8 +186,9 @@ void doReset(KernelLock& lock, WaveOut& out) {
     out.frontOffset = 0;
     out.loop = Loop{};
     // Frames the device still holds after every buffer was heard are the last moments of the
-    // sound, still in a sound server's pipeline: they play out rather than being cut off.
-    if (!back.empty()) {
+    // sound, still in a sound server's pipeline: they play out rather than being cut off. A paused
+    // device would keep them for the next sound, so there they go.
+    if (!back.empty() || out.paused) {
         lock.unlock();
         out.pcm.drop();
         lock.lock();
