@@ -8,7 +8,9 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "support/audio_device.h"
 #include "vektest.h"
@@ -418,55 +420,76 @@ TEST(WaveOutDeviceTest, PresentDeviceIsCountedAndDescribed) {
     EXPECT_EQ(waveOutOpen(&out, 3, &kCd, 0, 0, CALLBACK_NULL), (MMRESULT)MMSYSERR_BADDEVICEID);
 }
 
-// Through a sound server of the test's own, as on a desktop: a sound shorter than the device
-// holds, reset once it has come back (as a program does before closing), is heard whole. The
-// server is still playing it then, and the output is still open.
-TEST(WaveOutServerTest, AShortSoundResetOnceItCameBackIsHeardWhole) {
-    if (!vektest::SoundServer::installed())
-        GTEST_SKIP() << "pulseaudio and parec are not installed (scripts/setup installs them)";
-    ServerOutput server;
-    ASSERT_TRUE(server.Ready()) << "the sound server did not start or cannot be recorded";
-    HANDLE done = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    HWAVEOUT out = nullptr;
-    ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &kCd, (DWORD_PTR)done, 0, CALLBACK_EVENT), (MMRESULT)MMSYSERR_NOERROR);
+// An output on a sound server of the test's own, as on a desktop, in real time: buffers come back
+// through an event, and whatever the test prepared is put back and the output closed at the end.
+class WaveOutServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!vektest::SoundServer::installed())
+            GTEST_SKIP() << "pulseaudio and parec are not installed (scripts/setup installs them)";
+        server_.emplace();
+        ASSERT_TRUE(server_->Ready()) << "the sound server did not start or cannot be recorded";
+        done_ = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+        ASSERT_EQ(waveOutOpen(&out_, WAVE_MAPPER, &kCd, (DWORD_PTR)done_, 0, CALLBACK_EVENT),
+                  (MMRESULT)MMSYSERR_NOERROR);
+    }
+    void TearDown() override {
+        if (out_) {
+            for (Buffer* b : prepared_) waveOutUnprepareHeader(out_, &b->header, sizeof(WAVEHDR));
+            EXPECT_EQ(waveOutClose(out_), (MMRESULT)MMSYSERR_NOERROR);
+        }
+        if (done_) CloseHandle(done_);
+    }
+    void Prepare(Buffer& b) {
+        ASSERT_EQ(waveOutPrepareHeader(out_, &b.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+        prepared_.push_back(&b);
+    }
+    // Writes a prepared buffer and waits until it comes back, calling `meanwhile` each time round.
+    void PlayUntilDone(Buffer& b, DWORD pollMs = INFINITE, const std::function<void()>& meanwhile = {}) {
+        ASSERT_EQ(waveOutWrite(out_, &b.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+        while (!(b.header.dwFlags & WHDR_DONE)) {
+            if (meanwhile) meanwhile();
+            WaitForSingleObject(done_, pollMs);
+        }
+    }
+    // Waits until the server has played at least `bytes` sounding bytes.
+    bool HeardAtLeast(size_t bytes) {
+        return vektest::waitInRealTime([&] { return server_->SoundingHeard().size() >= bytes; }, 10);
+    }
+
+    std::optional<ServerOutput> server_;
+    HANDLE done_ = nullptr;
+    HWAVEOUT out_ = nullptr;
+    std::vector<Buffer*> prepared_;
+};
+
+// A sound shorter than the device holds, reset once it has come back (as a program does before
+// closing), is heard whole. The server is still playing it then, and the output is still open.
+TEST_F(WaveOutServerTest, AShortSoundResetOnceItCameBackIsHeardWhole) {
     Buffer sound(CountingPcm(kCd, 150, 1));
-    ASSERT_EQ(waveOutPrepareHeader(out, &sound.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
-    ASSERT_EQ(waveOutWrite(out, &sound.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
-    while (!(sound.header.dwFlags & WHDR_DONE)) WaitForSingleObject(done, INFINITE);
-    EXPECT_EQ(waveOutReset(out), (MMRESULT)MMSYSERR_NOERROR);
-    EXPECT_TRUE(vektest::waitInRealTime([&] { return server.SoundingHeard().size() >= sound.data.size(); }, 10));
-    Bytes heard = server.SoundingHeard();
+    Prepare(sound);
+    PlayUntilDone(sound);
+    EXPECT_EQ(waveOutReset(out_), (MMRESULT)MMSYSERR_NOERROR);
+    EXPECT_TRUE(HeardAtLeast(sound.data.size()));
+    Bytes heard = server_->SoundingHeard();
     EXPECT_TRUE(heard == sound.data) << "heard " << heard.size() << " sounding bytes of " << sound.data.size();
-    waveOutUnprepareHeader(out, &sound.header, sizeof(WAVEHDR));
-    EXPECT_EQ(waveOutClose(out), (MMRESULT)MMSYSERR_NOERROR);
-    CloseHandle(done);
 }
 
-// Through a sound server: what the device still holds when a reset comes after every buffer was
-// heard plays out before the next sound, and meanwhile the position, counted from the reset, stays
-// at 0 instead of running below it. Some rounds, as the server holds something only at times.
-TEST(WaveOutServerTest, ThePositionAfterAResetNeverRunsBelowZero) {
-    if (!vektest::SoundServer::installed())
-        GTEST_SKIP() << "pulseaudio and parec are not installed (scripts/setup installs them)";
-    ServerOutput server;
-    ASSERT_TRUE(server.Ready()) << "the sound server did not start or cannot be recorded";
-    HANDLE done = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    HWAVEOUT out = nullptr;
-    ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &kCd, (DWORD_PTR)done, 0, CALLBACK_EVENT), (MMRESULT)MMSYSERR_NOERROR);
+// What the device still holds when a reset comes after every buffer was heard plays out before the
+// next sound, and meanwhile the position, counted from the reset, stays at 0 instead of running
+// below it. Some rounds, as the server holds something only at times.
+TEST_F(WaveOutServerTest, ThePositionAfterAResetNeverRunsBelowZero) {
     Buffer first(CountingPcm(kCd, 150, 1));
     Buffer second(CountingPcm(kCd, 150, 20000));
-    for (Buffer* b : {&first, &second})
-        ASSERT_EQ(waveOutPrepareHeader(out, &b->header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+    for (Buffer* b : {&first, &second}) Prepare(*b);
     auto playOut = [&](Buffer& b, DWORD* most) {
-        ASSERT_EQ(waveOutWrite(out, &b.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
-        while (!(b.header.dwFlags & WHDR_DONE)) {
+        PlayUntilDone(b, 5, [&] {
             MMTIME time = {};
             time.wType = TIME_BYTES;
-            ASSERT_EQ(waveOutGetPosition(out, &time, sizeof(time)), (MMRESULT)MMSYSERR_NOERROR);
+            ASSERT_EQ(waveOutGetPosition(out_, &time, sizeof(time)), (MMRESULT)MMSYSERR_NOERROR);
             *most = std::max(*most, time.u.cb);
-            WaitForSingleObject(done, 5);
-        }
-        ASSERT_EQ(waveOutReset(out), (MMRESULT)MMSYSERR_NOERROR);
+        });
+        ASSERT_EQ(waveOutReset(out_), (MMRESULT)MMSYSERR_NOERROR);
     };
     for (int round = 0; round < 4; ++round) {
         DWORD most = 0;
@@ -475,45 +498,29 @@ TEST(WaveOutServerTest, ThePositionAfterAResetNeverRunsBelowZero) {
         playOut(second, &most);
         EXPECT_LE(most, second.header.dwBufferLength) << "round " << round;
     }
-    for (Buffer* b : {&first, &second}) waveOutUnprepareHeader(out, &b->header, sizeof(WAVEHDR));
-    EXPECT_EQ(waveOutClose(out), (MMRESULT)MMSYSERR_NOERROR);
-    CloseHandle(done);
 }
 
-// Through a sound server: a sound written after the last one has ended and the device has run
-// dry, as it does between sounds, is heard whole, and nothing reports an underrun: none was.
-TEST(WaveOutServerTest, ASoundAfterTheLastOneEndedIsNoUnderrun) {
-    if (!vektest::SoundServer::installed())
-        GTEST_SKIP() << "pulseaudio and parec are not installed (scripts/setup installs them)";
-    ServerOutput server;
-    ASSERT_TRUE(server.Ready()) << "the sound server did not start or cannot be recorded";
-    HANDLE done = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    HWAVEOUT out = nullptr;
-    ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &kCd, (DWORD_PTR)done, 0, CALLBACK_EVENT), (MMRESULT)MMSYSERR_NOERROR);
+// A sound written after the last one has ended and the device has run dry, as it does between
+// sounds, is heard whole, and nothing reports an underrun: none was.
+TEST_F(WaveOutServerTest, ASoundAfterTheLastOneEndedIsNoUnderrun) {
     Buffer first(CountingPcm(kCd, 300, 1));
     Buffer second(CountingPcm(kCd, 300, 20000));
-    Bytes both = first.data;
-    both.insert(both.end(), second.data.begin(), second.data.end());
+    Bytes both = Concat({&first.data, &second.data});
     vektest::setEnvironment("VEK2_DEBUG", "1");
     testing::internal::CaptureStderr();
     for (Buffer* b : {&first, &second}) {
-        ASSERT_EQ(waveOutPrepareHeader(out, &b->header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
-        ASSERT_EQ(waveOutWrite(out, &b->header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
-        while (!(b->header.dwFlags & WHDR_DONE)) WaitForSingleObject(done, INFINITE);
+        Prepare(*b);
+        PlayUntilDone(*b);
         // The server has played all of it, and a quarter of a second of silence behind it.
-        size_t want = b == &first ? first.data.size() : both.size();
-        EXPECT_TRUE(vektest::waitInRealTime([&] { return server.SoundingHeard().size() >= want; }, 10));
-        size_t heard = server.HeardBytes();
-        EXPECT_TRUE(vektest::waitInRealTime([&] { return server.HeardBytes() >= heard + 44100; }, 10));
+        EXPECT_TRUE(HeardAtLeast(b == &first ? first.data.size() : both.size()));
+        size_t heard = server_->HeardBytes();
+        EXPECT_TRUE(vektest::waitInRealTime([&] { return server_->HeardBytes() >= heard + 44100; }, 10));
     }
     std::string debug = testing::internal::GetCapturedStderr();
     vektest::clearEnvironment("VEK2_DEBUG");
     EXPECT_EQ(debug.find("underrun"), std::string::npos) << debug;
-    EXPECT_TRUE(server.SoundingHeard() == both) << "heard " << server.SoundingHeard().size() << " sounding bytes of "
-                                                << both.size();
-    for (Buffer* b : {&first, &second}) waveOutUnprepareHeader(out, &b->header, sizeof(WAVEHDR));
-    EXPECT_EQ(waveOutClose(out), (MMRESULT)MMSYSERR_NOERROR);
-    CloseHandle(done);
+    EXPECT_TRUE(server_->SoundingHeard() == both)
+        << "heard " << server_->SoundingHeard().size() << " sounding bytes of " << both.size();
 }
 
 TEST(WaveOutDeviceTest, ErrorTextsCoverEveryCodeAndRefuseUnknownOnes) {
