@@ -435,14 +435,17 @@ protected:
     }
     void TearDown() override {
         if (out_) {
-            for (Buffer* b : prepared_) waveOutUnprepareHeader(out_, &b->header, sizeof(WAVEHDR));
+            for (auto& b : prepared_) waveOutUnprepareHeader(out_, &b->header, sizeof(WAVEHDR));
             EXPECT_EQ(waveOutClose(out_), (MMRESULT)MMSYSERR_NOERROR);
         }
         if (done_) CloseHandle(done_);
     }
-    void Prepare(Buffer& b) {
-        ASSERT_EQ(waveOutPrepareHeader(out_, &b.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
-        prepared_.push_back(&b);
+    // A buffer of the fixture's own (it outlives the test body, for TearDown), prepared.
+    Buffer& Prepared(Bytes bytes) {
+        prepared_.push_back(std::make_unique<Buffer>(std::move(bytes)));
+        Buffer& b = *prepared_.back();
+        EXPECT_EQ(waveOutPrepareHeader(out_, &b.header, sizeof(WAVEHDR)), (MMRESULT)MMSYSERR_NOERROR);
+        return b;
     }
     // Writes a prepared buffer and waits until it comes back, calling `meanwhile` each time round.
     void PlayUntilDone(Buffer& b, DWORD pollMs = INFINITE, const std::function<void()>& meanwhile = {}) {
@@ -460,14 +463,13 @@ protected:
     std::optional<ServerOutput> server_;
     HANDLE done_ = nullptr;
     HWAVEOUT out_ = nullptr;
-    std::vector<Buffer*> prepared_;
+    std::vector<std::unique_ptr<Buffer>> prepared_;
 };
 
 // A sound shorter than the device holds, reset once it has come back (as a program does before
 // closing), is heard whole. The server is still playing it then, and the output is still open.
 TEST_F(WaveOutServerTest, AShortSoundResetOnceItCameBackIsHeardWhole) {
-    Buffer sound(CountingPcm(kCd, 150, 1));
-    Prepare(sound);
+    Buffer& sound = Prepared(CountingPcm(kCd, 150, 1));
     PlayUntilDone(sound);
     EXPECT_EQ(waveOutReset(out_), (MMRESULT)MMSYSERR_NOERROR);
     EXPECT_TRUE(HeardAtLeast(sound.data.size()));
@@ -479,9 +481,8 @@ TEST_F(WaveOutServerTest, AShortSoundResetOnceItCameBackIsHeardWhole) {
 // next sound, and meanwhile the position, counted from the reset, stays at 0 instead of running
 // below it. Some rounds, as the server holds something only at times.
 TEST_F(WaveOutServerTest, ThePositionAfterAResetNeverRunsBelowZero) {
-    Buffer first(CountingPcm(kCd, 150, 1));
-    Buffer second(CountingPcm(kCd, 150, 20000));
-    for (Buffer* b : {&first, &second}) Prepare(*b);
+    Buffer& first = Prepared(CountingPcm(kCd, 150, 1));
+    Buffer& second = Prepared(CountingPcm(kCd, 150, 20000));
     auto playOut = [&](Buffer& b, DWORD* most) {
         PlayUntilDone(b, 5, [&] {
             MMTIME time = {};
@@ -503,13 +504,12 @@ TEST_F(WaveOutServerTest, ThePositionAfterAResetNeverRunsBelowZero) {
 // A sound written after the last one has ended and the device has run dry, as it does between
 // sounds, is heard whole, and nothing reports an underrun: none was.
 TEST_F(WaveOutServerTest, ASoundAfterTheLastOneEndedIsNoUnderrun) {
-    Buffer first(CountingPcm(kCd, 300, 1));
-    Buffer second(CountingPcm(kCd, 300, 20000));
+    Buffer& first = Prepared(CountingPcm(kCd, 300, 1));
+    Buffer& second = Prepared(CountingPcm(kCd, 300, 20000));
     Bytes both = Concat({&first.data, &second.data});
     vektest::setEnvironment("VEK2_DEBUG", "1");
     testing::internal::CaptureStderr();
     for (Buffer* b : {&first, &second}) {
-        Prepare(*b);
         PlayUntilDone(*b);
         // The server has played all of it, and a quarter of a second of silence behind it.
         EXPECT_TRUE(HeardAtLeast(b == &first ? first.data.size() : both.size()));
